@@ -1,0 +1,108 @@
+#include "FileSystem.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace FileSystem {
+
+namespace detail {
+std::atomic<bool> faultsActive{false};
+
+namespace {
+std::mutex faultMutex;
+struct Fault {
+    int error = 0;
+    unsigned operations = 0;
+};
+QHash<QByteArray, Fault> &faultTable()
+{
+    static QHash<QByteArray, Fault> table;
+    return table;
+}
+} // namespace
+
+int fault(const QByteArray &path, Operation op)
+{
+    std::lock_guard lock(faultMutex);
+    const auto it = faultTable().constFind(path);
+    if (it == faultTable().constEnd() || !(it->operations & op))
+        return 0;
+    return it->error;
+}
+} // namespace detail
+
+void injectFault(const QString &path, int error, unsigned operations)
+{
+    std::lock_guard lock(detail::faultMutex);
+    const QByteArray key = QFile::encodeName(path);
+    if (error == 0)
+        detail::faultTable().remove(key);
+    else
+        detail::faultTable().insert(key, detail::Fault{error, operations});
+    detail::faultsActive.store(!detail::faultTable().isEmpty());
+}
+
+void clearFaults()
+{
+    std::lock_guard lock(detail::faultMutex);
+    detail::faultTable().clear();
+    detail::faultsActive.store(false);
+}
+
+int lstat(const QByteArray &path, struct stat *st)
+{
+    if (const int e = faultFor(path, Stat)) {
+        errno = e;
+        return -1;
+    }
+    return ::lstat(path.constData(), st);
+}
+
+int stat(const QByteArray &path, struct stat *st)
+{
+    if (const int e = faultFor(path, Stat)) {
+        errno = e;
+        return -1;
+    }
+    return ::stat(path.constData(), st);
+}
+
+DIR *opendir(const QByteArray &path)
+{
+    if (const int e = faultFor(path, OpenDir)) {
+        errno = e;
+        return nullptr;
+    }
+    return ::opendir(path.constData());
+}
+
+int open(const QByteArray &path, int flags)
+{
+    if (const int e = faultFor(path, Open)) {
+        errno = e;
+        return -1;
+    }
+    return ::open(path.constData(), flags | O_CLOEXEC);
+}
+
+int fstatat(int dirfd, const QByteArray &dirPath, const char *name, struct stat *st, int flags)
+{
+    if (detail::faultsActive.load(std::memory_order_relaxed)) {
+        QByteArray full = dirPath;
+        if (!full.endsWith('/'))
+            full += '/';
+        full += name;
+        if (const int e = detail::fault(full, Stat)) {
+            errno = e;
+            return -1;
+        }
+    }
+    return ::fstatat(dirfd, name, st, flags);
+}
+
+} // namespace FileSystem

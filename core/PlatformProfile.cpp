@@ -1,0 +1,121 @@
+#include "PlatformProfile.h"
+
+#include "Paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+const QStringList kHomeSuffixes = {
+    QString(), "/Library", "/Library/Caches", "/Library/Logs", "/Library/Developer", "/Library/Developer/Xcode",
+    "/Library/Developer/Xcode/DerivedData", "/Library/Developer/Xcode/Archives",
+    "/Library/Developer/Xcode/iOS DeviceSupport", "/Library/Developer/CoreSimulator",
+    "/Library/Developer/CoreSimulator/Caches", "/Library/Application Support",
+    "/Library/Application Support/MobileSync", "/Library/Application Support/MobileSync/Backup",
+    "/Library/Containers", "/Library/Group Containers", "/Library/Preferences", "/Library/Mobile Documents",
+    "/Applications", "/.Trash", "/.cache", "/.npm", "/.gradle", "/.cargo", "/.pub-cache", "/Desktop",
+    "/Documents", "/Downloads", "/Pictures", "/Music", "/Movies",
+};
+
+const QStringList kProtectedRoots = {
+    "/", "/System", "/Library", "/Applications", "/Users", "/Volumes", "/private",
+    "/usr", "/bin", "/sbin", "/dev", "/etc", "/var", "/tmp",
+};
+
+const QStringList kProtectedAreas = {
+    "/System", "/Library", "/usr", "/bin", "/sbin", "/private", "/dev", "/etc", "/var",
+};
+
+const QStringList kMacSkippedRoots = {
+    "/System/Volumes", "/Volumes", "/dev", "/net", "/home", "/Network", "/.vol",
+};
+
+const QStringList kMacNeverQuit = {
+    "/System/Library/", "/System/iOSSupport/", "/usr/", "/sbin/", "/bin/", "/Library/Apple/",
+};
+
+const QStringList kLinuxNeverQuit = {
+    "/System/Library/", "/System/iOSSupport/", "/sbin/", "/bin/", "/Library/Apple/",
+    "/usr/lib/systemd/", "/lib/systemd/", "/usr/libexec/", "/usr/sbin/", "/usr/lib/xorg/",
+    // The display server, session manager, message bus and audio daemons.
+    "/usr/bin/Xorg", "/usr/bin/Xwayland", "/usr/bin/X", "/usr/bin/gnome-shell", "/usr/bin/gnome-session",
+    "/usr/bin/kwin_wayland", "/usr/bin/kwin_x11", "/usr/bin/plasmashell", "/usr/bin/ksmserver",
+    "/usr/bin/xfce4-session", "/usr/bin/xfwm4", "/usr/bin/lxsession", "/usr/bin/mate-session",
+    "/usr/bin/cinnamon-session", "/usr/bin/dbus-daemon", "/usr/bin/dbus-broker", "/usr/bin/dbus-broker-launch",
+    "/usr/bin/pipewire", "/usr/bin/pipewire-pulse", "/usr/bin/wireplumber", "/usr/bin/pulseaudio",
+};
+
+QStringList homeRelative(const QString &home, const QStringList &names)
+{
+    QStringList out;
+    for (const QString &n : names)
+        out.append(home + QLatin1Char('/') + n);
+    return out;
+}
+
+} // namespace
+
+PlatformProfile PlatformProfile::macOS(const QString &homePath)
+{
+    PlatformProfile p;
+    p.kind = Kind::MacOS;
+    p.home = Paths::standardized(homePath);
+    p.trashFolder = p.home + QStringLiteral("/.Trash");
+    p.trashFilesFolder = p.trashFolder;
+    p.scanSkippedRoots = QSet<QString>(kMacSkippedRoots.begin(), kMacSkippedRoots.end());
+    p.homeProtectedSuffixes = kHomeSuffixes;
+    p.protectedRoots = kProtectedRoots;
+    p.protectedAreas = kProtectedAreas;
+    p.protectedAreas.append(p.trashFolder);
+    p.neverQuitPrefixes = kMacNeverQuit;
+    p.applicationRoots = {QStringLiteral("/Applications"), p.home + QStringLiteral("/Applications")};
+    p.userFolders = homeRelative(p.home, {"Desktop", "Documents", "Downloads", "Pictures", "Music", "Movies"});
+    return p;
+}
+
+PlatformProfile PlatformProfile::linux(const QString &homePath, const QString &xdgDataHome,
+                                       const QStringList &xdgUserFolders)
+{
+    PlatformProfile p = macOS(homePath);
+    p.kind = Kind::Linux;
+    const QString dataHome = xdgDataHome.isEmpty() ? p.home + QStringLiteral("/.local/share")
+                                                   : Paths::standardized(xdgDataHome);
+    p.trashFolder = dataHome + QStringLiteral("/Trash");
+    p.trashFilesFolder = p.trashFolder + QStringLiteral("/files");
+
+    // /home holds the users' files on Linux: a scan of "/" measures it.
+    p.scanSkippedRoots.remove(QStringLiteral("/home"));
+    for (const char *root : {"/proc", "/sys", "/run", "/dev", "/media", "/mnt"})
+        p.scanSkippedRoots.insert(QLatin1String(root));
+
+    p.protectedRoots.append({"/proc", "/sys", "/boot", "/run", "/home", "/root", "/opt", "/srv", "/snap",
+                             "/media", "/mnt", "/lib", "/lib32", "/lib64", "/libx32"});
+    // The XDG Trash is protected wherever ~/.Trash is: exactly, and everything inside it.
+    p.extraHomeProtected.append(p.trashFolder);
+    p.protectedAreas.append(p.trashFolder);
+    for (const QString &folder : xdgUserFolders) {
+        const QString f = Paths::standardized(folder);
+        if (!f.isEmpty() && f != p.home && !p.userFolders.contains(f)) {
+            p.userFolders.append(f);
+            p.extraHomeProtected.append(f);
+        }
+    }
+    p.neverQuitPrefixes = kLinuxNeverQuit;
+    return p;
+}
+
+PlatformProfile PlatformProfile::current()
+{
+    QStringList userFolders;
+    for (auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                          QStandardPaths::DownloadLocation, QStandardPaths::PicturesLocation,
+                          QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation,
+                          QStandardPaths::PublicShareLocation, QStandardPaths::TemplatesLocation}) {
+        const QString path = QStandardPaths::writableLocation(location);
+        if (!path.isEmpty())
+            userFolders.append(path);
+    }
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    return linux(QDir::homePath(), dataHome, userFolders);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// The fixed path lists of the platform. The macOS profile holds the lists exactly as the
+// product defines them (tests pin them, with a fixture home); the Linux profile, which the
+// app runs with, holds the same entries plus Linux's own system places.
+struct PlatformProfile {
+    enum class Kind { MacOS, Linux };
+
+    Kind kind = Kind::Linux;
+    QString home;             // standardized home folder
+    QString trashFolder;      // the Trash as a protected folder (~/.Trash, or $XDG_DATA_HOME/Trash)
+    QString trashFilesFolder; // where trashed items are listed (the Trash's files/ on Linux)
+
+    // Folders below a scan's root that the disk scanner does not enter.
+    QSet<QString> scanSkippedRoots;
+
+    // Trash policy: home-relative suffixes protected exactly (list 1), absolute paths protected
+    // exactly (list 2), and areas protected with everything inside (list 3). Absolute entries of
+    // list 1 that are not home-relative (the XDG Trash and user folders) are in extraHomeProtected.
+    QStringList homeProtectedSuffixes;
+    QStringList extraHomeProtected;
+    QStringList protectedRoots;
+    QStringList protectedAreas;
+
+    // Executable prefixes whose processes may never be quit.
+    QStringList neverQuitPrefixes;
+
+    // Where installed applications are looked for.
+    QStringList applicationRoots;
+
+    // The user's standard folders (Desktop, Documents...); on macOS the home-relative ones.
+    QStringList userFolders;
+
+    bool isMacOS() const { return kind == Kind::MacOS; }
+
+    static PlatformProfile macOS(const QString &home);
+    // xdgDataHome defaults to home/.local/share; userFolders to the XDG user folders found.
+    static PlatformProfile linux(const QString &home, const QString &xdgDataHome = QString(),
+                                 const QStringList &xdgUserFolders = QStringList());
+    // The profile the app runs with: Linux, for the current HOME and XDG folders.
+    static PlatformProfile current();
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Cancellation.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <system_error>
+
+// A cancellable job: a stop source plus an identity, so a finisher can tell whether it is
+// still the job its owner holds.
+class TaskHandle
+{
+public:
+    TaskHandle() : m_state(std::make_shared<State>()) {}
+
+    quint64 id() const { return m_state->id; }
+    std::stop_token token() const { return m_state->source.get_token(); }
+    void cancel() const { m_state->source.request_stop(); }
+    bool isCancelled() const { return m_state->source.stop_requested(); }
+    bool operator==(const TaskHandle &other) const { return m_state == other.m_state; }
+
+private:
+    struct State {
+        std::stop_source source;
+        quint64 id = nextId();
+    };
+    static quint64 nextId()
+    {
+        static std::atomic<quint64> counter{0};
+        return ++counter;
+    }
+    std::shared_ptr<State> m_state;
+};
+
+// What a detached job hands back: its value, or that it was cancelled, or an error text.
+template <typename T>
+struct TaskResult {
+    std::optional<T> value;
+    bool cancelled = false;
+    QString error;
+    int errorCode = 0; // the POSIX error, when the failure was one
+
+    bool succeeded() const { return value.has_value(); }
+};
+
+namespace Tasks {
+
+// The error text of an exception, as shown to the user.
+inline QString describe(const std::exception &e)
+{
+    if (auto *se = dynamic_cast<const std::system_error *>(&e))
+        return QString::fromLocal8Bit(std::generic_category().message(se->code().value()).c_str());
+    return QString::fromUtf8(e.what());
+}
+
+// Runs work(token) on the shared pool and calls done(result) on receiver's thread (the GUI
+// thread) unless receiver is gone by then. Errors and cancellation come back as values.
+// work captures values only, never the receiver.
+template <typename T>
+void runDetached(QObject *receiver, TaskHandle handle, std::function<T(std::stop_token)> work,
+                 std::function<void(TaskResult<T>)> done, QThreadPool *pool = QThreadPool::globalInstance())
+{
+    auto *watcher = new QFutureWatcher<TaskResult<T>>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, done = std::move(done)] {
+        TaskResult<T> result = watcher->result();
+        watcher->deleteLater();
+        done(std::move(result));
+    });
+    watcher->setFuture(QtConcurrent::run(pool, [handle, work = std::move(work)]() -> TaskResult<T> {
+        TaskResult<T> r;
+        try {
+            throwIfStopped(handle.token());
+            r.value = work(handle.token());
+        } catch (const Cancelled &) {
+            r.cancelled = true;
+        } catch (const std::system_error &e) {
+            r.errorCode = e.code().value();
+            r.error = describe(e);
+        } catch (const std::exception &e) {
+            r.error = describe(e);
+        } catch (...) {
+            r.error = QStringLiteral("Unknown error");
+        }
+        if (!r.value && !r.cancelled && r.error.isEmpty() && handle.isCancelled())
+            r.cancelled = true;
+        return r;
+    }));
+}
+
+} // namespace Tasks

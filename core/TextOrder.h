@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// Text comparisons and matching used across the app, each in one place.
+namespace TextOrder {
+
+// The Finder's name order: numeric ("file2" < "file10"), case-insensitive ("alpha" < "Beta").
+// Names the collator calls equal are ordered case-sensitively, then by code points, so that
+// sorts never depend on timing. Returns <0, 0 or >0.
+int localizedStandardCompare(const QString &a, const QString &b);
+inline bool localizedStandardLess(const QString &a, const QString &b) { return localizedStandardCompare(a, b) < 0; }
+
+// Plain text order: Unicode scalar values of the NFC forms.
+int plainCompare(const QString &a, const QString &b);
+
+// Trims spaces (every space separator, no-break space included) and tabs, not line breaks.
+QString trimmedWhitespace(const QString &text);
+
+// Case- and diacritic-insensitive form for name matching ("Café" -> "cafe").
+QString folded(const QString &text);
+// Whether haystack contains needle, both compared folded; an empty needle matches everything.
+bool containsFolded(const QString &haystack, const QString &needle);
+// Same, with the needle already folded (for matching one query against many names).
+bool containsPrefolded(const QString &haystack, const QString &foldedNeedle);
+
+} // namespace TextOrder

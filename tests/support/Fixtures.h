@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+
+// A temporary folder in which a test builds its fixture tree. Paths given to the helpers
+// are relative to the root; every helper fails the current test when the call fails.
+class FixtureTree
+{
+public:
+    FixtureTree();
+    ~FixtureTree();
+    FixtureTree(const FixtureTree &) = delete;
+    FixtureTree &operator=(const FixtureTree &) = delete;
+
+    QString root() const { return m_root; }
+    QString path(const QString &relative) const;
+
+    QString mkdir(const QString &relative);
+    // A file of exactly size bytes (written, so its blocks are allocated).
+    QString file(const QString &relative, qint64 size = 0);
+    QString file(const QString &relative, const QByteArray &contents);
+    QString symlink(const QString &relative, const QString &target);
+    QString hardlink(const QString &relative, const QString &existingRelative);
+    void chmod(const QString &relative, mode_t mode);
+    // Allocated bytes of a path as lstat reports them (blocks × 512).
+    static qint64 allocated(const QString &absolutePath);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+// True when this process can read anything regardless of permissions (root with DAC caps).
+bool hasDacOverride();
+// Fails the current test when path can still be opened for reading: tests that need a truly
+// unreadable folder call it so they fail rather than pass vacuously.
+void requireUnreadable(const QString &path);

@@ -1,0 +1,48 @@
+// Shared main of every test executable: isolates the run from the real home, settings,
+// Trash and session bus before anything reads them, pins the locale, then runs GoogleTest
+// under a QApplication on the offscreen platform.
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    static QTemporaryDir isolation(QDir::tempPath() + QStringLiteral("/vellumo-test-XXXXXX"));
+    if (!isolation.isValid())
+        return 2;
+    const QByteArray root = QFile::encodeName(isolation.path());
+    const auto folder = [&](const char *name) {
+        const QByteArray path = root + "/" + name;
+        QDir().mkpath(QFile::decodeName(path));
+        return path;
+    };
+    setenv("HOME", folder("home").constData(), 1);
+    setenv("XDG_CONFIG_HOME", folder("home/.config").constData(), 1);
+    setenv("XDG_DATA_HOME", folder("home/.local/share").constData(), 1);
+    setenv("XDG_CACHE_HOME", folder("home/.cache").constData(), 1);
+    setenv("XDG_STATE_HOME", folder("home/.local/state").constData(), 1);
+    const QByteArray runtime = folder("runtime");
+    QFile::setPermissions(QFile::decodeName(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+    // Tests that need a bus start their own (dbus-run-session); never the user's.
+    if (!getenv("VELLUMO_TEST_KEEP_BUS"))
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("LANG", "en_US.UTF-8", 1);
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QStandardPaths::setTestModeEnabled(true);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellumo"));
+    QApplication::setOrganizationName(QStringLiteral("Vellumo"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
