@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// A removal that failed, with the text the user reads after the item's name
+// ("<name>: <description>").
+class RemovalError final : public std::runtime_error
+{
+public:
+    RemovalError(const QString &description, int error = 0)
+        : std::runtime_error(description.toStdString()), m_description(description), m_error(error)
+    {
+    }
+    QString description() const { return m_description; }
+    int error() const { return m_error; }
+
+    // The system's text of a POSIX error ("Permission denied").
+    static QString describe(int error);
+
+private:
+    QString m_description;
+    int m_error;
+};

@@ -1,0 +1,284 @@
+#include "Remover.h"
+
+#include "Paths.h"
+#include "RemovalError.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// Deep trees keep at most this many folders open; ancestors beyond it are re-opened through
+// ".." and checked against their recorded identity.
+constexpr size_t kMaxOpenFolders = 128;
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    quint64 mount = 0;
+    bool operator==(const Identity &o) const { return device == o.device && inode == o.inode; }
+};
+
+bool identify(int dirfd, const char *name, int flags, Identity &id, mode_t &mode)
+{
+#ifdef STATX_MNT_ID
+    struct statx sx;
+    if (statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) == 0) {
+        id.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        id.inode = sx.stx_ino;
+        id.mount = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+        mode = sx.stx_mode;
+        return true;
+    }
+    if (errno != ENOSYS)
+        return false;
+#endif
+    struct stat st;
+    if (fstatat(dirfd, name, &st, flags | AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.mount = 0;
+    mode = st.st_mode;
+    return true;
+}
+
+bool sameMount(const Identity &a, const Identity &b)
+{
+    if (a.device != b.device)
+        return false;
+    return a.mount == 0 || b.mount == 0 || a.mount == b.mount;
+}
+
+struct Frame {
+    int fd = -1;
+    Identity id;
+    QByteArray name;     // name inside the parent folder
+    QByteArray relative; // path relative to the removed item, for reports
+    std::vector<QByteArray> names;
+    bool failed = false;
+};
+
+std::vector<QByteArray> readNames(int fd)
+{
+    std::vector<QByteArray> names;
+    const int dupfd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (dupfd < 0)
+        return names;
+    DIR *dir = fdopendir(dupfd);
+    if (!dir) {
+        close(dupfd);
+        return names;
+    }
+    rewinddir(dir);
+    while (dirent *e = readdir(dir)) {
+        const char *n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        names.emplace_back(n);
+    }
+    closedir(dir);
+    return names;
+}
+
+class Run
+{
+public:
+    Remover::Report report;
+
+    void fail(const QByteArray &relative, int error)
+    {
+        if (report.failures.isEmpty())
+            report.firstError = error;
+        const QString where = relative.isEmpty() ? QStringLiteral(".") : QFile::decodeName(relative);
+        report.failures.append(where + QStringLiteral(": ") + RemovalError::describe(error));
+    }
+
+    static QByteArray join(const QByteArray &relative, const QByteArray &name)
+    {
+        return relative.isEmpty() ? name : relative + '/' + name;
+    }
+
+    // Removes the folder open at rootFd (identity rootId) and everything in it, then the
+    // folder itself from parentFd.
+    void removeFolder(const QByteArray &name, int rootFd, const Identity &rootId)
+    {
+        std::vector<Frame> stack;
+        stack.push_back(Frame{rootFd, rootId, name, QByteArray(), readNames(rootFd), false});
+        while (!stack.empty()) {
+            Frame &f = stack.back();
+            if (f.names.empty()) {
+                finishFrame(stack);
+                continue;
+            }
+            const QByteArray child = std::move(f.names.back());
+            f.names.pop_back();
+            const QByteArray childRelative = join(f.relative, child);
+            Identity cid;
+            mode_t mode = 0;
+            if (!identify(f.fd, child.constData(), 0, cid, mode)) {
+                if (errno != ENOENT) {
+                    fail(childRelative, errno);
+                    f.failed = true;
+                }
+                continue;
+            }
+            if (!S_ISDIR(mode)) {
+                if (unlinkat(f.fd, child.constData(), 0) == 0)
+                    ++report.removed;
+                else if (errno != ENOENT) {
+                    fail(childRelative, errno);
+                    f.failed = true;
+                }
+                continue;
+            }
+            if (!sameMount(cid, rootId)) {
+                fail(childRelative, EXDEV);
+                f.failed = true;
+                continue;
+            }
+            const int cfd = openat(f.fd, child.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            Identity opened;
+            mode_t openedMode = 0;
+            if (cfd < 0 || !identify(cfd, "", AT_EMPTY_PATH, opened, openedMode) || !(opened == cid)) {
+                // Replaced between the look and the open (a link swapped in): leave it alone.
+                fail(childRelative, cfd < 0 ? errno : EBUSY);
+                if (cfd >= 0)
+                    close(cfd);
+                f.failed = true;
+                continue;
+            }
+            stack.push_back(Frame{cfd, cid, child, childRelative, readNames(cfd), false});
+            if (stack.size() > kMaxOpenFolders) {
+                Frame &far = stack[stack.size() - kMaxOpenFolders - 1];
+                if (far.fd >= 0) {
+                    close(far.fd);
+                    far.fd = -1;
+                }
+            }
+        }
+    }
+
+private:
+    int m_parentOfRoot = -1;
+
+public:
+    void setParentOfRoot(int fd) { m_parentOfRoot = fd; }
+
+private:
+    void finishFrame(std::vector<Frame> &stack)
+    {
+        Frame done = std::move(stack.back());
+        stack.pop_back();
+        int parentFd = m_parentOfRoot;
+        Frame *parent = stack.empty() ? nullptr : &stack.back();
+        if (parent) {
+            if (parent->fd < 0) {
+                const int pfd = openat(done.fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                Identity pid;
+                mode_t pmode = 0;
+                if (pfd < 0 || !identify(pfd, "", AT_EMPTY_PATH, pid, pmode) || !(pid == parent->id)) {
+                    // The tree was moved while we worked in it: stop here, touch nothing more.
+                    if (pfd >= 0)
+                        close(pfd);
+                    close(done.fd);
+                    fail(parent->relative, EBUSY);
+                    for (Frame &f : stack) {
+                        if (f.fd >= 0)
+                            close(f.fd);
+                        f.fd = -1;
+                        f.failed = true;
+                    }
+                    stack.clear();
+                    return;
+                }
+                parent->fd = pfd;
+            }
+            parentFd = parent->fd;
+        }
+        close(done.fd);
+        if (done.failed) {
+            if (parent)
+                parent->failed = true;
+            return;
+        }
+        if (parentFd >= 0 && unlinkat(parentFd, done.name.constData(), AT_REMOVEDIR) == 0) {
+            ++report.removed;
+        } else if (errno != ENOENT) {
+            fail(done.relative, errno);
+            if (parent)
+                parent->failed = true;
+        }
+    }
+};
+
+} // namespace
+
+namespace Remover {
+
+Report remove(const QString &path)
+{
+    Run run;
+    const QString standardized = Paths::standardized(path);
+    if (standardized.isEmpty() || standardized == QLatin1String("/") || !standardized.startsWith(QLatin1Char('/'))) {
+        run.fail(QByteArray(), EINVAL);
+        return run.report;
+    }
+    const QByteArray parent = QFile::encodeName(Paths::parent(standardized));
+    const QByteArray name = QFile::encodeName(Paths::lastComponent(standardized));
+    const int parentFd = open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) {
+        run.fail(QByteArray(), errno);
+        return run.report;
+    }
+    Identity id;
+    mode_t mode = 0;
+    if (!identify(parentFd, name.constData(), 0, id, mode)) {
+        run.fail(QByteArray(), errno);
+    } else if (!S_ISDIR(mode)) {
+        if (unlinkat(parentFd, name.constData(), 0) == 0)
+            ++run.report.removed;
+        else
+            run.fail(QByteArray(), errno);
+    } else {
+        const int fd = openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        Identity opened;
+        mode_t openedMode = 0;
+        if (fd < 0 || !identify(fd, "", AT_EMPTY_PATH, opened, openedMode) || !(opened == id)) {
+            run.fail(QByteArray(), fd < 0 ? errno : EBUSY);
+            if (fd >= 0)
+                close(fd);
+        } else {
+            run.setParentOfRoot(parentFd);
+            run.removeFolder(name, fd, opened);
+        }
+    }
+    close(parentFd);
+    return run.report;
+}
+
+void deletePermanently(const QString &path)
+{
+    const Report report = remove(path);
+    if (report.ok())
+        return;
+    QString text = report.failures.first();
+    // The item itself failed: the reason alone reads best after its name.
+    const QString prefix = QStringLiteral(".: ");
+    if (text.startsWith(prefix))
+        text = text.mid(prefix.size());
+    if (report.failures.size() > 1)
+        text += QStringLiteral(" (and %1 more couldn’t be removed)").arg(report.failures.size() - 1);
+    throw RemovalError(text, report.firstError);
+}
+
+} // namespace Remover

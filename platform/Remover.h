@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Permanent deletion for the whole app. Never follows a symbolic link (a link is removed, never
+// its target), never enters another mount, and goes on past failures; what could not be
+// removed is reported. QDir::removeRecursively is never used on user data.
+namespace Remover {
+
+struct Report {
+    qint64 removed = 0;      // items removed (the item itself included)
+    QStringList failures;    // "<path relative to the item>: <reason>", in the order met
+    int firstError = 0;      // errno of the first failure
+    bool ok() const { return failures.isEmpty(); }
+};
+
+// Removes path and everything below it; reports instead of throwing.
+Report remove(const QString &path);
+
+// The same, throwing RemovalError when anything was left behind (the app's delete operation).
+void deletePermanently(const QString &path);
+
+} // namespace Remover

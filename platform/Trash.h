@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+// The freedesktop Trash: the home Trash ($XDG_DATA_HOME/Trash) for items on the home's
+// mount, $topdir/.Trash/$uid or $topdir/.Trash-$uid on other mounts. The .trashinfo file is
+// written first (O_EXCL, with a suffix on collision), then the item is renamed into files/;
+// nothing is ever copied across devices.
+class Trash
+{
+public:
+    // homeTrash defaults to $XDG_DATA_HOME/Trash (~/.local/share/Trash).
+    explicit Trash(const QString &homeTrash = defaultHomeTrash(), uid_t uid = currentUid());
+    static uid_t currentUid();
+
+    static QString defaultHomeTrash();
+    QString homeTrash() const { return m_homeTrash; }
+
+    // Moves the item (a link as the link itself) into the Trash of its mount and returns the
+    // path it now has. Throws RemovalError with the system's reason on failure; then the item
+    // is where it was.
+    QString moveToTrash(const QString &path) const;
+
+    // The Trash folder that would take an item at path (for tests and messages).
+    QString trashFor(const QString &path) const;
+
+private:
+    uid_t m_uid;
+    QString m_homeTrash;
+};
+

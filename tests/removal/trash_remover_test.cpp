@@ -1,0 +1,278 @@
+#include "Remover.h"
+#include "RemovalError.h"
+#include "Trash.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Fixtures.h"
+
+namespace {
+
+// Every item under root (links not followed) with its type and content hash.
+QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QByteArray value;
+        if (info.isSymLink()) {
+            value = "link:" + QFile::encodeName(info.symLinkTarget());
+        } else if (info.isDir()) {
+            value = "dir";
+        } else {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                value = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        }
+        out.insert(path, value);
+    }
+    return out;
+}
+
+// The snapshot without the entries at or under the given paths.
+QMap<QString, QByteArray> without(QMap<QString, QByteArray> snap, const QStringList &removed)
+{
+    for (auto it = snap.begin(); it != snap.end();) {
+        bool gone = false;
+        for (const QString &r : removed)
+            gone = gone || it.key() == r || it.key().startsWith(r + "/");
+        it = gone ? snap.erase(it) : std::next(it);
+    }
+    return snap;
+}
+
+bool exists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(Trash, RoundTripWritesAValidTrashInfo)
+{
+    FixtureTree t;
+    const QString item = t.file("docs/My Report #1.pdf", QByteArray("pdf bytes"));
+    Trash trash(t.path("data/Trash"));
+    const QString moved = trash.moveToTrash(item);
+    EXPECT_EQ(moved, t.path("data/Trash/files/My Report #1.pdf"));
+    EXPECT_FALSE(exists(item));
+    EXPECT_EQ(readAll(moved), "pdf bytes");
+    const QString info = readAll(t.path("data/Trash/info/My Report #1.pdf.trashinfo"));
+    const QRegularExpression shape(R"(^\[Trash Info\]\nPath=(.+)\nDeletionDate=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n$)");
+    const auto match = shape.match(info);
+    ASSERT_TRUE(match.hasMatch()) << info.toStdString();
+    // A file manager restores to the decoded Path.
+    EXPECT_EQ(QUrl::fromPercentEncoding(match.captured(1).toLatin1()), item);
+    EXPECT_FALSE(match.captured(1).contains(' '));
+    EXPECT_FALSE(match.captured(1).contains('#'));
+}
+
+TEST(Trash, CollisionsTakeTheNextFreeName)
+{
+    FixtureTree t;
+    Trash trash(t.path("Trash"));
+    t.file("a/report.pdf", 1);
+    t.file("b/report.pdf", 2);
+    t.file("c/report.pdf", 3);
+    t.file("Trash/files/report.3.pdf", 9); // a leftover without info: kept, skipped
+    EXPECT_EQ(trash.moveToTrash(t.path("a/report.pdf")), t.path("Trash/files/report.pdf"));
+    EXPECT_EQ(trash.moveToTrash(t.path("b/report.pdf")), t.path("Trash/files/report.2.pdf"));
+    EXPECT_EQ(trash.moveToTrash(t.path("c/report.pdf")), t.path("Trash/files/report.4.pdf"));
+    EXPECT_EQ(QFileInfo(t.path("Trash/files/report.3.pdf")).size(), 9);
+    EXPECT_FALSE(exists(t.path("Trash/info/report.3.pdf.trashinfo")));
+    t.mkdir("d/folder");
+    t.mkdir("e/folder");
+    trash.moveToTrash(t.path("d/folder"));
+    EXPECT_EQ(trash.moveToTrash(t.path("e/folder")), t.path("Trash/files/folder.2"));
+}
+
+TEST(Trash, LinksMoveAsLinksAndOddNamesSurvive)
+{
+    FixtureTree t;
+    const QString target = t.file("outside/keep.txt", QByteArray("keep"));
+    const QString link = t.symlink("items/link", target);
+    Trash trash(t.path("Trash"));
+    const QString moved = trash.moveToTrash(link);
+    EXPECT_TRUE(QFileInfo(moved).isSymLink());
+    EXPECT_EQ(readAll(target), "keep");
+
+    const QString odd = t.path("items/line\nbreak");
+    t.file("items/line\nbreak", 1);
+    const QString oddMoved = trash.moveToTrash(odd);
+    const QString info = readAll(t.path("Trash/info/line\nbreak.trashinfo"));
+    EXPECT_TRUE(info.contains("Path=" + QString::fromLatin1(QUrl::toPercentEncoding(odd, "/")) + "\n"));
+    EXPECT_TRUE(exists(oddMoved));
+
+    // A name that is not UTF-8 reaches us repaired: that path does not exist, so the move
+    // fails cleanly and the real item stays where it is.
+    const QByteArray rawName = QFile::encodeName(t.path("items")) + "/bad\xff\xfe";
+    ASSERT_EQ(::close(::open(rawName.constData(), O_CREAT | O_WRONLY, 0600)), 0);
+    EXPECT_THROW(trash.moveToTrash(QFile::decodeName(rawName)), RemovalError);
+    EXPECT_EQ(::access(rawName.constData(), F_OK), 0);
+}
+
+TEST(Trash, FailuresLeaveNothingBehind)
+{
+    FixtureTree t;
+    Trash trash(t.path("Trash"));
+    try {
+        trash.moveToTrash(t.path("missing.txt"));
+        FAIL() << "moving a missing item must fail";
+    } catch (const RemovalError &e) {
+        EXPECT_EQ(e.error(), ENOENT);
+        EXPECT_EQ(e.description(), RemovalError::describe(ENOENT));
+    }
+    EXPECT_TRUE(QDir(t.path("Trash/info")).entryList(QDir::Files).isEmpty());
+    // The Trash itself and what is in it are not moved into the Trash.
+    t.file("x", 1);
+    const QString moved = trash.moveToTrash(t.path("x"));
+    EXPECT_THROW(trash.moveToTrash(moved), RemovalError);
+    EXPECT_THROW(trash.moveToTrash(t.path("Trash")), RemovalError);
+}
+
+TEST(Trash, OtherMountUsesItsOwnPrivateTrash)
+{
+    // /dev/shm is a separate tmpfs mount on Linux: an item there goes to /dev/shm/.Trash-<uid>.
+    struct stat shm, tmp;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(QDir::tempPath()).constData(), &tmp) != 0
+        || shm.st_dev == tmp.st_dev || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no separate writable tmpfs at /dev/shm";
+    const QString uidTrash = QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid());
+    const bool hadTrash = exists(uidTrash);
+    QTemporaryDir other(QStringLiteral("/dev/shm/vellumo-XXXXXX"));
+    ASSERT_TRUE(other.isValid());
+    FixtureTree t;
+    Trash trash(t.path("Trash"));
+    const QString item = other.filePath("big.iso");
+    QFile f(item);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("iso");
+    f.close();
+    EXPECT_EQ(trash.trashFor(item), uidTrash);
+    const QString moved = trash.moveToTrash(item);
+    EXPECT_TRUE(moved.startsWith(uidTrash + "/files/"));
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(uidTrash).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const QString info = readAll(uidTrash + "/info/" + QFileInfo(moved).fileName() + ".trashinfo");
+    // Relative to the mount's top folder.
+    EXPECT_TRUE(info.contains("Path=" + other.path().mid(QStringLiteral("/dev/shm/").size()) + "/big.iso\n")) << info.toStdString();
+    EXPECT_FALSE(exists(t.path("Trash/files/big.iso")));
+    Remover::remove(moved);
+    ::unlink(QFile::encodeName(uidTrash + "/info/" + QFileInfo(moved).fileName() + ".trashinfo").constData());
+    if (!hadTrash)
+        Remover::remove(uidTrash);
+}
+
+TEST(Trash, RefusesAMountTrashThatIsALink)
+{
+    struct stat shm, tmp;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(QDir::tempPath()).constData(), &tmp) != 0
+        || shm.st_dev == tmp.st_dev || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no separate writable tmpfs at /dev/shm";
+    // A fake uid so the real user's Trash on that mount is never touched.
+    const uid_t fakeUid = 4000000 + ::getpid() % 100000;
+    const QString linkTrash = QStringLiteral("/dev/shm/.Trash-%1").arg(fakeUid);
+    QTemporaryDir other(QStringLiteral("/dev/shm/vellumo-XXXXXX"));
+    ASSERT_TRUE(other.isValid());
+    ASSERT_EQ(::symlink(QFile::encodeName(other.path()).constData(), QFile::encodeName(linkTrash).constData()), 0);
+    FixtureTree t;
+    const QString item = other.filePath("item");
+    QFile f(item);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    Trash trash(t.path("Trash"), fakeUid);
+    EXPECT_THROW(trash.moveToTrash(item), RemovalError);
+    EXPECT_TRUE(exists(item));
+    ::unlink(QFile::encodeName(linkTrash).constData());
+}
+
+TEST(Remover, RemovesTheItemAndNothingElse)
+{
+    FixtureTree t;
+    t.file("keep/a.txt", QByteArray("a"));
+    t.file("keep/sub/b.txt", QByteArray("b"));
+    t.file("doomed/one.txt", QByteArray("1"));
+    t.file("doomed/deep/two.txt", QByteArray("2"));
+    t.file("doomed/line\nbreak", QByteArray("3"));
+    t.symlink("doomed/link-to-keep", t.path("keep"));       // a link to a folder outside
+    t.symlink("doomed/deep/file-link", t.path("keep/a.txt"));
+    t.mkdir("doomed/empty");
+    t.symlink("item-link", t.path("keep/sub"));
+    const auto before = snapshot(t.root());
+
+    const Remover::Report report = Remover::remove(t.path("doomed"));
+    EXPECT_TRUE(report.ok()) << report.failures.join("\n").toStdString();
+    EXPECT_EQ(report.removed, 8);
+    EXPECT_NO_THROW(Remover::deletePermanently(t.path("item-link")));
+    EXPECT_EQ(snapshot(t.root()), without(before, {t.path("doomed"), t.path("item-link")}));
+}
+
+TEST(Remover, DeepTreesAndMissingItems)
+{
+    FixtureTree t;
+    QString rel = "deep";
+    for (int i = 0; i < 300; ++i)
+        rel += "/d";
+    t.file(rel + "/leaf", 1);
+    t.file("deep/side", 1);
+    const Remover::Report report = Remover::remove(t.path("deep"));
+    EXPECT_TRUE(report.ok()) << report.failures.join("\n").toStdString();
+    EXPECT_FALSE(exists(t.path("deep")));
+
+    try {
+        Remover::deletePermanently(t.path("missing"));
+        FAIL();
+    } catch (const RemovalError &e) {
+        EXPECT_EQ(e.error(), ENOENT);
+        EXPECT_EQ(e.description(), RemovalError::describe(ENOENT));
+    }
+    EXPECT_FALSE(Remover::remove("/").ok());
+    EXPECT_FALSE(Remover::remove("relative/path").ok());
+}
+
+TEST(RemoverUnprivileged, ReadOnlyFolderIsReportedAndTheRestRemoved)
+{
+    FixtureTree t;
+    t.file("doomed/free.txt", 1);
+    t.file("doomed/locked/stuck.txt", QByteArray("stuck"));
+    t.file("doomed/z-other/gone.txt", 1);
+    t.chmod("doomed/locked", 0555);
+    // The permission must really bite, or this test proves nothing.
+    ASSERT_NE(::access(QFile::encodeName(t.path("doomed/locked")).constData(), W_OK), 0)
+        << "fixture stays writable: run without the DAC capabilities";
+    try {
+        Remover::deletePermanently(t.path("doomed"));
+        FAIL() << "a read-only folder must be reported";
+    } catch (const RemovalError &e) {
+        EXPECT_TRUE(e.description().contains(RemovalError::describe(EACCES))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains("locked/stuck.txt")) << e.description().toStdString();
+    }
+    EXPECT_EQ(readAll(t.path("doomed/locked/stuck.txt")), "stuck");
+    EXPECT_FALSE(exists(t.path("doomed/free.txt")));
+    EXPECT_FALSE(exists(t.path("doomed/z-other")));
+    t.chmod("doomed/locked", 0755);
+}
