@@ -3,6 +3,7 @@
 #include "Paths.h"
 
 #include <QHash>
+#include <QList>
 
 namespace {
 
@@ -10,7 +11,7 @@ struct KindInfo {
     FileKind kind;
     const char *title;
     const char *symbol;
-    std::initializer_list<const char *> extensions;
+    QList<const char *> extensions;
 };
 
 const KindInfo kKinds[] = {

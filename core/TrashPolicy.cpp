@@ -99,13 +99,11 @@ bool isInProtectedArea(const QString &judgedPath, const PlatformProfile &profile
     for (const QString &area : profile.protectedAreas) {
         if (Paths::isAtOrUnder(judgedPath, area))
             return true;
-        // Areas inside the home (the Trash) may lie behind a linked folder, such as a
-        // ~/.local/share kept elsewhere; the judged path is resolved, so match their real place too.
-        if (Paths::isStrictlyUnder(area, profile.home)) {
-            const std::optional<QString> real = resolvedStrictly(area);
-            if (real && *real != area && Paths::isAtOrUnder(judgedPath, *real))
-                return true;
-        }
+        // The judged path is resolved, so an area reached through a link (a Trash inside a
+        // ~/.local/share kept elsewhere, /bin on a merged /usr) must be matched where it really is.
+        const std::optional<QString> real = resolvedStrictly(area);
+        if (real && *real != area && Paths::isAtOrUnder(judgedPath, *real))
+            return true;
     }
     return false;
 }

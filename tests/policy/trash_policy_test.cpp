@@ -224,6 +224,14 @@ TEST_F(TrashPolicyTest, TrashBehindALinkedFolderStaysProtected)
     EXPECT_FALSE(TrashPolicy::allowsTrash(home + "/.local/share/Trash/files/old", profile));
     EXPECT_FALSE(TrashPolicy::allowsTrash(tree.path("elsewhere/share/Trash/files/old"), profile));
     EXPECT_TRUE(TrashPolicy::allowsTrash(tree.path("elsewhere/share/other"), profile));
+
+    // The same with an XDG data home outside the home, named through a link.
+    tree.mkdir("real-data/Trash/files");
+    tree.symlink("data-link", tree.path("real-data"));
+    const PlatformProfile outside = PlatformProfile::linux(home, tree.path("data-link"));
+    EXPECT_FALSE(TrashPolicy::allowsTrash(tree.path("real-data/Trash/files/x"), outside));
+    EXPECT_FALSE(TrashPolicy::allowsTrash(tree.path("real-data/Trash"), outside));
+    EXPECT_TRUE(TrashPolicy::allowsTrash(tree.path("real-data/other"), outside));
 }
 
 TEST_F(TrashPolicyTest, ParentThatCannotBeResolvedIsRefused)
