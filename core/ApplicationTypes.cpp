@@ -48,6 +48,19 @@ std::optional<ApplicationDataKind> fromTitle(const QString &text)
     return std::nullopt;
 }
 
+QString symbol(ApplicationDataKind kind)
+{
+    switch (kind) {
+    case ApplicationDataKind::bundle: return QStringLiteral("app");
+    case ApplicationDataKind::extensions: return QStringLiteral("puzzlepiece.extension");
+    case ApplicationDataKind::cache: return QStringLiteral("internaldrive");
+    case ApplicationDataKind::logs: return QStringLiteral("list.bullet.rectangle");
+    case ApplicationDataKind::support: return QStringLiteral("folder");
+    case ApplicationDataKind::settings: return QStringLiteral("gearshape");
+    }
+    return QString();
+}
+
 } // namespace ApplicationDataKinds
 
 bool ApplicationLocation::isContainer() const

@@ -30,6 +30,8 @@ QString title(ApplicationDataKind kind);
 QString note(ApplicationDataKind kind);
 // Exactly one of the six titles, or none.
 std::optional<ApplicationDataKind> fromTitle(const QString &title);
+// The symbol shown beside the kind.
+QString symbol(ApplicationDataKind kind);
 } // namespace ApplicationDataKinds
 
 struct ApplicationLocation {

@@ -1,0 +1,146 @@
+#include "TrashPolicy.h"
+
+#include "FileSystem.h"
+#include "Paths.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <optional>
+
+#include <unistd.h>
+
+namespace {
+
+// As many links as the kernel follows before it gives up with ELOOP.
+constexpr int kMaxLinks = 40;
+
+bool hasBundleComponent(const QString &path)
+{
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part.toLower().endsWith(QLatin1String(".app")))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> readLink(const QString &path)
+{
+    QByteArray buffer(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer.data(), size_t(buffer.size()));
+    if (n < 0 || n >= buffer.size())
+        return std::nullopt;
+    buffer.truncate(n);
+    return QFile::decodeName(buffer);
+}
+
+// The path with every symbolic link resolved, component by component, the way the kernel
+// walks it ("x/.." is the parent of where x leads). Components that do not exist are kept
+// as written: there is no link there to follow. None when a component cannot be examined
+// (no search right, a loop, a link that cannot be read), so the caller cannot mistake a
+// path it failed to resolve for a harmless one.
+std::optional<QString> resolvedStrictly(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    QStringList pending = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList resolved;
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!resolved.isEmpty())
+                resolved.removeLast();
+            continue;
+        }
+        resolved.append(part);
+        const QString current = QLatin1Char('/') + resolved.join(QLatin1Char('/'));
+        struct stat st;
+        if (FileSystem::lstat(QFile::encodeName(current), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                continue;
+            return std::nullopt;
+        }
+        if (!S_ISLNK(st.st_mode))
+            continue;
+        if (++links > kMaxLinks)
+            return std::nullopt;
+        const std::optional<QString> target = readLink(current);
+        if (!target || target->isEmpty())
+            return std::nullopt;
+        resolved.removeLast();
+        if (target->startsWith(QLatin1Char('/')))
+            resolved.clear();
+        pending = target->split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+    }
+    return QLatin1Char('/') + resolved.join(QLatin1Char('/'));
+}
+
+QString homeJoined(const QString &home, const QString &suffix)
+{
+    // A home of "/" must not turn "/Library" into "//Library".
+    return home == QLatin1String("/") && !suffix.isEmpty() ? suffix : home + suffix;
+}
+
+bool isExactlyProtected(const QString &standardizedPath, const PlatformProfile &profile)
+{
+    for (const QString &suffix : profile.homeProtectedSuffixes) {
+        if (standardizedPath == homeJoined(profile.home, suffix))
+            return true;
+    }
+    return profile.extraHomeProtected.contains(standardizedPath) || profile.protectedRoots.contains(standardizedPath);
+}
+
+bool isInProtectedArea(const QString &judgedPath, const PlatformProfile &profile)
+{
+    for (const QString &area : profile.protectedAreas) {
+        if (Paths::isAtOrUnder(judgedPath, area))
+            return true;
+        // The judged path is resolved, so an area reached through a link (a Trash inside a
+        // ~/.local/share kept elsewhere, /bin on a merged /usr) must be matched where it really is.
+        const std::optional<QString> real = resolvedStrictly(area);
+        if (real && *real != area && Paths::isAtOrUnder(judgedPath, *real))
+            return true;
+    }
+    return false;
+}
+
+// The checks for an item whose last component is a name (not "." or "..").
+bool allowsNamedItem(const QString &path, const PlatformProfile &profile)
+{
+    const QString parent = Paths::parent(path);
+    if (hasBundleComponent(parent))
+        return false;
+    const std::optional<QString> realParent = resolvedStrictly(parent);
+    if (!realParent || hasBundleComponent(*realParent))
+        return false;
+    if (isExactlyProtected(Paths::standardized(path), profile))
+        return false;
+    // The item itself is not resolved: a link is judged by where it lies.
+    return !isInProtectedArea(Paths::appending(*realParent, Paths::lastComponent(path)), profile);
+}
+
+} // namespace
+
+namespace TrashPolicy {
+
+bool allowsTrash(const QString &path, const PlatformProfile &profile)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return false;
+    const QString name = Paths::lastComponent(path);
+    if (name != QLatin1String(".") && name != QLatin1String(".."))
+        return allowsNamedItem(path, profile);
+
+    // "x/.." or "x/." names a folder reached by a step, never a link: judge the text as
+    // written, the folder it names lexically and the folder it really is; all must pass.
+    if (hasBundleComponent(Paths::parent(path)))
+        return false;
+    const std::optional<QString> real = resolvedStrictly(path);
+    return real && allowsNamedItem(Paths::standardized(path), profile) && allowsNamedItem(*real, profile);
+}
+
+} // namespace TrashPolicy

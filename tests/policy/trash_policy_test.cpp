@@ -1,0 +1,263 @@
+#include "FileSystem.h"
+#include "PlatformProfile.h"
+#include "TrashPolicy.h"
+
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+
+#include <cerrno>
+
+namespace {
+
+struct Case {
+    const char *path; // "~" stands for the fixture home
+    bool allowed;
+};
+
+// A fixture home inside a temporary folder, with a bundle outside it and the profiles built for it.
+class TrashPolicyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        home = tree.mkdir("home");
+        tree.file("Apps/Example.app/Contents/Info.plist", 10);
+        tree.file("home/Library/Caches/com.example/cache.db", 10);
+        tree.file("home/.Trash/old.txt", 10);
+        mac = PlatformProfile::macOS(home);
+        linux = PlatformProfile::linux(home, QString(), {home + "/Schreibtisch", home + "/Videos"});
+        // Everything below assumes the fixture itself lies where items may be removed.
+        ASSERT_TRUE(TrashPolicy::allowsTrash(tree.path("probe"), mac))
+            << "the temporary folder lies in a protected area; set TMPDIR elsewhere";
+    }
+
+    QString expand(const char *path) const
+    {
+        QString p = QString::fromUtf8(path);
+        if (p.startsWith("~"))
+            p.replace(0, 1, home);
+        else if (p.startsWith("@"))
+            p.replace(0, 1, tree.root());
+        return p;
+    }
+
+    void check(const Case *begin, const Case *end, const PlatformProfile &profile, const char *name)
+    {
+        for (const Case *c = begin; c != end; ++c) {
+            EXPECT_EQ(TrashPolicy::allowsTrash(expand(c->path), profile), c->allowed)
+                << name << ": " << c->path;
+        }
+    }
+
+    FixtureTree tree;
+    QString home;
+    PlatformProfile mac;
+    PlatformProfile linux;
+};
+
+// "@" stands for the fixture root, outside the home.
+const Case kBothProfiles[] = {
+    {"~", false},
+    {"~/", false},
+    {"~/Desktop", false},
+    {"~/Library", false},
+    {"~/Library/Caches", false},
+    {"~/Library/Caches/", false},
+    {"~/Library/Caches/.", false},
+    {"~/Library/Caches/com.example/..", false},
+    {"~/Library/Caches//", false},
+    {"~/.Trash", false},
+    {"~/.Trash/old.txt", false},
+    {"~/.Trash/folder/deeper/file", false},
+    {"~/Library/Caches/com.example", true},
+    {"~/Library/Caches/com.example/cache.db", true},
+    {"~/Desktop/file.txt", true},
+    {"~/Documents/../Library/Caches/com.example", true},
+    {"~/Documents/../Library", false},
+    {"~/Missing/deeper/file", true},
+    {"@/Apps/Example.app", true},
+    {"@/Apps/Example.app/", true},
+    {"@/Apps/Example.app/Contents", false},
+    {"@/Apps/Example.app/Contents/Info.plist", false},
+    {"@/Apps/Example.APP/Contents/Info.plist", false},
+    {"@/Apps/Notes.App/Contents/MacOS/Notes", false},
+    {"@/Apps/Example.app/Contents/..", false},
+    {"@/Apps/Example.app/../other.txt", false},
+    {"@/Apps/Example.application/file", true},
+    {"/Applications/Example.app", true},
+    {"/Applications/Example.app/Contents/MacOS/Example", false},
+    {"/Applications", false},
+    {"/Users", false},
+    {"/Users/Shared/file", true},
+    {"/Volumes", false},
+    {"/Volumes/Disk/file", true},
+    {"/", false},
+    {"/System/Library/Fonts/x.ttf", false},
+    {"/Library", false},
+    {"/Library/Preferences/com.example.plist", false},
+    {"/usr/local/bin/tool", false},
+    {"/bin/sh", false},
+    {"/sbin/x", false},
+    {"/private/etc/hosts", false},
+    {"/private/tmp", false},
+    {"/dev/null", false},
+    {"/etc/hosts", false},
+    {"/var/log/system.log", false},
+    {"/var/../usr/x", false},
+    {"/tmp", false},
+    {"relative/file", false},
+    {"", false},
+};
+
+TEST_F(TrashPolicyTest, CommonCasesOnBothProfiles)
+{
+    check(std::begin(kBothProfiles), std::end(kBothProfiles), mac, "macOS");
+    check(std::begin(kBothProfiles), std::end(kBothProfiles), linux, "Linux");
+}
+
+TEST_F(TrashPolicyTest, MacListsProtectExactlyTheirPaths)
+{
+    const char *homeSuffixes[] = {
+        "", "/Library", "/Library/Caches", "/Library/Logs", "/Library/Developer", "/Library/Developer/Xcode",
+        "/Library/Developer/Xcode/DerivedData", "/Library/Developer/Xcode/Archives",
+        "/Library/Developer/Xcode/iOS DeviceSupport", "/Library/Developer/CoreSimulator",
+        "/Library/Developer/CoreSimulator/Caches", "/Library/Application Support",
+        "/Library/Application Support/MobileSync", "/Library/Application Support/MobileSync/Backup",
+        "/Library/Containers", "/Library/Group Containers", "/Library/Preferences", "/Library/Mobile Documents",
+        "/Applications", "/.Trash", "/.cache", "/.npm", "/.gradle", "/.cargo", "/.pub-cache", "/Desktop",
+        "/Documents", "/Downloads", "/Pictures", "/Music", "/Movies",
+    };
+    for (const char *suffix : homeSuffixes) {
+        const QString path = home + suffix;
+        EXPECT_FALSE(TrashPolicy::allowsTrash(path, mac)) << suffix;
+        EXPECT_EQ(TrashPolicy::allowsTrash(path + "/item", mac), QString(suffix) != "/.Trash") << suffix;
+    }
+    // Near misses are not protected: the comparison is exact and case-sensitive.
+    for (const char *near : {"/library", "/Library/Cache", "/Desktop2", "/.Trash2", "/Library/caches"})
+        EXPECT_TRUE(TrashPolicy::allowsTrash(home + near, mac)) << near;
+
+    const char *roots[] = {"/", "/System", "/Library", "/Applications", "/Users", "/Volumes", "/private",
+                           "/usr", "/bin", "/sbin", "/dev", "/etc", "/var", "/tmp"};
+    for (const char *root : roots)
+        EXPECT_FALSE(TrashPolicy::allowsTrash(root, mac)) << root;
+
+    const char *areas[] = {"/System", "/Library", "/usr", "/bin", "/sbin", "/private", "/dev", "/etc", "/var"};
+    for (const char *area : areas)
+        EXPECT_FALSE(TrashPolicy::allowsTrash(QString(area) + "/a/b", mac)) << area;
+    for (const char *open : {"/Applications/Tool", "/Users/me", "/Volumes/Backup", "/Systems/x", "/usrlocal/x"})
+        EXPECT_TRUE(TrashPolicy::allowsTrash(open, mac)) << open;
+
+    // The Linux places are not the Mac's.
+    for (const char *place : {"/proc", "/home", "/opt", "/media"})
+        EXPECT_TRUE(TrashPolicy::allowsTrash(place, mac)) << place;
+}
+
+TEST_F(TrashPolicyTest, LinuxProtectsItsOwnPlaces)
+{
+    const Case cases[] = {
+        {"/proc", false}, {"/sys", false}, {"/boot", false}, {"/run", false}, {"/home", false},
+        {"/root", false}, {"/opt", false}, {"/srv", false}, {"/snap", false}, {"/media", false},
+        {"/mnt", false}, {"/lib", false}, {"/lib32", false}, {"/lib64", false}, {"/libx32", false},
+        {"/opt/tool/cache", true}, {"/media/usb/film.mkv", true}, {"/mnt/data/file", true},
+        {"~/.local/share/Trash", false},
+        {"~/.local/share/Trash/files", false},
+        {"~/.local/share/Trash/files/report.pdf", false},
+        {"~/.local/share/Trash/info/report.pdf.trashinfo", false},
+        {"~/.local/share/Trashcan", true},
+        {"~/.local/share", true},
+        {"~/Schreibtisch", false},
+        {"~/Schreibtisch/notes.txt", true},
+        {"~/Videos", false},
+        {"~/Videos/clip.mp4", true},
+    };
+    check(std::begin(cases), std::end(cases), linux, "Linux");
+    // An XDG data home elsewhere moves the protected Trash with it.
+    const PlatformProfile moved = PlatformProfile::linux(home, tree.path("data"));
+    EXPECT_FALSE(TrashPolicy::allowsTrash(tree.path("data/Trash/files/x"), moved));
+    EXPECT_TRUE(TrashPolicy::allowsTrash(tree.path("data/other"), moved));
+}
+
+TEST_F(TrashPolicyTest, SymbolicLinksAreJudgedByWhereTheyLie)
+{
+    tree.symlink("home/bundle-link", tree.path("Apps/Example.app"));
+    tree.symlink("home/usr-link", "/usr/share");
+    tree.symlink("home/system-link", "/System/Library"); // dangling here, still judged by its target
+    tree.symlink("home/tmp-link", "/var/tmp");
+    tree.symlink("home/trash-link", home + "/.Trash");
+    tree.symlink("home/Work/relative-link", QString("../").repeated(40) + "usr/share");
+    tree.symlink("home/Work/sibling", "../Library/Caches");
+    tree.symlink("home/loop", "loop");
+    tree.symlink("home/chain-a", "chain-b");
+    tree.symlink("home/chain-b", "/usr");
+
+    const Case cases[] = {
+        {"~/bundle-link", true},
+        {"~/bundle-link/Contents/Info.plist", false},
+        {"~/usr-link", true},
+        {"~/usr-link/doc/file", false},
+        {"~/system-link", true},
+        {"~/system-link/Fonts/x.ttf", false},
+        {"~/tmp-link/file", false},
+        {"~/trash-link", true},
+        {"~/trash-link/old.txt", false},
+        {"~/Work/relative-link/file", false},
+        {"~/Work/relative-link/..", false}, // that is /usr, though the text reads ~/Work
+        {"~/Work/sibling/com.example", true},
+        {"~/Work/sibling/..", false}, // that is ~/Library
+        {"~/chain-a/bin/x", false},
+        // A loop cannot be resolved: what lies behind it is refused, the link itself is not.
+        {"~/loop", true},
+        {"~/loop/file", false},
+    };
+    check(std::begin(cases), std::end(cases), mac, "macOS");
+    check(std::begin(cases), std::end(cases), linux, "Linux");
+}
+
+TEST_F(TrashPolicyTest, TrashBehindALinkedFolderStaysProtected)
+{
+    // Dotfile managers often keep ~/.local/share elsewhere; its Trash must stay protected both ways.
+    tree.mkdir("elsewhere/share/Trash/files/old");
+    tree.mkdir("home/.local");
+    tree.symlink("home/.local/share", tree.path("elsewhere/share"));
+    const PlatformProfile profile = PlatformProfile::linux(home);
+    EXPECT_FALSE(TrashPolicy::allowsTrash(home + "/.local/share/Trash/files/old", profile));
+    EXPECT_FALSE(TrashPolicy::allowsTrash(tree.path("elsewhere/share/Trash/files/old"), profile));
+    EXPECT_TRUE(TrashPolicy::allowsTrash(tree.path("elsewhere/share/other"), profile));
+
+    // The same with an XDG data home outside the home, named through a link.
+    tree.mkdir("real-data/Trash/files");
+    tree.symlink("data-link", tree.path("real-data"));
+    const PlatformProfile outside = PlatformProfile::linux(home, tree.path("data-link"));
+    EXPECT_FALSE(TrashPolicy::allowsTrash(tree.path("real-data/Trash/files/x"), outside));
+    EXPECT_FALSE(TrashPolicy::allowsTrash(tree.path("real-data/Trash"), outside));
+    EXPECT_TRUE(TrashPolicy::allowsTrash(tree.path("real-data/other"), outside));
+}
+
+TEST_F(TrashPolicyTest, ParentThatCannotBeResolvedIsRefused)
+{
+    tree.file("home/Shared/inner/file.txt", 10);
+    const QString item = home + "/Shared/inner/file.txt";
+    ASSERT_TRUE(TrashPolicy::allowsTrash(item, linux));
+    for (int error : {EACCES, EIO, ENAMETOOLONG}) {
+        FileSystem::FaultScope faults;
+        faults.fail(home + "/Shared", error, FileSystem::Stat);
+        EXPECT_FALSE(TrashPolicy::allowsTrash(item, linux)) << error;
+        EXPECT_FALSE(TrashPolicy::allowsTrash(item, mac)) << error;
+        // The item's own folder is not resolved, only its parent's components.
+        EXPECT_TRUE(TrashPolicy::allowsTrash(home + "/Shared", linux)) << error;
+    }
+}
+
+TEST_F(TrashPolicyTest, UnprivilegedUnsearchableParentIsRefused)
+{
+    tree.file("home/Locked/inner/file.txt", 10);
+    tree.chmod("home/Locked", 0);
+    requireUnreadable(home + "/Locked");
+    EXPECT_FALSE(TrashPolicy::allowsTrash(home + "/Locked/inner/file.txt", linux));
+    // The item itself is never resolved, so only what lies below an unsearchable folder is refused.
+    EXPECT_TRUE(TrashPolicy::allowsTrash(home + "/Locked/inner", linux));
+    EXPECT_TRUE(TrashPolicy::allowsTrash(home + "/Locked", linux));
+}
+
+} // namespace
