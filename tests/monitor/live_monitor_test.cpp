@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
@@ -110,22 +111,35 @@ TEST(LiveMonitor, SampleListsThisProcessWithPlausibleFigures)
 TEST(LiveMonitor, BusyChildUsesAboutOneCore)
 {
     Child busy("while :; do :; done");
+    // The scheduler's own count of the child's run time, to check the rate against when other
+    // work on the machine keeps the child from a full core.
+    const auto runNs = [&busy] {
+        QFile f(QStringLiteral("/proc/%1/schedstat").arg(busy.pid()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toULongLong() : 0ull;
+    };
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const quint64 run0 = runNs();
     const ResourceSample before = ResourceMonitor::sample();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const ResourceSample after = ResourceMonitor::sample();
+    const quint64 run1 = runNs();
 
     const auto rows = ResourceMonitor::rows(after, before, false, geteuid());
     const auto row = std::find_if(rows.begin(), rows.end(),
                                   [&](const ResourceRow &r) { return r.id == QString::number(busy.pid()); });
     ASSERT_NE(row, rows.end());
     ASSERT_TRUE(row->cpu);
-    EXPECT_GT(*row->cpu, 50.0);
+    ASSERT_GT(run1, run0);
+    const double scheduled = double(run1 - run0) / 1e9 / (after.uptime - before.uptime) * 100.0;
+    EXPECT_NEAR(*row->cpu, scheduled, 10.0);
     EXPECT_LT(*row->cpu, 110.0);
     const auto system = ResourceMonitor::systemCPU(after, before);
     ASSERT_TRUE(system);
     EXPECT_GT(*system, 0.0);
     EXPECT_LE(*system, 100.0);
+    if (*system < 75.0) { // a core was free for it
+        EXPECT_GT(*row->cpu, 85.0);
+    }
 }
 
 TEST(LiveMonitor, TerminateSendsTermOrKill)
