@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <unistd.h>
