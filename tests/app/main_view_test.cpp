@@ -228,7 +228,7 @@ TEST(MainView, AlertShowsTheMessageAndOkClearsIt)
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Vellumo"));
-    EXPECT_EQ(alert->informativeText(), QStringLiteral("Could not scan <b>this</b> folder."));
+    EXPECT_EQ(alert->text(), QStringLiteral("Could not scan <b>this</b> folder."));
     EXPECT_EQ(alert->textFormat(), Qt::PlainText);
     alert->button(QMessageBox::Ok)->click();
     QApplication::processEvents();
