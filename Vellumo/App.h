@@ -1,8 +1,99 @@
 #pragma once
 
-#include <QApplication>
+#include "Model.h"
+#include "ShellServices.h"
 
-// Application-wide set-up shared by the app and the snapshot tool: names, style, palette.
-namespace VellumoApp {
-void configure(QApplication &app);
-}
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QApplication;
+class QLocalServer;
+class QMenu;
+class QSystemTrayIcon;
+#include "MainView.h"
+class SettingsStore;
+
+// One instance per user: the first launch listens on a local socket; a later launch asks it
+// to bring its main window forward and exits.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SingleInstance(QString name, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // The socket name of the current user.
+    static QString defaultName();
+    // True when an instance answered on name and was asked to come forward.
+    static bool notifyRunning(const QString &name, int timeoutMs = 1000);
+    // Starts listening (replacing a stale socket); false when that fails.
+    bool listen();
+
+signals:
+    void activationRequested();
+
+private:
+    QString m_name;
+    QLocalServer *m_server = nullptr;
+};
+
+// The application: owns the one model for the life of the process, the main window (made
+// again when it was closed), the tray icon, and the start-up sequence.
+class App final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options {
+        AppModel::RemovalOperation moveToTrash = &AppModel::defaultMoveToTrash;
+        AppModel::RemovalOperation deletePermanently = &AppModel::defaultDeletePermanently;
+        AppModel::Environment environment = AppModel::Environment::standard();
+        QJsonObject appInfo;   // the information list (version, update feed)
+        bool useTray = true;   // show the tray icon when the desktop has a tray
+    };
+
+    App(ShellServices services, SettingsStore &settings, Options options, QObject *parent = nullptr);
+    ~App() override;
+
+    // Names, style, palette and fonts of the whole app.
+    static void configure(QApplication &app);
+
+    AppModel &model() { return *m_model; }
+    ShellServices &services() { return m_services; }
+
+    // Sets the icon, the tray and shows the main window; the start-up sequence follows once
+    // the event loop runs.
+    void start();
+    // Telemetry launch, floating monitor, updater (with an update feed only), notification hook.
+    void finishLaunching();
+    // Opens the main window, making it again if it was closed, and brings it forward.
+    void showMainWindow();
+    // A click on a notification: the registered opener (if any), then the app comes forward.
+    void notificationClicked();
+
+    MainView *mainWindow() const { return m_window; }
+    bool hasMainWindowOpener() const { return bool(m_mainWindowOpener); }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    // Whether closing the last window keeps the process: only while a tray icon is shown.
+    bool keepsRunningWithoutWindows() const;
+
+private:
+    void setUpTray();
+    void showTrayPanel();
+    void lastWindowClosed();
+    void activate();
+
+    ShellServices m_services;
+    SettingsStore &m_settings;
+    Options m_options;
+    std::unique_ptr<AppModel> m_model;
+    QPointer<MainView> m_window;
+    std::function<void()> m_mainWindowOpener;
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    QPointer<QWidget> m_trayPanel;
+};

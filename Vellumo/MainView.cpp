@@ -1,19 +1,131 @@
 #include "MainView.h"
 
+#include "SettingsStore.h"
+#include "SidebarView.h"
+#include "Style.h"
+#include "Symbols.h"
+#include "ToastOverlay.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
-constexpr QSize kDefaultSize(1280, 860);
-constexpr QSize kMinimumSize(1120, 780);
+
+const QString kLargeFileKey = QStringLiteral("largeFileThresholdMB");
+
+QString buttonStyle(bool prominent, const QColor &accent)
+{
+    if (prominent) {
+        const QColor text = Style::readableOn(accent);
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 7px; padding: 6px 14px; }"
+                              "QPushButton:hover { background: %3; }"
+                              "QPushButton:pressed { background: %4; }"
+                              "QPushButton:disabled { background: %5; color: %6; }")
+            .arg(Style::css(accent), Style::css(text), Style::css(accent.lighter(108)), Style::css(accent.darker(112)),
+                 Style::css(Style::withOpacity(accent, 0.35)), Style::css(Style::withOpacity(text, 0.5)));
+    }
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 7px; padding: 6px 14px; }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:pressed { background: %5; }"
+                          "QPushButton:disabled { color: %6; background: %7; }")
+        .arg(Style::css(Style::white(0.09)), Style::css(Style::white(0.92)), Style::css(Style::white(0.08)),
+             Style::css(Style::white(0.13)), Style::css(Style::white(0.06)), Style::css(Style::white(0.35)),
+             Style::css(Style::white(0.05)));
 }
 
-MainView::MainView(QWidget *parent) : QWidget(parent)
+QPushButton *headerButton(const QString &text, QWidget *parent)
 {
+    auto *button = new QPushButton(text, parent);
+    button->setFont(Style::font(13, Style::Weight::medium));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(15, 15));
+    return button;
+}
+
+// A sheet whose screen has not been wired in yet: its title and a way out.
+QWidget *placeholderSheet(const QString &title, QWidget *parent)
+{
+    auto *content = new QWidget(parent);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addWidget(Style::plainLabel(title, Style::font(20, Style::Weight::semibold), Style::white(1.0), content));
+    column->addStretch(1);
+    return content;
+}
+
+} // namespace
+
+// ---- Spinner ----
+
+Spinner::Spinner(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(16, 16);
+    setAccessibleName(QStringLiteral("Working"));
+}
+
+void Spinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0);
+    constexpr int kSpokes = 8;
+    for (int i = 0; i < kSpokes; ++i) {
+        const int age = (m_step - i + kSpokes) % kSpokes;
+        p.setPen(QPen(Style::white(0.85 - age * 0.09), 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.save();
+        p.rotate(i * 360.0 / kSpokes);
+        p.drawLine(QPointF(0, -3.5), QPointF(0, -6.5));
+        p.restore();
+    }
+}
+
+void Spinner::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_timer)
+        m_timer = startTimer(100);
+}
+
+void Spinner::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_timer)
+        killTimer(m_timer);
+    m_timer = 0;
+}
+
+void Spinner::timerEvent(QTimerEvent *)
+{
+    m_step = (m_step + 1) % 8;
+    update();
+}
+
+// ---- MainView ----
+
+MainView::MainView(AppModel &model, const ShellServices &services, SettingsStore &settings, const QString &versionText,
+                   QWidget *parent)
+    : QWidget(parent), m_model(model), m_services(services), m_settings(settings)
+{
+    setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Vellumo"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(false);
+
+    // The window never asks for more than the screen has.
     QSize minimum = kMinimumSize;
     QSize size = kDefaultSize;
-    // The window never asks for more than the screen has.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QSize available = screen->availableGeometry().size();
         minimum = minimum.boundedTo(available);
@@ -21,4 +133,397 @@ MainView::MainView(QWidget *parent) : QWidget(parent)
     }
     setMinimumSize(minimum);
     resize(size);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new SidebarView(m_model, m_services, versionText, this);
+    row->addWidget(m_sidebar);
+
+    auto *mainColumn = new QWidget(this);
+    auto *column = new QVBoxLayout(mainColumn);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(24);
+    buildHeader(column);
+    m_pageSlot = new QVBoxLayout;
+    m_pageSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_pageSlot, 1);
+    buildStatusLine(column);
+    row->addWidget(mainColumn, 1);
+
+    m_toast = new ToastOverlay(m_model, m_services, this);
+
+    // Every property the window shows; bursts become one refresh.
+    for (auto signal : {&AppModel::busyChanged, &AppModel::statusChanged})
+        connect(&m_model, signal, this, &MainView::schedule);
+    connect(&m_model, &AppModel::pageChanged, this, [this] { pageChanged(m_model.page()); });
+    connect(&m_model, &AppModel::messageChanged, this, &MainView::syncAlert);
+    connect(&m_model, &AppModel::showReviewChanged, this, [this] { syncSheet(m_model.showReview(), m_reviewSheet, true); });
+    connect(&m_model, &AppModel::showUninstallChanged, this, [this] { syncSheet(m_model.showUninstall(), m_uninstallSheet, false); });
+    connect(&m_settings, &SettingsStore::changed, this, [this](const QString &key) {
+        if (key == kLargeFileKey)
+            schedule();
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            didBecomeActive();
+    });
+    m_services.observeTheme(this, [this] {
+        refreshTheme();
+        update();
+    });
+
+    auto *settingsShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), this);
+    connect(settingsShortcut, &QShortcut::activated, this, [this] { m_services.openSettings(SettingsPane::current); });
+
+    refreshTheme();
+    rebuildPage();
+    refresh();
+    syncAlert();
+    syncSheet(m_model.showReview(), m_reviewSheet, true);
+    syncSheet(m_model.showUninstall(), m_uninstallSheet, false);
+}
+
+MainView::~MainView()
+{
+    // The sheets and the alert are separate windows; they go with the window.
+    delete m_alert;
+    delete m_reviewSheet;
+    delete m_uninstallSheet;
+}
+
+void MainView::buildHeader(QVBoxLayout *column)
+{
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(6);
+    m_title = Style::plainLabel(QString(), Style::font(30, Style::Weight::semibold), Style::white(1.0), this);
+    m_subtitle = Style::plainLabel(QString(), Style::font(13), Style::white(0.5), this);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    header->addLayout(titles);
+    header->addStretch(1);
+
+    m_cancel = headerButton(QStringLiteral("Cancel"), this);
+    m_chooseFolder = headerButton(QStringLiteral("Choose folder"), this);
+    m_findApplications = headerButton(QStringLiteral("Find applications"), this);
+    m_scanJunk = headerButton(QStringLiteral("Scan for junk"), this);
+    connect(m_cancel, &QPushButton::clicked, &m_model, &AppModel::cancelScan);
+    connect(m_chooseFolder, &QPushButton::clicked, &m_model, &AppModel::chooseFolder);
+    connect(m_findApplications, &QPushButton::clicked, &m_model, &AppModel::discoverApplications);
+    connect(m_scanJunk, &QPushButton::clicked, &m_model, &AppModel::scanJunk);
+    for (QPushButton *b : {m_cancel, m_chooseFolder, m_findApplications, m_scanJunk})
+        header->addWidget(b, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+}
+
+void MainView::buildStatusLine(QVBoxLayout *column)
+{
+    auto *line = new QHBoxLayout;
+    line->setSpacing(10);
+    m_spinner = new Spinner(this);
+    m_shield = new QLabel(this);
+    m_shield->setFixedSize(14, 14);
+    m_status = new LineLimitedLabel(2, this);
+    m_status->setFont(Style::figures(11));
+    Style::setTextColor(m_status, Style::white(0.5));
+    auto *badge = Style::plainLabel(QStringLiteral("LOCAL • PRIVATE"), Style::font(9, Style::Weight::semibold, Style::Design::monospaced),
+                                    Style::white(0.3), this);
+    line->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    line->addWidget(m_shield, 0, Qt::AlignVCenter);
+    // The text takes the free width (up to two lines); the badge stays at the trailing end.
+    line->addWidget(m_status, 1, Qt::AlignVCenter);
+    line->addSpacing(10);
+    line->addWidget(badge, 0, Qt::AlignVCenter);
+    column->addLayout(line);
+}
+
+MainView::HeaderButtons MainView::headerButtons(Page page, bool busy)
+{
+    HeaderButtons b;
+    if (page == Page::activity || page == Page::find)
+        return b;
+    b.cancel = busy;
+    b.chooseFolder = true;
+    b.findApplications = page == Page::applications;
+    b.scanJunk = page != Page::applications;
+    b.enabled = !busy;
+    return b;
+}
+
+QString MainView::pageSubtitle(Page page, const QString &thresholdLabel)
+{
+    switch (page) {
+    case Page::overview:
+        return QStringLiteral("A little breathing room for your Mac.");
+    case Page::activity:
+        return QStringLiteral("Live CPU and memory usage on your Mac.");
+    case Page::applications:
+        return QStringLiteral("See the apps, extensions, and data taking up disk space.");
+    case Page::cleanup:
+        return QStringLiteral("Find cleanup candidates. Keep what matters.");
+    case Page::explorer:
+        return QStringLiteral("Follow the space, one folder at a time.");
+    case Page::large:
+        return QStringLiteral("Files of ") + thresholdLabel + QStringLiteral(" or more in your analyzed folder.");
+    case Page::find:
+        return QStringLiteral("Type any part of a name to find files and folders, wherever they are.");
+    }
+    return QString();
+}
+
+QString MainView::statusText(Page page, const QString &status)
+{
+    return page == Page::activity ? QStringLiteral("Resource readings stay on this Mac.") : status;
+}
+
+bool MainView::shouldDiscoverOnPageChange(const AppModel &model, Page page)
+{
+    return page == Page::applications && !model.applicationsLoaded() && !model.busy();
+}
+
+void MainView::pageChanged(Page page)
+{
+    m_model.setSelected({});
+    m_model.setSearch(QString());
+    if (m_model.largeKind())
+        m_model.setLargeKind(std::nullopt);
+    if (shouldDiscoverOnPageChange(m_model, page))
+        m_model.discoverApplications();
+    rebuildPage();
+    schedule();
+}
+
+void MainView::startupTask()
+{
+    m_services.setSmartCleanerModel(&m_model);
+    m_model.refreshAccess();
+    m_model.refreshTrash();
+    if (registerMainWindowOpener)
+        registerMainWindowOpener();
+}
+
+void MainView::didBecomeActive()
+{
+    m_model.refreshAccess();
+    m_services.trackActivity(QStringLiteral("window"));
+}
+
+qint64 MainView::largeMegabytes() const
+{
+    // A value of another type reads as the default, as a bound setting would.
+    return m_settings.integerValue(kLargeFileKey).value_or(100);
+}
+
+QString MainView::titleText() const { return m_title->text(); }
+QString MainView::subtitleText() const { return m_subtitle->text(); }
+QString MainView::statusLineText() const { return m_status->fullText(); }
+bool MainView::spinnerShown() const { return !m_spinner->isHidden(); }
+
+void MainView::schedule()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshPending)
+            refresh();
+    });
+}
+
+void MainView::flush()
+{
+    if (m_refreshPending)
+        refresh();
+}
+
+void MainView::refresh()
+{
+    m_refreshPending = false;
+    refreshHeader();
+    refreshStatus();
+}
+
+void MainView::refreshHeader()
+{
+    const Page page = m_model.page();
+    m_title->setText(Pages::title(page));
+    m_subtitle->setText(pageSubtitle(page, m_services.largeFileLabel(largeMegabytes())));
+    const HeaderButtons b = headerButtons(page, m_model.busy());
+    m_cancel->setVisible(b.cancel);
+    m_chooseFolder->setVisible(b.chooseFolder);
+    m_findApplications->setVisible(b.findApplications);
+    m_scanJunk->setVisible(b.scanJunk);
+    for (QPushButton *button : {m_chooseFolder, m_findApplications, m_scanJunk})
+        button->setEnabled(b.enabled);
+}
+
+void MainView::refreshStatus()
+{
+    const bool busy = m_model.busy();
+    m_spinner->setVisible(busy);
+    m_shield->setVisible(!busy);
+    m_status->setFullText(statusText(m_model.page(), m_model.status()));
+}
+
+void MainView::refreshTheme()
+{
+    const ThemeColors theme = m_services.theme();
+    m_shield->setPixmap(Symbols::pixmap(VELLUMO_SYMBOL("checkmark.shield"), 14, theme.accent, devicePixelRatioF()));
+    m_cancel->setStyleSheet(buttonStyle(false, theme.accent));
+    m_chooseFolder->setStyleSheet(buttonStyle(false, theme.accent));
+    m_chooseFolder->setIcon(Symbols::icon(VELLUMO_SYMBOL("folder.badge.plus"), Style::white(0.92)));
+    for (QPushButton *b : {m_findApplications, m_scanJunk})
+        b->setStyleSheet(buttonStyle(true, theme.accent));
+    const QColor onAccent = Style::readableOn(theme.accent);
+    m_findApplications->setIcon(Symbols::icon(VELLUMO_SYMBOL("app.badge"), onAccent));
+    m_scanJunk->setIcon(Symbols::icon(VELLUMO_SYMBOL("sparkles"), onAccent));
+}
+
+void MainView::rebuildPage()
+{
+    if (m_page) {
+        m_pageSlot->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+        m_page = nullptr;
+    }
+    const Page page = m_model.page();
+    if (m_services.makePage)
+        m_page = m_services.makePage(page, m_model, this);
+    if (!m_page) {
+        // Until the page's own view is wired in, the page area names the page.
+        m_page = new QWidget(this);
+        auto *layout = new QVBoxLayout(m_page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *label = Style::plainLabel(Pages::title(page), Style::font(15, Style::Weight::medium), Style::white(0.3), m_page);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+    m_page->setObjectName(QStringLiteral("page"));
+    m_pageSlot->addWidget(m_page);
+    m_page->show();
+    // The notice floats over every page.
+    if (m_toast)
+        m_toast->raise();
+}
+
+QWidget *MainView::topmostSheet() const
+{
+    for (QDialog *sheet : {m_uninstallSheet.data(), m_reviewSheet.data()})
+        if (sheet && sheet->isVisible())
+            return sheet;
+    return const_cast<MainView *>(this);
+}
+
+void MainView::syncAlert()
+{
+    if (m_syncingAlert)
+        return;
+    const std::optional<QString> &message = m_model.message();
+    if (!message) {
+        if (m_alert) {
+            QPointer<QMessageBox> alert = m_alert;
+            m_alert = nullptr;
+            alert->done(QMessageBox::Ok);
+            alert->deleteLater();
+        }
+        return;
+    }
+    if (!m_alert) {
+        // Over the sheet when one is up, so a refusal from a sheet is seen at once.
+        m_alert = new QMessageBox(topmostSheet());
+        m_alert->setWindowTitle(QStringLiteral("Vellumo"));
+        m_alert->setTextFormat(Qt::PlainText);
+        m_alert->setIcon(QMessageBox::NoIcon);
+        m_alert->setStandardButtons(QMessageBox::Ok);
+        m_alert->setWindowModality(Qt::WindowModal);
+        m_alert->setFont(Style::font(13));
+        QMessageBox *box = m_alert;
+        connect(box, &QDialog::finished, this, [this, box] {
+            if (m_alert == box) {
+                m_alert = nullptr;
+                box->deleteLater();
+            }
+            // Dismissed by the button or by other means: the message goes either way.
+            m_syncingAlert = true;
+            m_model.setMessage(std::nullopt);
+            m_syncingAlert = false;
+        });
+    }
+    // The message is outside text (errors, names): plain text only.
+    m_alert->setText(*message);
+    if (!m_alert->isVisible())
+        m_alert->open();
+}
+
+void MainView::syncSheet(bool shown, QPointer<QDialog> &sheet, bool review)
+{
+    if (!shown) {
+        if (sheet) {
+            QPointer<QDialog> closing = sheet;
+            sheet = nullptr;
+            closing->done(QDialog::Rejected);
+            closing->deleteLater();
+        }
+        return;
+    }
+    if (sheet)
+        return;
+    auto *dialog = new QDialog(this);
+    dialog->setWindowTitle(review ? QStringLiteral("Review") : QStringLiteral("Uninstall"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setObjectName(review ? QStringLiteral("reviewSheet") : QStringLiteral("uninstallSheet"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // A fresh sheet for each presentation.
+    const auto &factory = review ? m_services.makeReviewSheet : m_services.makeUninstallSheet;
+    QWidget *content = factory ? factory(m_model, dialog) : nullptr;
+    if (!content) {
+        content = placeholderSheet(dialog->windowTitle(), dialog);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, dialog);
+        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        layout->addWidget(content, 1);
+        layout->addWidget(buttons);
+        buttons->setContentsMargins(24, 0, 24, 24);
+        dialog->resize(560, 360);
+    } else {
+        layout->addWidget(content, 1);
+        dialog->resize(content->sizeHint().expandedTo(QSize(560, 360)));
+    }
+    connect(dialog, &QDialog::finished, this, [this, dialog, review] {
+        QPointer<QDialog> &slot = review ? m_reviewSheet : m_uninstallSheet;
+        if (slot == dialog) {
+            slot = nullptr;
+            dialog->deleteLater();
+        }
+        if (review)
+            m_model.setShowReview(false);
+        else
+            m_model.setShowUninstall(false);
+    });
+    sheet = dialog;
+    dialog->open();
+}
+
+void MainView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const ThemeColors theme = m_services.theme();
+    // From the bottom-leading corner to the top-trailing one.
+    QLinearGradient gradient(rect().bottomLeft(), rect().topRight());
+    gradient.setColorAt(0, theme.bottom);
+    gradient.setColorAt(1, theme.top);
+    p.fillRect(rect(), gradient);
+}
+
+void MainView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        // After the first frame, so the window appears at once.
+        QTimer::singleShot(0, this, &MainView::startupTask);
+    }
 }

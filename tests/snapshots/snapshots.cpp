@@ -1,20 +1,60 @@
 // Renders each screen of the app with fixture data into PNG files, without a display.
 #include "App.h"
 #include "MainView.h"
+#include "SettingsStore.h"
+#include "ShellServices.h"
+#include "Toast.h"
+#include "ToastOverlay.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 
 #include <cstdio>
-#include <functional>
+#include <memory>
 
 namespace {
+
+DiskEntry file(const QString &parent, const QString &name, qint64 bytes)
+{
+    return DiskEntry(parent + QLatin1Char('/') + name, bytes, false, false, std::nullopt, {}, false);
+}
+
+DiskEntry folder(const QString &path, QList<DiskEntry> children)
+{
+    qint64 total = 0;
+    for (const DiskEntry &c : children)
+        total += c.bytes();
+    DiskEntry::sortBySizeThenName(children);
+    return DiskEntry(path, total, true, false, std::nullopt, std::move(children), false);
+}
+
+// A scanned home folder, clean-up groups and figures for the volume and the Trash.
+void fill(AppModel &model)
+{
+    const QString home = QStringLiteral("/home/ada");
+    model.setRoot(folder(home, {
+        folder(home + QStringLiteral("/Videos"), {file(home + QStringLiteral("/Videos"), QStringLiteral("trip.mov"), 4'200'000'000),
+                                                    file(home + QStringLiteral("/Videos"), QStringLiteral("talk.mp4"), 900'000'000)}),
+        folder(home + QStringLiteral("/Downloads"), {file(home + QStringLiteral("/Downloads"), QStringLiteral("image.iso"), 2'700'000'000)}),
+        file(home, QStringLiteral("notes.txt"), 12'000),
+    }));
+    JunkGroup caches{QStringLiteral("Application caches"), QStringLiteral("cpu"), QStringLiteral("Apps rebuild these files."),
+                     {file(home + QStringLiteral("/.cache"), QStringLiteral("thumbnails"), 310'000'000)}};
+    JunkGroup logs{QStringLiteral("Application logs"), QStringLiteral("doc.text"), QStringLiteral("Diagnostic history."),
+                   {file(home + QStringLiteral("/.local/state"), QStringLiteral("app.log"), 42'000'000)}};
+    model.setGroups({caches, logs});
+    model.setJunkScanned(true);
+    model.setTrashReadable(true);
+    model.setTrashBytes(1'500'000);
+    model.setStatus(QStringLiteral("Scan complete · 1,234 items · /home/ada"));
+}
 
 bool save(QWidget &widget, const QString &dir, const QString &name)
 {
     widget.show();
-    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
     const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
     if (!widget.grab().save(path)) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
@@ -24,18 +64,61 @@ bool save(QWidget &widget, const QString &dir, const QString &name)
     return true;
 }
 
+QString slug(Page page) { return Pages::title(page).toLower().replace(QLatin1Char(' '), QLatin1Char('-')); }
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    VellumoApp::configure(app);
+    App::configure(app);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("snapshots");
     QDir().mkpath(out);
+
+    const std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
+    ShellServices services;
+    services.storageAlertRule = [] {
+        StorageAlertSnapshot rule;
+        rule.enabled = true;
+        rule.freeGigabytes = 50;
+        return rule;
+    };
+    AppModel::Environment env;
+    env.home = QStringLiteral("/home/ada");
+    env.readHomeVolumeCapacity = [] { return std::pair<qint64, qint64>(500'000'000'000, 42'000'000'000); };
+    env.hasFullDiskAccess = [](const QString &) { return true; };
+    env.largeFileThresholdBytes = [] { return qint64(100'000'000); };
+    AppModel model([](const QString &) {}, [](const QString &) {}, *settings, env);
+    fill(model);
+
     bool ok = true;
-    {
-        MainView window;
-        ok = save(window, out, QStringLiteral("main-window")) && ok;
+    MainView window(model, services, *settings, QStringLiteral("1.0.0"));
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.resize(MainView::kDefaultSize);
+    window.toastOverlay()->setAnimated(false);
+    for (Page page : Pages::all()) {
+        model.setPage(page);
+        model.setBusy(false);
+        window.flush();
+        ok = save(window, out, QStringLiteral("main-") + slug(page)) && ok;
     }
+
+    // Busy, with a warning notice.
+    model.setPage(Page::cleanup);
+    model.setBusy(true);
+    model.setStatus(QStringLiteral("Looking for cleanup candidates · 12,345 items · 1.2 GB"));
+    model.setToast(Toast::make(Toast::Kind::warning, QStringLiteral("Deleted 2 items · 352 MB"),
+                               QStringLiteral("1 item could not be removed: thumbnails: Permission denied")));
+    window.flush();
+    ok = save(window, out, QStringLiteral("main-busy-warning-toast")) && ok;
+
+    // Idle, with a success notice and its action.
+    model.setBusy(false);
+    model.setPage(Page::explorer);
+    model.setStatus(QStringLiteral("Moved 3 items to Trash · 4.2 GB"));
+    model.setToast(Toast::make(Toast::Kind::success, QStringLiteral("Moved 3 items to Trash · 4.2 GB"), Toast::openTrashDetail(),
+                               Toast::openTrashAction()));
+    window.flush();
+    ok = save(window, out, QStringLiteral("main-idle-success-toast")) && ok;
     return ok ? 0 : 1;
 }

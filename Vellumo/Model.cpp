@@ -1,0 +1,211 @@
+#include "Model.h"
+
+#include "DiskScanner.h"
+#include "PlatformProfile.h"
+#include "SettingsStore.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/statvfs.h>
+
+namespace {
+
+const QString kRemovalMovesToTrashKey = QStringLiteral("removalMovesToTrash");
+
+struct PageInfo {
+    Page page;
+    const char *title;
+};
+
+const PageInfo kPages[] = {
+    {Page::overview, "Overview"},          {Page::activity, "Activity Monitor"}, {Page::applications, "Applications"},
+    {Page::cleanup, "Clean up"},           {Page::explorer, "File explorer"},    {Page::large, "Large files"},
+    {Page::find, "Find files"},
+};
+
+std::pair<qint64, qint64> statvfsCapacity(const QString &path)
+{
+    struct statvfs s {};
+    if (::statvfs(QFile::encodeName(path).constData(), &s) != 0)
+        return {0, 0};
+    return {qint64(s.f_blocks) * qint64(s.f_frsize), qint64(s.f_bavail) * qint64(s.f_frsize)};
+}
+
+// The large-file threshold as the settings hold it: whole megabytes, 100 when absent or
+// below 1, at most 1,000,000.
+qint64 standardLargeFileThreshold()
+{
+    qint64 mb = SettingsStore::standard().integerValue(QStringLiteral("largeFileThresholdMB")).value_or(0);
+    if (mb < 1)
+        mb = 100;
+    return qMin<qint64>(mb, 1000000) * 1000000;
+}
+
+} // namespace
+
+namespace Pages {
+
+const QList<Page> &all()
+{
+    static const QList<Page> pages = [] {
+        QList<Page> list;
+        for (const PageInfo &p : kPages)
+            list << p.page;
+        return list;
+    }();
+    return pages;
+}
+
+QString title(Page page)
+{
+    for (const PageInfo &p : kPages)
+        if (p.page == page)
+            return QString::fromUtf8(p.title);
+    return QString();
+}
+
+std::optional<Page> fromTitle(const QString &title)
+{
+    for (const PageInfo &p : kPages)
+        if (title == QLatin1String(p.title))
+            return p.page;
+    return std::nullopt;
+}
+
+} // namespace Pages
+
+AppModel::Environment AppModel::Environment::standard()
+{
+    const PlatformProfile profile = PlatformProfile::current();
+    Environment env;
+    env.home = profile.home;
+    env.trashFilesFolder = profile.trashFilesFolder;
+    const QString home = profile.home;
+    env.readHomeVolumeCapacity = [home] { return statvfsCapacity(home); };
+    // Nothing on Linux hides the user's own data from the app.
+    env.hasFullDiskAccess = [](const QString &) { return true; };
+    env.largeFileThresholdBytes = &standardLargeFileThreshold;
+    env.scanTrash = [](const QString &path, std::stop_token stop) { return DiskScanner::scan(path, nullptr, stop); };
+    return env;
+}
+
+AppModel::AppModel(RemovalOperation moveToTrash, RemovalOperation deletePermanently, SettingsStore &defaults,
+                   Environment environment, QObject *parent)
+    : QObject(parent),
+      m_moveToTrash(std::move(moveToTrash)),
+      m_deletePermanently(std::move(deletePermanently)),
+      m_defaults(defaults),
+      m_env(std::move(environment))
+{
+    // Read without writing back: a fresh store stays untouched.
+    m_removalMovesToTrash = m_defaults.boolValue(kRemovalMovesToTrashKey).value_or(true);
+    refreshVolume();
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::setRoot(std::optional<DiskEntry> v)
+{
+    m_root = std::move(v);
+    emit rootChanged();
+    RootCounts counts;
+    if (m_root) {
+        const DiskEntry::Counts c = DiskEntry::counts(*m_root);
+        counts = {c.files, c.folders};
+    }
+    m_rootCounts = counts;
+    emit rootCountsChanged();
+}
+
+void AppModel::setRemovalMovesToTrash(bool v)
+{
+    const bool changed = m_removalMovesToTrash != v;
+    m_removalMovesToTrash = v;
+    m_defaults.setBool(kRemovalMovesToTrashKey, v);
+    if (changed)
+        emit removalMovesToTrashChanged();
+}
+
+void AppModel::refreshAccess()
+{
+    if (m_env.hasFullDiskAccess)
+        setHasFullDiskAccess(m_env.hasFullDiskAccess(m_env.home));
+}
+
+void AppModel::refreshTrash()
+{
+    if (!m_env.scanTrash)
+        return;
+    const QString folder = m_env.trashFilesFolder;
+    const auto scan = m_env.scanTrash;
+    Tasks::runDetached<DiskEntry>(
+        this, TaskHandle(), [folder, scan](std::stop_token stop) { return scan(folder, stop); },
+        [this](TaskResult<DiskEntry> result) {
+            bool readable = false;
+            std::optional<qint64> bytes;
+            if (result.value) {
+                readable = !(result.value->incomplete() && result.value->children().isEmpty());
+                if (readable)
+                    bytes = result.value->bytes();
+            } else if (result.errorCode == ENOENT) {
+                // No Trash folder yet: nothing has been trashed.
+                readable = true;
+                bytes = 0;
+            }
+            setTrashReadable(readable);
+            setTrashBytes(bytes);
+        });
+}
+
+void AppModel::refreshVolume()
+{
+    if (!m_env.readHomeVolumeCapacity)
+        return;
+    const auto [total, available] = m_env.readHomeVolumeCapacity();
+    setCapacity(total);
+    setAvailable(available);
+}
+
+qint64 AppModel::junkTotal() const
+{
+    qint64 total = 0;
+    for (const JunkGroup &group : m_groups)
+        total += group.bytes();
+    return total;
+}
+
+const QList<DiskEntry> &AppModel::activeTrail() const
+{
+    switch (m_page) {
+    case Page::cleanup:
+        return m_cleanupTrail;
+    case Page::applications:
+        return m_applicationTrail;
+    default:
+        return m_trail;
+    }
+}
+
+void AppModel::setActiveTrail(QList<DiskEntry> v)
+{
+    switch (m_page) {
+    case Page::cleanup:
+        setCleanupTrail(std::move(v));
+        break;
+    case Page::applications:
+        setApplicationTrail(std::move(v));
+        break;
+    default:
+        setTrail(std::move(v));
+        break;
+    }
+}
+
+QList<DiskEntry> AppModel::largeFiles() const
+{
+    if (!m_root)
+        return {};
+    const qint64 threshold = m_env.largeFileThresholdBytes ? m_env.largeFileThresholdBytes() : 100000000;
+    return DiskEntry::largeFiles(*m_root, threshold);
+}

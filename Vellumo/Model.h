@@ -1,0 +1,352 @@
+#pragma once
+
+#include "ApplicationTypes.h"
+#include "CleanupTypes.h"
+#include "DiskEntry.h"
+#include "ScanProgress.h"
+#include "Tasks.h"
+#include "Toast.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+class SettingsStore;
+
+// Defined with the file kinds and the name search; the model only stores them.
+enum class FileKind;
+namespace NameSearch {
+enum class Scope;
+}
+
+// The main window's seven pages, in sidebar order.
+enum class Page { overview, activity, applications, cleanup, explorer, large, find };
+
+namespace Pages {
+const QList<Page> &all();
+// The page's title (its raw value), shown in the header and the sidebar.
+QString title(Page page);
+// Exactly one of the seven titles, or none.
+std::optional<Page> fromTitle(const QString &title);
+} // namespace Pages
+
+inline size_t qHash(Page page, size_t seed = 0) { return qHash(Pages::title(page), seed); }
+
+// The central state of the main window. Lives for the whole process; only the GUI thread
+// reads or writes it. Each property has its own change signal: scalars, texts, sets and
+// task handles notify only when the value changes; lists, maps, trees and notices always do.
+class AppModel final : public QObject
+{
+    Q_OBJECT
+public:
+    // Removes one item (by path); throws (std::system_error or another std::exception whose
+    // text is shown to the user) when it cannot.
+    using RemovalOperation = std::function<void(const QString &path)>;
+
+    // What the model reads from outside. Every member has a working default; tests replace them.
+    struct Environment {
+        QString home;             // the user's home folder
+        QString trashFilesFolder; // where trashed items are listed
+        // (total, available for important use) of the home folder's volume; 0 when unknown.
+        std::function<std::pair<qint64, qint64>()> readHomeVolumeCapacity;
+        // The Full Disk Access probe of the home folder.
+        std::function<bool(const QString &home)> hasFullDiskAccess;
+        // The large-file threshold in bytes, from the standard settings store.
+        std::function<qint64()> largeFileThresholdBytes;
+        // Measures the Trash folder (off the GUI thread).
+        std::function<DiskEntry(const QString &path, std::stop_token stop)> scanTrash;
+
+        static Environment standard();
+    };
+
+    struct RootCounts {
+        qint64 files = 0;
+        qint64 folders = 0;
+        bool operator==(const RootCounts &) const = default;
+    };
+
+    enum class ProtectedDataDecision { include, skip, stop };
+
+    AppModel(RemovalOperation moveToTrash, RemovalOperation deletePermanently, SettingsStore &defaults,
+             Environment environment = Environment::standard(), QObject *parent = nullptr);
+    ~AppModel() override;
+
+    // The removal operations the app hands to the model.
+    static void defaultMoveToTrash(const QString &path);
+    static void defaultDeletePermanently(const QString &path);
+
+    // ---- stored state, in declaration order ----
+    Page page() const { return m_page; }
+    void setPage(Page v) { assign(m_page, v, &AppModel::pageChanged); }
+    const std::optional<DiskEntry> &root() const { return m_root; }
+    void setRoot(std::optional<DiskEntry> v);
+    RootCounts rootCounts() const { return m_rootCounts; }
+    const QList<DiskEntry> &trail() const { return m_trail; }
+    void setTrail(QList<DiskEntry> v) { replace(m_trail, std::move(v), &AppModel::trailChanged); }
+    std::optional<FileKind> largeKind() const { return m_largeKind; }
+    void setLargeKind(std::optional<FileKind> v) { assign(m_largeKind, v, &AppModel::largeKindChanged); }
+    const QList<JunkGroup> &groups() const { return m_groups; }
+    void setGroups(QList<JunkGroup> v) { replace(m_groups, std::move(v), &AppModel::groupsChanged); }
+    const QString &groupID() const { return m_groupID; }
+    void setGroupID(const QString &v) { assign(m_groupID, v, &AppModel::groupIDChanged); }
+    const QList<DiskEntry> &cleanupTrail() const { return m_cleanupTrail; }
+    void setCleanupTrail(QList<DiskEntry> v) { replace(m_cleanupTrail, std::move(v), &AppModel::cleanupTrailChanged); }
+    const QList<InstalledApplication> &applications() const { return m_applications; }
+    void setApplications(QList<InstalledApplication> v) { replace(m_applications, std::move(v), &AppModel::applicationsChanged); }
+    const QHash<QString, ApplicationReport> &applicationReports() const { return m_applicationReports; }
+    void setApplicationReports(QHash<QString, ApplicationReport> v)
+    {
+        replace(m_applicationReports, std::move(v), &AppModel::applicationReportsChanged);
+    }
+    const QString &applicationID() const { return m_applicationID; }
+    void setApplicationID(const QString &v) { assign(m_applicationID, v, &AppModel::applicationIDChanged); }
+    const QList<DiskEntry> &applicationTrail() const { return m_applicationTrail; }
+    void setApplicationTrail(QList<DiskEntry> v) { replace(m_applicationTrail, std::move(v), &AppModel::applicationTrailChanged); }
+    bool applicationsLoaded() const { return m_applicationsLoaded; }
+    void setApplicationsLoaded(bool v) { assign(m_applicationsLoaded, v, &AppModel::applicationsLoadedChanged); }
+    const std::optional<TaskHandle> &applicationWorker() const { return m_applicationWorker; }
+    void setApplicationWorker(std::optional<TaskHandle> v) { assign(m_applicationWorker, v, &AppModel::applicationWorkerChanged); }
+    const std::optional<TaskHandle> &discoveryWorker() const { return m_discoveryWorker; }
+    void setDiscoveryWorker(std::optional<TaskHandle> v) { assign(m_discoveryWorker, v, &AppModel::discoveryWorkerChanged); }
+    const QSet<QString> &selected() const { return m_selected; }
+    void setSelected(const QSet<QString> &v) { assign(m_selected, v, &AppModel::selectedChanged); }
+    bool busy() const { return m_busy; }
+    void setBusy(bool v) { assign(m_busy, v, &AppModel::busyChanged); }
+    const QString &status() const { return m_status; }
+    void setStatus(const QString &v) { assign(m_status, v, &AppModel::statusChanged); }
+    const QString &search() const { return m_search; }
+    void setSearch(const QString &v) { assign(m_search, v, &AppModel::searchChanged); }
+    bool showHidden() const { return m_showHidden; }
+    void setShowHidden(bool v) { assign(m_showHidden, v, &AppModel::showHiddenChanged); }
+    const QString &findQuery() const { return m_findQuery; }
+    void setFindQuery(const QString &v) { assign(m_findQuery, v, &AppModel::findQueryChanged); }
+    NameSearch::Scope findScope() const { return m_findScope; }
+    void setFindScope(NameSearch::Scope v) { assign(m_findScope, v, &AppModel::findScopeChanged); }
+    bool findDeep() const { return m_findDeep; }
+    void setFindDeep(bool v) { assign(m_findDeep, v, &AppModel::findDeepChanged); }
+    const QList<DiskEntry> &findResults() const { return m_findResults; }
+    void setFindResults(QList<DiskEntry> v) { replace(m_findResults, std::move(v), &AppModel::findResultsChanged); }
+    bool finding() const { return m_finding; }
+    void setFinding(bool v) { assign(m_finding, v, &AppModel::findingChanged); }
+    const QString &foundQuery() const { return m_foundQuery; }
+    void setFoundQuery(const QString &v) { assign(m_foundQuery, v, &AppModel::foundQueryChanged); }
+    const std::optional<QString> &message() const { return m_message; }
+    void setMessage(const std::optional<QString> &v) { assign(m_message, v, &AppModel::messageChanged); }
+    const std::optional<Toast> &toast() const { return m_toast; }
+    void setToast(std::optional<Toast> v) { replace(m_toast, std::move(v), &AppModel::toastChanged); }
+    bool showReview() const { return m_showReview; }
+    void setShowReview(bool v) { assign(m_showReview, v, &AppModel::showReviewChanged); }
+    const QList<DiskEntry> &pending() const { return m_pending; }
+    void setPending(QList<DiskEntry> v) { replace(m_pending, std::move(v), &AppModel::pendingChanged); }
+    bool showUninstall() const { return m_showUninstall; }
+    void setShowUninstall(bool v) { assign(m_showUninstall, v, &AppModel::showUninstallChanged); }
+    const QSet<QString> &uninstallSelection() const { return m_uninstallSelection; }
+    void setUninstallSelection(const QSet<QString> &v) { assign(m_uninstallSelection, v, &AppModel::uninstallSelectionChanged); }
+    bool junkScanned() const { return m_junkScanned; }
+    void setJunkScanned(bool v) { assign(m_junkScanned, v, &AppModel::junkScannedChanged); }
+    const std::optional<TaskHandle> &worker() const { return m_worker; }
+    void setWorker(std::optional<TaskHandle> v) { assign(m_worker, v, &AppModel::workerChanged); }
+    const std::optional<TaskHandle> &folderWorker() const { return m_folderWorker; }
+    void setFolderWorker(std::optional<TaskHandle> v) { assign(m_folderWorker, v, &AppModel::folderWorkerChanged); }
+    const std::optional<TaskHandle> &junkWorker() const { return m_junkWorker; }
+    void setJunkWorker(std::optional<TaskHandle> v) { assign(m_junkWorker, v, &AppModel::junkWorkerChanged); }
+    const std::optional<TaskHandle> &progressTicker() const { return m_progressTicker; }
+    void setProgressTicker(std::optional<TaskHandle> v) { assign(m_progressTicker, v, &AppModel::progressTickerChanged); }
+    qint64 capacity() const { return m_capacity; }
+    void setCapacity(qint64 v) { assign(m_capacity, v, &AppModel::capacityChanged); }
+    qint64 available() const { return m_available; }
+    void setAvailable(qint64 v) { assign(m_available, v, &AppModel::availableChanged); }
+    std::optional<qint64> trashBytes() const { return m_trashBytes; }
+    void setTrashBytes(std::optional<qint64> v) { assign(m_trashBytes, v, &AppModel::trashBytesChanged); }
+    bool trashReadable() const { return m_trashReadable; }
+    void setTrashReadable(bool v) { assign(m_trashReadable, v, &AppModel::trashReadableChanged); }
+    bool hasFullDiskAccess() const { return m_hasFullDiskAccess; }
+    void setHasFullDiskAccess(bool v) { assign(m_hasFullDiskAccess, v, &AppModel::hasFullDiskAccessChanged); }
+    bool accessBannerDismissed() const { return m_accessBannerDismissed; }
+    void setAccessBannerDismissed(bool v) { assign(m_accessBannerDismissed, v, &AppModel::accessBannerDismissedChanged); }
+    const RemovalOperation &moveToTrash() const { return m_moveToTrash; }
+    const RemovalOperation &deletePermanently() const { return m_deletePermanently; }
+    bool removalMovesToTrash() const { return m_removalMovesToTrash; }
+    // Stores the choice (notifying only on change) and always writes the setting.
+    void setRemovalMovesToTrash(bool v);
+    SettingsStore &defaults() const { return m_defaults; }
+    const Environment &environment() const { return m_env; }
+
+    // ---- refreshes and small derived values ----
+    void refreshAccess();
+    // Starts measuring the Trash and returns at once; trashReadable and trashBytes follow.
+    void refreshTrash();
+    void refreshVolume();
+    qint64 junkTotal() const;
+    // The trail of the current page: cleanupTrail, applicationTrail, or trail.
+    const QList<DiskEntry> &activeTrail() const;
+    void setActiveTrail(QList<DiskEntry> v);
+    QList<DiskEntry> largeFiles() const;
+
+    // ---- scan lifecycle (Model+Scanning.cpp) ----
+    void startProgressTicker(ScanProgressPtr progress, const QString &label);
+    void cancelScan();
+    void chooseFolder();
+    void scanFolder(const QString &path);
+    void scanJunk();
+    void discoverApplications();
+    void inspectApplication();
+    void analyzeSelectedApplication();
+    ProtectedDataDecision protectedDataDecision(const InstalledApplication &application);
+    void rescan();
+
+    // ---- browsing and derived views (Model+Browsing.cpp) ----
+    std::optional<DiskEntry> currentFolder() const;
+    void open(const DiskEntry &entry);
+    void goBack(qsizetype keep);
+    QList<DiskEntry> visibleEntries() const;
+    QList<DiskEntry> selectedEntries() const;
+    QString viewTitle() const;
+    std::optional<qint64> viewBytes() const;
+    QString displayName(const QString &path) const;
+    QString areaTitle(const QString &path) const;
+    bool canRemove(const DiskEntry &entry) const;
+    QString applicationHint() const;
+    std::optional<InstalledApplication> selectedApplication() const;
+
+    // ---- find (Model+Find.cpp) ----
+    // Runs a name search for findQuery; cancelling task abandons it.
+    void find(TaskHandle task = TaskHandle());
+    void appendFindBatch(const QList<DiskEntry> &batch);
+    void measureFoundFolders(TaskHandle task);
+
+    // ---- review, removal, uninstall (Model+Removal.cpp) ----
+    void reviewSelection();
+    void removePending();
+    void applyRemoval(const QSet<QString> &removedPaths, qint64 removedBytes, bool movedToTrash);
+    static QList<DiskEntry> resolveTrail(const QList<DiskEntry> &oldTrail, const QList<DiskEntry> &freshTopLevel);
+    static QString removalSummaryTitle(qsizetype count, qint64 bytes, bool movedToTrash);
+    void showRemovalToast(const QString &title, bool movedToTrash, const QStringList &failures);
+    void showFailureDetails(const QString &text);
+    void reviewUninstall();
+    QList<ApplicationArea> selectedApplicationAreas() const;
+    bool isApplicationRunning(const InstalledApplication &application) const;
+    void quitSelectedApplication();
+    void uninstallSelectedApplication();
+
+signals:
+    void pageChanged();
+    void rootChanged();
+    void rootCountsChanged();
+    void trailChanged();
+    void largeKindChanged();
+    void groupsChanged();
+    void groupIDChanged();
+    void cleanupTrailChanged();
+    void applicationsChanged();
+    void applicationReportsChanged();
+    void applicationIDChanged();
+    void applicationTrailChanged();
+    void applicationsLoadedChanged();
+    void applicationWorkerChanged();
+    void discoveryWorkerChanged();
+    void selectedChanged();
+    void busyChanged();
+    void statusChanged();
+    void searchChanged();
+    void showHiddenChanged();
+    void findQueryChanged();
+    void findScopeChanged();
+    void findDeepChanged();
+    void findResultsChanged();
+    void findingChanged();
+    void foundQueryChanged();
+    void messageChanged();
+    void toastChanged();
+    void showReviewChanged();
+    void pendingChanged();
+    void showUninstallChanged();
+    void uninstallSelectionChanged();
+    void junkScannedChanged();
+    void workerChanged();
+    void folderWorkerChanged();
+    void junkWorkerChanged();
+    void progressTickerChanged();
+    void capacityChanged();
+    void availableChanged();
+    void trashBytesChanged();
+    void trashReadableChanged();
+    void hasFullDiskAccessChanged();
+    void accessBannerDismissedChanged();
+    void removalMovesToTrashChanged();
+
+private:
+    // Equal values are stored silently.
+    template <typename T>
+    void assign(T &field, const T &value, void (AppModel::*changed)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        emit(this->*changed)();
+    }
+    // Lists, maps, trees and notices: always notify.
+    template <typename T>
+    void replace(T &field, T value, void (AppModel::*changed)())
+    {
+        field = std::move(value);
+        emit(this->*changed)();
+    }
+
+    Page m_page = Page::overview;
+    std::optional<DiskEntry> m_root;
+    RootCounts m_rootCounts;
+    QList<DiskEntry> m_trail;
+    std::optional<FileKind> m_largeKind;
+    QList<JunkGroup> m_groups;
+    QString m_groupID = QStringLiteral("Application caches");
+    QList<DiskEntry> m_cleanupTrail;
+    QList<InstalledApplication> m_applications;
+    QHash<QString, ApplicationReport> m_applicationReports;
+    QString m_applicationID;
+    QList<DiskEntry> m_applicationTrail;
+    bool m_applicationsLoaded = false;
+    std::optional<TaskHandle> m_applicationWorker;
+    std::optional<TaskHandle> m_discoveryWorker;
+    QSet<QString> m_selected;
+    bool m_busy = false;
+    QString m_status = QStringLiteral("Choose a folder to see what’s taking up space.");
+    QString m_search;
+    bool m_showHidden = false;
+    QString m_findQuery;
+    NameSearch::Scope m_findScope{}; // the first scope: the home folder
+    bool m_findDeep = false;
+    QList<DiskEntry> m_findResults;
+    bool m_finding = false;
+    QString m_foundQuery;
+    std::optional<QString> m_message;
+    std::optional<Toast> m_toast;
+    bool m_showReview = false;
+    QList<DiskEntry> m_pending;
+    bool m_showUninstall = false;
+    QSet<QString> m_uninstallSelection;
+    bool m_junkScanned = false;
+    std::optional<TaskHandle> m_worker;
+    std::optional<TaskHandle> m_folderWorker;
+    std::optional<TaskHandle> m_junkWorker;
+    std::optional<TaskHandle> m_progressTicker;
+    qint64 m_capacity = 0;
+    qint64 m_available = 0;
+    std::optional<qint64> m_trashBytes;
+    bool m_trashReadable = true;
+    bool m_hasFullDiskAccess = true;
+    bool m_accessBannerDismissed = false;
+    RemovalOperation m_moveToTrash;
+    RemovalOperation m_deletePermanently;
+    bool m_removalMovesToTrash = true;
+    SettingsStore &m_defaults;
+
+    Environment m_env;
+};

@@ -1,0 +1,293 @@
+#include "Style.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTextLayout>
+
+namespace Style {
+
+namespace {
+
+// Debian's fonts-inter and fonts-dejavu-core. Registered explicitly so the app does not
+// depend on the font configuration of the session it runs in.
+const char *const kFontFolders[] = {"/usr/share/fonts/opentype/inter", "/usr/share/fonts/truetype/dejavu"};
+
+const QString kUiFamily = QStringLiteral("Inter");
+// Inter's default digits are proportional; DejaVu Sans has ten equal digit advances.
+const QString kFiguresFamily = QStringLiteral("DejaVu Sans");
+const QString kMonoFamily = QStringLiteral("DejaVu Sans Mono");
+
+QFont::Weight qtWeight(Weight weight)
+{
+    switch (weight) {
+    case Weight::regular:
+        return QFont::Normal;
+    case Weight::medium:
+        return QFont::Medium;
+    case Weight::semibold:
+        return QFont::DemiBold;
+    case Weight::bold:
+        return QFont::Bold;
+    }
+    return QFont::Normal;
+}
+
+QFont make(const QString &family, const QString &fallback, qreal pixelSize, Weight weight)
+{
+    QFont f(family);
+    f.setFamilies({family, fallback});
+    f.setPixelSize(qMax(1, qRound(pixelSize)));
+    f.setWeight(qtWeight(weight));
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+void registerFonts()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    for (const char *folder : kFontFolders) {
+        QDir dir(QString::fromLatin1(folder));
+        const QStringList files = dir.entryList({QStringLiteral("Inter-*.otf"), QStringLiteral("DejaVuSans*.ttf")}, QDir::Files);
+        for (const QString &file : files)
+            QFontDatabase::addApplicationFont(dir.filePath(file));
+    }
+}
+
+} // namespace
+
+QString uiFamily() { return kUiFamily; }
+QString figuresFamily() { return kFiguresFamily; }
+QString monospacedFamily() { return kMonoFamily; }
+
+QFont font(qreal pixelSize, Weight weight, Design design)
+{
+    if (design == Design::monospaced)
+        return make(kMonoFamily, QStringLiteral("monospace"), pixelSize, weight);
+    return make(kUiFamily, QStringLiteral("sans-serif"), pixelSize, weight);
+}
+
+QFont figures(qreal pixelSize, Weight weight)
+{
+    return make(kFiguresFamily, QStringLiteral("monospace"), pixelSize, weight);
+}
+
+QColor white(qreal opacity)
+{
+    QColor c(Qt::white);
+    c.setAlphaF(float(qBound(0.0, opacity, 1.0)));
+    return c;
+}
+
+QColor black(qreal opacity)
+{
+    QColor c(Qt::black);
+    c.setAlphaF(float(qBound(0.0, opacity, 1.0)));
+    return c;
+}
+
+QColor withOpacity(QColor c, qreal opacity)
+{
+    c.setAlphaF(float(qBound(0.0, opacity, 1.0)));
+    return c;
+}
+
+QColor color(Color name)
+{
+    // The system's colours in their dark-appearance variants.
+    switch (name) {
+    case Color::primaryText:
+        return white(1.0);
+    case Color::secondaryText:
+        return QColor(235, 235, 245, 153);
+    case Color::tertiaryText:
+        return QColor(235, 235, 245, 77);
+    case Color::separator:
+        return white(0.1);
+    case Color::cardFill:
+        return white(0.035);
+    case Color::controlFill:
+        return white(0.09);
+    case Color::material:
+        return QColor(38, 38, 44, 236);
+    case Color::blue:
+        return QColor(10, 132, 255);
+    case Color::green:
+        return QColor(48, 209, 88);
+    case Color::orange:
+        return QColor(255, 159, 10);
+    case Color::red:
+        return QColor(255, 69, 58);
+    case Color::purple:
+        return QColor(191, 90, 242);
+    case Color::yellow:
+        return QColor(255, 214, 10);
+    case Color::cyan:
+        return QColor(100, 210, 255);
+    case Color::indigo:
+        return QColor(94, 92, 230);
+    case Color::pink:
+        return QColor(255, 55, 95);
+    case Color::mint:
+        return QColor(102, 212, 207);
+    case Color::teal:
+        return QColor(64, 200, 224);
+    case Color::gray:
+        return QColor(152, 152, 157);
+    }
+    return white(1.0);
+}
+
+QColor readableOn(const QColor &background)
+{
+    const QColor c = background.toRgb();
+    const double luminance = 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+    return luminance > 0.55 ? black(0.88) : white(1.0);
+}
+
+QString css(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
+
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    setTextColor(label, color);
+    return label;
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+void apply(QApplication &app)
+{
+    registerFonts();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    QPalette p;
+    const QColor window(0x1c, 0x1c, 0x21);
+    const QColor base(0x24, 0x24, 0x2a);
+    const QColor button(0x2e, 0x2e, 0x35);
+    const QColor text(0xf2, 0xf2, 0xf5);
+    const QColor disabledText(0x74, 0x74, 0x7c);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x29, 0x29, 0x30));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, color(Color::red));
+    p.setColor(QPalette::ToolTipBase, QColor(0x2c, 0x2c, 0x33));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Highlight, color(Color::blue));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, color(Color::blue));
+    p.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
+    p.setColor(QPalette::Light, QColor(0x48, 0x48, 0x50));
+    p.setColor(QPalette::Midlight, QColor(0x3a, 0x3a, 0x42));
+    p.setColor(QPalette::Mid, QColor(0x2a, 0x2a, 0x30));
+    p.setColor(QPalette::Dark, QColor(0x14, 0x14, 0x18));
+    p.setColor(QPalette::Shadow, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    app.setPalette(p);
+    app.setFont(font(13));
+}
+
+} // namespace Style
+
+namespace Style {
+
+QString elidedLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    if (width <= 0 || maxLines <= 0)
+        return QString();
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    const QFontMetricsF metrics(font);
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            const QString rest = flat.mid(line.textStart());
+            lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << flat.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    for (QString &l : lines)
+        l.replace(QChar::LineSeparator, QLatin1Char(' '));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace Style
+
+LineLimitedLabel::LineLimitedLabel(int maxLines, QWidget *parent) : QLabel(parent), m_maxLines(maxLines)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void LineLimitedLabel::setFullText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setToolTip(QString());
+    relayout();
+    updateGeometry();
+}
+
+QSize LineLimitedLabel::sizeHint() const
+{
+    const QFontMetrics m(font());
+    const int lines = qMax(1, QLabel::text().count(QLatin1Char('\n')) + 1);
+    return QSize(m.horizontalAdvance(m_text.section(QLatin1Char('\n'), 0, 0)) + 2, lines * m.lineSpacing());
+}
+
+QSize LineLimitedLabel::minimumSizeHint() const
+{
+    return QSize(0, QFontMetrics(font()).lineSpacing());
+}
+
+void LineLimitedLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    relayout();
+}
+
+void LineLimitedLabel::relayout()
+{
+    const QString shown = Style::elidedLines(m_text, font(), qMax(1, width()), m_maxLines);
+    if (shown != QLabel::text()) {
+        QLabel::setText(shown);
+        updateGeometry();
+    }
+}

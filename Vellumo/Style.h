@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <QLabel>
+
+class QApplication;
+class QWidget;
+
+// The look of the whole app in one place: fonts by pixel size, the named colours and the
+// dark Fusion palette. Sizes are device-independent pixels (the design's points).
+namespace Style {
+
+enum class Weight { regular, medium, semibold, bold };
+enum class Design { standard, rounded, monospaced };
+
+// Registers the UI fonts, sets Fusion, the dark palette and the default font.
+void apply(QApplication &app);
+
+// The UI font (Inter) at a pixel size. "rounded" has no font of its own here and uses the UI font.
+QFont font(qreal pixelSize, Weight weight = Weight::regular, Design design = Design::standard);
+// A font whose ten digits have equal advances, for figures that must keep their width.
+QFont figures(qreal pixelSize, Weight weight = Weight::regular);
+
+QString uiFamily();
+QString figuresFamily();
+QString monospacedFamily();
+
+// The named colours of the design (dark appearance).
+enum class Color {
+    primaryText,
+    secondaryText,
+    tertiaryText,
+    separator,
+    cardFill,
+    controlFill,
+    material,
+    blue,
+    green,
+    orange,
+    red,
+    purple,
+    yellow,
+    cyan,
+    indigo,
+    pink,
+    mint,
+    teal,
+    gray,
+};
+QColor color(Color name);
+// White at an opacity (0...1): the design's most common text and fill colour.
+QColor white(qreal opacity);
+QColor black(qreal opacity);
+// The colour with another opacity.
+QColor withOpacity(QColor c, qreal opacity);
+// Black or white, whichever reads better on the given background.
+QColor readableOn(const QColor &background);
+
+// CSS rgba() text for a colour, for the few style sheets.
+QString css(const QColor &c);
+
+// A label that shows outside text as plain text, never as rich text.
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
+// Sets a label's text colour without touching the rest of its palette.
+void setTextColor(QWidget *widget, const QColor &color);
+
+// The text laid out in at most maxLines lines of width pixels, the last one elided.
+QString elidedLines(const QString &text, const QFont &font, int width, int maxLines);
+
+} // namespace Style
+
+// A plain-text label that wraps onto at most a given number of lines and elides the rest.
+class LineLimitedLabel final : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit LineLimitedLabel(int maxLines, QWidget *parent = nullptr);
+    void setFullText(const QString &text);
+    QString fullText() const { return m_text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void relayout();
+    int m_maxLines;
+    QString m_text;
+};
