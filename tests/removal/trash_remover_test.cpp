@@ -2,11 +2,8 @@
 #include "RemovalError.h"
 #include "Trash.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -18,58 +15,8 @@
 #include <unistd.h>
 
 #include "Fixtures.h"
+#include "TreeSnapshot.h"
 
-namespace {
-
-// Every item under root (links not followed) with its type and content hash.
-QMap<QString, QByteArray> snapshot(const QString &root)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        QByteArray value;
-        if (info.isSymLink()) {
-            value = "link:" + QFile::encodeName(info.symLinkTarget());
-        } else if (info.isDir()) {
-            value = "dir";
-        } else {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
-                value = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-        }
-        out.insert(path, value);
-    }
-    return out;
-}
-
-// The snapshot without the entries at or under the given paths.
-QMap<QString, QByteArray> without(QMap<QString, QByteArray> snap, const QStringList &removed)
-{
-    for (auto it = snap.begin(); it != snap.end();) {
-        bool gone = false;
-        for (const QString &r : removed)
-            gone = gone || it.key() == r || it.key().startsWith(r + "/");
-        it = gone ? snap.erase(it) : std::next(it);
-    }
-    return snap;
-}
-
-bool exists(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-QString readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-} // namespace
 
 TEST(Trash, RoundTripWritesAValidTrashInfo)
 {
