@@ -16,8 +16,7 @@ Telemetry::Telemetry(SettingsStore &store, const TelemetryConfig &config, std::u
       m_config(config),
       m_analytics(std::move(analytics)),
       m_crashReporter(std::move(crashReporter)),
-      m_clock([] { return QDateTime::currentDateTimeUtc(); }),
-      m_zone(QTimeZone::systemTimeZone())
+      m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
 }
 
@@ -93,7 +92,8 @@ void Telemetry::trackActivity(const QString &surface)
 {
     if (!m_analyticsConfigured || !consentGranted())
         return;
-    const QList<TelemetryEvent> events = TelemetryActivity::activityEvents(surface, m_clock(), m_zone, m_store);
+    const QList<TelemetryEvent> events = TelemetryActivity::activityEvents(
+        surface, m_clock(), m_zone.value_or(QTimeZone::systemTimeZone()), m_store);
     for (const TelemetryEvent &event : events)
         track(event);
 }

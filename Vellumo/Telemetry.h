@@ -65,5 +65,5 @@ private:
     bool m_crashReportingStarted = false;
     std::optional<TelemetryProperties> m_superProperties;
     std::function<QDateTime()> m_clock;
-    QTimeZone m_zone;
+    std::optional<QTimeZone> m_zone; // the system's current zone unless pinned
 };

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,8 +251,10 @@ TEST(CrashChild, DISABLED_DiesWithTheReporterStarted)
     ASSERT_TRUE(reporter.isRunning());
     if (qEnvironmentVariable("VELLUMO_CRASH_HOW") == "abort")
         std::abort();
-    volatile int *volatile nowhere = nullptr;
-    *nowhere = 1;
+    // A real fault, on a page that may not be touched.
+    void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    *static_cast<volatile int *>(page) = 1;
 }
 
 TEST(CrashReporter, FatalSignalLeavesAMinimalPrivateReportAndStillKills)
@@ -273,6 +276,8 @@ TEST(CrashReporter, FatalSignalLeavesAMinimalPrivateReportAndStillKills)
         env.insert("VELLUMO_CRASH_HOW", c.how);
         env.insert("VELLUMO_SECRET_MARKER", "marker-in-the-environment");
         env.insert("TMPDIR", dir.path() + "/tmp");
+        // In sanitizer builds the fatal signals are left to the reporter.
+        env.insert("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_abort=0:allow_user_segv_handler=1:detect_leaks=0");
         QProcess child;
         child.setProcessEnvironment(env);
         child.setWorkingDirectory(dir.path());
