@@ -79,7 +79,10 @@ TelemetryEvent TelemetryEvent::cleanedUp(qint64 bytes, qint64 items, const QStri
 TelemetryEvent TelemetryEvent::appUninstalled(qint64 bytes) { return make(Kind::appUninstalled, {}, bytes); }
 TelemetryEvent TelemetryEvent::photosScanned(qint64 candidates) { return make(Kind::photosScanned, {}, 0, candidates); }
 TelemetryEvent TelemetryEvent::photosDeleted(qint64 count) { return make(Kind::photosDeleted, {}, 0, count); }
-TelemetryEvent TelemetryEvent::filesDeleted(qint64 bytes, qint64 items) { return make(Kind::filesDeleted, {}, bytes, items); }
+TelemetryEvent TelemetryEvent::filesDeleted(qint64 bytes, qint64 items)
+{
+    return make(Kind::filesDeleted, {}, bytes, items);
+}
 TelemetryEvent TelemetryEvent::storageAlertChanged(bool enabled)
 {
     return make(Kind::storageAlertChanged, {}, 0, 0, enabled);
@@ -90,7 +93,10 @@ TelemetryEvent TelemetryEvent::safeToDeleteChecked(qint64 items, const QString &
 {
     return make(Kind::safeToDeleteChecked, level, 0, items);
 }
-TelemetryEvent TelemetryEvent::safeToDeleteExplained(const QString &level) { return make(Kind::safeToDeleteExplained, level); }
+TelemetryEvent TelemetryEvent::safeToDeleteExplained(const QString &level)
+{
+    return make(Kind::safeToDeleteExplained, level);
+}
 TelemetryEvent TelemetryEvent::appOpened() { return make(Kind::appOpened); }
 TelemetryEvent TelemetryEvent::firstLaunch() { return make(Kind::firstLaunch); }
 TelemetryEvent TelemetryEvent::dailyActive() { return make(Kind::dailyActive); }

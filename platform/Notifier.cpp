@@ -196,7 +196,8 @@ bool DBusNotifier::isFromService(const QDBusMessage &message) const
 
 void DBusNotifier::onActionInvoked(uint id, const QString &actionKey, const QDBusMessage &message)
 {
-    if (isFromService(message) && actionKey == kDefaultAction && id != 0 && std::find(m_ids.cbegin(), m_ids.cend(), id) != m_ids.cend())
+    const bool ours = id != 0 && std::find(m_ids.cbegin(), m_ids.cend(), id) != m_ids.cend();
+    if (ours && actionKey == kDefaultAction && isFromService(message))
         emit activated();
 }
 
