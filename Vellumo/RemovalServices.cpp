@@ -2,6 +2,7 @@
 
 #include "DiskScanner.h"
 #include "ProcReader.h"
+#include "Telemetry.h"
 
 #include <string>
 
@@ -57,8 +58,10 @@ RemovalServices RemovalServices::standard()
     s.processes = &systemProcesses;
     s.uid = ::geteuid();
     s.terminate = [](const QList<ProcessIdentity> &processes) { ResourceMonitor::terminate(processes, false); };
-    s.trackCleanedUp = [](qint64, qint64, const QString &) {};
-    s.trackAppUninstalled = [](qint64) {};
+    s.trackCleanedUp = [](qint64 bytes, qint64 items, const QString &source) {
+        Telemetry::shared().track(TelemetryEvent::cleanedUp(bytes, items, source));
+    };
+    s.trackAppUninstalled = [](qint64 bytes) { Telemetry::shared().track(TelemetryEvent::appUninstalled(bytes)); };
     s.measureFoundFolder = &measureFolder;
     return s;
 }
