@@ -404,6 +404,9 @@ void MainView::rebuildPage()
     m_page->setObjectName(QStringLiteral("page"));
     m_pageSlot->addWidget(m_page);
     m_page->show();
+    // The notice floats over every page.
+    if (m_toast)
+        m_toast->raise();
 }
 
 QWidget *MainView::topmostSheet() const
@@ -432,13 +435,11 @@ void MainView::syncAlert()
         // Over the sheet when one is up, so a refusal from a sheet is seen at once.
         m_alert = new QMessageBox(topmostSheet());
         m_alert->setWindowTitle(QStringLiteral("Vellumo"));
-        m_alert->setText(QStringLiteral("Vellumo"));
         m_alert->setTextFormat(Qt::PlainText);
         m_alert->setIcon(QMessageBox::NoIcon);
         m_alert->setStandardButtons(QMessageBox::Ok);
         m_alert->setWindowModality(Qt::WindowModal);
         m_alert->setFont(Style::font(13));
-        m_alert->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; }"));
         QMessageBox *box = m_alert;
         connect(box, &QDialog::finished, this, [this, box] {
             if (m_alert == box) {
@@ -451,7 +452,8 @@ void MainView::syncAlert()
             m_syncingAlert = false;
         });
     }
-    m_alert->setInformativeText(*message);
+    // The message is outside text (errors, names): plain text only.
+    m_alert->setText(*message);
     if (!m_alert->isVisible())
         m_alert->open();
 }

@@ -121,7 +121,10 @@ QSvgRenderer *renderer(const QString &path)
 
 void paintSymbol(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color)
 {
-    QSvgRenderer *svg = renderer(resourcePath(name));
+    const QString path = resourcePath(name);
+    if (path.isEmpty())
+        return;
+    QSvgRenderer *svg = renderer(path);
     if (!svg)
         return;
     // Keep the SVG's aspect ratio inside the square.

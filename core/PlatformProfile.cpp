@@ -39,10 +39,11 @@ const QStringList kLinuxNeverQuit = {
     "/System/Library/", "/System/iOSSupport/", "/sbin/", "/bin/", "/Library/Apple/",
     "/usr/lib/systemd/", "/lib/systemd/", "/usr/libexec/", "/usr/sbin/", "/usr/lib/xorg/",
     // The display server, session manager, message bus and audio daemons.
-    "/usr/bin/Xorg", "/usr/bin/Xwayland", "/usr/bin/X", "/usr/bin/gnome-shell", "/usr/bin/gnome-session",
-    "/usr/bin/kwin_wayland", "/usr/bin/kwin_x11", "/usr/bin/plasmashell", "/usr/bin/ksmserver",
-    "/usr/bin/xfce4-session", "/usr/bin/xfwm4", "/usr/bin/lxsession", "/usr/bin/mate-session",
-    "/usr/bin/cinnamon-session", "/usr/bin/dbus-daemon", "/usr/bin/dbus-broker", "/usr/bin/dbus-broker-launch",
+    "/usr/bin/Xorg", "/usr/bin/Xwayland", "/usr/bin/X", "/usr/bin/xinit", "/usr/bin/gnome-shell",
+    "/usr/bin/gnome-session", "/usr/bin/kwin_wayland", "/usr/bin/kwin_x11", "/usr/bin/plasmashell",
+    "/usr/bin/ksmserver", "/usr/bin/startplasma-", "/usr/bin/sway", "/usr/bin/weston", "/usr/bin/Hyprland",
+    "/usr/bin/xfce4-session", "/usr/bin/xfwm4", "/usr/bin/lxsession", "/usr/bin/lxqt-session",
+    "/usr/bin/mate-session", "/usr/bin/cinnamon-session", "/usr/bin/dbus-daemon", "/usr/bin/dbus-broker", "/usr/bin/dbus-broker-launch",
     "/usr/bin/pipewire", "/usr/bin/pipewire-pulse", "/usr/bin/wireplumber", "/usr/bin/pulseaudio",
 };
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Model.h"
+#include "SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTest>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// An environment that reads nothing from this machine: fixed volume figures, access granted,
+// a 100 MB threshold and a Trash scan that the test decides.
+inline AppModel::Environment fakeEnvironment()
+{
+    AppModel::Environment env;
+    env.home = QStringLiteral("/home/test");
+    env.trashFilesFolder = QStringLiteral("/home/test/.local/share/Trash/files");
+    env.readHomeVolumeCapacity = [] { return std::pair<qint64, qint64>(1000, 400); };
+    env.hasFullDiskAccess = [](const QString &) { return true; };
+    env.largeFileThresholdBytes = [] { return qint64(100'000'000); };
+    env.scanTrash = [](const QString &path, std::stop_token) {
+        return DiskEntry(path, 0, true, false, std::nullopt, {}, false);
+    };
+    return env;
+}
+
+struct ModelFixture {
+    std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
+    std::unique_ptr<AppModel> model;
+
+    explicit ModelFixture(AppModel::Environment env = fakeEnvironment())
+    {
+        model = std::make_unique<AppModel>([](const QString &) {}, [](const QString &) {}, *settings, std::move(env));
+    }
+};
+
+// Runs the event loop until done() or the time limit.
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(1);
+    }
+    return true;
+}
+
+inline DiskEntry fileEntry(const QString &path, qint64 bytes)
+{
+    return DiskEntry(path, bytes, false, false, std::nullopt, {}, false);
+}
+
+inline DiskEntry folderEntry(const QString &path, QList<DiskEntry> children, bool incomplete = false)
+{
+    qint64 total = 0;
+    for (const DiskEntry &c : children)
+        total += c.bytes();
+    return DiskEntry(path, total, true, false, std::nullopt, std::move(children), incomplete);
+}

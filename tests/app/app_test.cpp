@@ -1,0 +1,219 @@
+#include "AppTestSupport.h"
+
+#include "App.h"
+#include "AppInfo.h"
+#include "Brand.h"
+#include "Fixtures.h"
+#include "MainView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Recorder {
+    QStringList calls;
+    std::function<void()> click;
+    bool notifications = false;
+
+    ShellServices services()
+    {
+        ShellServices s;
+        s.telemetryLaunch = [this] { calls << QStringLiteral("telemetry"); };
+        s.restoreFloatingMonitor = [this] { calls << QStringLiteral("floating"); };
+        s.startUpdater = [this] { calls << QStringLiteral("updater"); };
+        s.notificationsAvailable = [this] {
+            calls << QStringLiteral("notifications?");
+            return notifications;
+        };
+        s.setNotificationClickHandler = [this](std::function<void()> handler) {
+            calls << QStringLiteral("clickHandler");
+            click = std::move(handler);
+        };
+        return s;
+    }
+};
+
+App::Options options(QJsonObject info = {})
+{
+    App::Options o;
+    o.moveToTrash = [](const QString &) {};
+    o.deletePermanently = [](const QString &) {};
+    o.environment = fakeEnvironment();
+    o.appInfo = std::move(info);
+    o.useTray = false;
+    return o;
+}
+
+TEST(App, StartupSequenceRunsInOrder)
+{
+    struct Case {
+        const char *name;
+        QJsonObject info;
+        bool notifications;
+        QStringList expected;
+    };
+    const QJsonObject feed{{QStringLiteral("SUFeedURL"), QStringLiteral("https://updates.example/appcast.xml")}};
+    const QJsonObject emptyFeed{{QStringLiteral("SUFeedURL"), QString()}};
+    const Case cases[] = {
+        {"feed and notifications", feed, true,
+         {QStringLiteral("telemetry"), QStringLiteral("floating"), QStringLiteral("updater"), QStringLiteral("notifications?"),
+          QStringLiteral("clickHandler")}},
+        {"no feed", QJsonObject(), true,
+         {QStringLiteral("telemetry"), QStringLiteral("floating"), QStringLiteral("notifications?"), QStringLiteral("clickHandler")}},
+        {"empty feed, no notifications", emptyFeed, false,
+         {QStringLiteral("telemetry"), QStringLiteral("floating"), QStringLiteral("notifications?")}},
+    };
+    for (const Case &c : cases) {
+        Recorder r;
+        r.notifications = c.notifications;
+        auto settings = SettingsStore::inMemory();
+        App app(r.services(), *settings, options(c.info));
+        app.finishLaunching();
+        EXPECT_EQ(r.calls, c.expected) << c.name;
+    }
+}
+
+TEST(App, NotificationClickOpensOrRecreatesTheWindow)
+{
+    Recorder r;
+    r.notifications = true;
+    auto settings = SettingsStore::inMemory();
+    App app(r.services(), *settings, options());
+    app.finishLaunching();
+    ASSERT_TRUE(r.click);
+
+    // Before the window was ever shown: nothing registered, nothing opens.
+    r.click();
+    EXPECT_EQ(app.mainWindow(), nullptr);
+
+    app.showMainWindow();
+    ASSERT_NE(app.mainWindow(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return app.hasMainWindowOpener(); }));
+    AppModel *model = &app.model();
+
+    // Closed: the window goes, the model stays; a click brings a new window over the same model.
+    app.mainWindow()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app.mainWindow(), nullptr);
+    r.click();
+    ASSERT_NE(app.mainWindow(), nullptr);
+    EXPECT_TRUE(app.mainWindow()->isVisible());
+    EXPECT_EQ(&app.model(), model);
+}
+
+TEST(App, WithoutATrayClosingTheLastWindowQuits)
+{
+    Recorder r;
+    auto settings = SettingsStore::inMemory();
+    App app(r.services(), *settings, options());
+    EXPECT_EQ(app.trayIcon(), nullptr);
+    EXPECT_FALSE(app.keepsRunningWithoutWindows());
+}
+
+TEST(App, FirstStartUsesTheDefaults)
+{
+    Recorder r;
+    auto settings = SettingsStore::inMemory();
+    App app(r.services(), *settings, options());
+    app.showMainWindow();
+    const QSize screen = QApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(app.mainWindow()->size(), MainView::kDefaultSize.boundedTo(screen));
+    EXPECT_TRUE(app.model().removalMovesToTrash());
+    app.mainWindow()->close();
+}
+
+TEST(SingleInstance, SecondLaunchAsksTheFirstToComeForward)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("vellumo-test.socket"));
+    EXPECT_FALSE(SingleInstance::notifyRunning(name, 200));
+
+    SingleInstance first(name);
+    ASSERT_TRUE(first.listen());
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    // The second launch runs in this process here; it only needs the first's event loop.
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = SingleInstance::notifyRunning(name, 2000); });
+    ASSERT_TRUE(waitUntil([&] { return activated.count() == 1; }));
+    EXPECT_TRUE(answered);
+}
+
+TEST(SingleInstance, StaleSocketIsReplaced)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("stale.socket"));
+    {
+        // A socket file nobody listens on, as a crashed instance leaves it.
+        SingleInstance crashed(name);
+        ASSERT_TRUE(crashed.listen());
+    }
+    QFile placeholder(name);
+    if (!placeholder.exists()) {
+        ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly));
+        placeholder.close();
+    }
+    SingleInstance next(name);
+    EXPECT_TRUE(next.listen());
+}
+
+TEST(Brand, ImagesFallBack)
+{
+    QTemporaryDir dir;
+    const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\" fill=\"red\"/></svg>");
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+
+    // Nothing there: a blank 64 × 64 icon, and the logo is the icon.
+    Brand::Images none = Brand::resolve(dir.path());
+    EXPECT_EQ(none.appIcon.size(), QSize(64, 64));
+    EXPECT_EQ(none.appIcon.pixelColor(10, 10).alpha(), 0);
+    EXPECT_EQ(none.logo, none.appIcon);
+
+    // A broken logo falls back to a good icon.
+    write(QStringLiteral("VellumoIcon.svg"), svg.toUtf8());
+    write(QStringLiteral("VellumoLogo.png"), QByteArray("not a picture"));
+    Brand::Images brokenLogo = Brand::resolve(dir.path());
+    EXPECT_FALSE(brokenLogo.appIcon.isNull());
+    EXPECT_EQ(brokenLogo.appIcon.pixelColor(100, 100), QColor(Qt::red));
+    EXPECT_EQ(brokenLogo.logo, brokenLogo.appIcon);
+
+    // The shipped images load.
+    EXPECT_GT(Brand::appIcon().width(), 64);
+    EXPECT_GT(Brand::logo().width(), 64);
+    EXPECT_NE(Brand::logo(), Brand::appIcon());
+}
+
+TEST(AppInfo, VersionAndUpdateFeed)
+{
+    EXPECT_EQ(AppInfo::versionText({}), QStringLiteral("dev"));
+    EXPECT_EQ(AppInfo::versionText({{QStringLiteral("CFBundleShortVersionString"), 3}}), QStringLiteral("dev"));
+    EXPECT_EQ(AppInfo::versionText({{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.1")}}), QStringLiteral("2.1"));
+    EXPECT_FALSE(AppInfo::hasUpdateFeed({}));
+    EXPECT_FALSE(AppInfo::hasUpdateFeed({{QStringLiteral("SUFeedURL"), QStringLiteral("  ")}}));
+    EXPECT_FALSE(AppInfo::hasUpdateFeed({{QStringLiteral("SUFeedURL"), 1}}));
+    EXPECT_TRUE(AppInfo::hasUpdateFeed({{QStringLiteral("SUFeedURL"), QStringLiteral("https://x.example/feed")}}));
+
+    // The built list: this build's version, no feed.
+    const QJsonObject built = AppInfo::load();
+    EXPECT_FALSE(built.isEmpty());
+    EXPECT_NE(AppInfo::versionText(built), QStringLiteral("dev"));
+    EXPECT_FALSE(AppInfo::hasUpdateFeed(built));
+
+    FixtureTree tree;
+    tree.file(QStringLiteral("broken.json"), QByteArray("{ nope"));
+    EXPECT_TRUE(AppInfo::load(tree.path(QStringLiteral("broken.json"))).isEmpty());
+    EXPECT_TRUE(AppInfo::load(tree.path(QStringLiteral("missing.json"))).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+#include "AppTestSupport.h"
+
+#include "MainView.h"
+#include "ShellServices.h"
+#include "SidebarView.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ViewFixture : ModelFixture {
+    ShellServices services;
+    QStringList calls;
+    std::unique_ptr<MainView> view;
+
+    explicit ViewFixture(AppModel::Environment env = fakeEnvironment()) : ModelFixture(std::move(env))
+    {
+        services.setSmartCleanerModel = [this](AppModel *m) {
+            calls << QStringLiteral("smartClean");
+            EXPECT_EQ(m, model.get());
+        };
+        services.trackActivity = [this](const QString &surface) { calls << QStringLiteral("activity:") + surface; };
+    }
+    MainView &make()
+    {
+        view = std::make_unique<MainView>(*model, services, *settings, QStringLiteral("1.2.3"));
+        view->setAttribute(Qt::WA_DeleteOnClose, false);
+        return *view;
+    }
+};
+
+TEST(MainView, HeaderByPageAndBusyState)
+{
+    struct Case {
+        Page page;
+        const char *subtitle;
+        bool buttons;
+        bool findApplications;
+    };
+    const Case cases[] = {
+        {Page::overview, "A little breathing room for your Mac.", true, false},
+        {Page::activity, "Live CPU and memory usage on your Mac.", false, false},
+        {Page::applications, "See the apps, extensions, and data taking up disk space.", true, true},
+        {Page::cleanup, "Find cleanup candidates. Keep what matters.", true, false},
+        {Page::explorer, "Follow the space, one folder at a time.", true, false},
+        {Page::large, "Files of 100 MB or more in your analyzed folder.", true, false},
+        {Page::find, "Type any part of a name to find files and folders, wherever they are.", false, false},
+    };
+    ViewFixture f;
+    MainView &view = f.make();
+    for (const Case &c : cases) {
+        for (bool busy : {false, true}) {
+            const QString label = Pages::title(c.page) + (busy ? QStringLiteral(" busy") : QStringLiteral(" idle"));
+            f.model->setPage(c.page);
+            f.model->setBusy(busy);
+            view.flush();
+            EXPECT_EQ(view.titleText(), Pages::title(c.page)) << qPrintable(label);
+            EXPECT_EQ(view.subtitleText(), QString::fromUtf8(c.subtitle)) << qPrintable(label);
+            EXPECT_EQ(!view.cancelButton()->isHidden(), c.buttons && busy) << qPrintable(label);
+            EXPECT_EQ(!view.chooseFolderButton()->isHidden(), c.buttons) << qPrintable(label);
+            EXPECT_EQ(!view.findApplicationsButton()->isHidden(), c.findApplications) << qPrintable(label);
+            EXPECT_EQ(!view.scanJunkButton()->isHidden(), c.buttons && !c.findApplications) << qPrintable(label);
+            if (c.buttons) {
+                EXPECT_EQ(view.chooseFolderButton()->isEnabled(), !busy) << qPrintable(label);
+                EXPECT_EQ(view.scanJunkButton()->isEnabled(), !busy) << qPrintable(label);
+                EXPECT_EQ(view.findApplicationsButton()->isEnabled(), !busy) << qPrintable(label);
+            }
+            EXPECT_EQ(view.spinnerShown(), busy) << qPrintable(label);
+        }
+    }
+}
+
+TEST(MainView, CancelSitsLeftOfChooseFolder)
+{
+    ViewFixture f;
+    MainView &view = f.make();
+    view.show();
+    f.model->setBusy(true);
+    view.flush();
+    QApplication::processEvents();
+    EXPECT_LT(view.cancelButton()->x(), view.chooseFolderButton()->x());
+    EXPECT_LT(view.chooseFolderButton()->x(), view.scanJunkButton()->x());
+}
+
+TEST(MainView, StatusLineShowsTheModelExceptOnActivity)
+{
+    ViewFixture f;
+    MainView &view = f.make();
+    f.model->setStatus(QStringLiteral("Scan complete · 1,234 items · /home/test"));
+    view.flush();
+    EXPECT_EQ(view.statusLineText(), QStringLiteral("Scan complete · 1,234 items · /home/test"));
+    f.model->setPage(Page::activity);
+    view.flush();
+    EXPECT_EQ(view.statusLineText(), QStringLiteral("Resource readings stay on this Mac."));
+    f.model->setPage(Page::find);
+    view.flush();
+    EXPECT_EQ(view.statusLineText(), QStringLiteral("Scan complete · 1,234 items · /home/test"));
+}
+
+TEST(MainView, LargeFilesSubtitleFollowsTheSettingLive)
+{
+    ViewFixture f;
+    MainView &view = f.make();
+    f.model->setPage(Page::large);
+    view.flush();
+    EXPECT_EQ(view.subtitleText(), QStringLiteral("Files of 100 MB or more in your analyzed folder."));
+    f.settings->setInteger(QStringLiteral("largeFileThresholdMB"), 500);
+    QApplication::processEvents();
+    EXPECT_EQ(view.subtitleText(), QStringLiteral("Files of 500 MB or more in your analyzed folder."));
+    f.settings->setInteger(QStringLiteral("largeFileThresholdMB"), 1000);
+    QApplication::processEvents();
+    EXPECT_EQ(view.subtitleText(), QStringLiteral("Files of 1 GB or more in your analyzed folder."));
+    // Stored below the limits: clamped in the label.
+    f.settings->setInteger(QStringLiteral("largeFileThresholdMB"), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(view.subtitleText(), QStringLiteral("Files of 1 MB or more in your analyzed folder."));
+}
+
+TEST(MainView, PageChangeClearsSelectionSearchAndKindFilter)
+{
+    ViewFixture f;
+    f.make();
+    AppModel &m = *f.model;
+    m.setPage(Page::explorer);
+    m.setSelected({QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")});
+    m.setSearch(QStringLiteral("photo"));
+    m.setLargeKind(static_cast<FileKind>(0));
+    m.setPage(Page::overview);
+    EXPECT_TRUE(m.selected().isEmpty());
+    EXPECT_TRUE(m.search().isEmpty());
+    EXPECT_FALSE(m.largeKind().has_value());
+
+    // Also when leaving the large-files page, and only on a real change.
+    m.setPage(Page::large);
+    m.setLargeKind(static_cast<FileKind>(0));
+    m.setSelected({QStringLiteral("/x")});
+    m.setPage(Page::large);
+    EXPECT_EQ(m.selected().size(), 1);
+    m.setPage(Page::find);
+    EXPECT_FALSE(m.largeKind().has_value());
+    EXPECT_TRUE(m.selected().isEmpty());
+}
+
+TEST(MainView, DiscoveryStartsOnlyUnderItsConditions)
+{
+    ModelFixture f;
+    AppModel &m = *f.model;
+    EXPECT_TRUE(MainView::shouldDiscoverOnPageChange(m, Page::applications));
+    for (Page other : {Page::overview, Page::activity, Page::cleanup, Page::explorer, Page::large, Page::find})
+        EXPECT_FALSE(MainView::shouldDiscoverOnPageChange(m, other)) << qPrintable(Pages::title(other));
+    m.setBusy(true);
+    EXPECT_FALSE(MainView::shouldDiscoverOnPageChange(m, Page::applications));
+    m.setBusy(false);
+    m.setApplicationsLoaded(true);
+    EXPECT_FALSE(MainView::shouldDiscoverOnPageChange(m, Page::applications));
+}
+
+TEST(MainView, PageAreaIsMadeAfreshForEachPage)
+{
+    ViewFixture f;
+    QList<Page> made;
+    f.services.makePage = [&made](Page page, AppModel &, QWidget *parent) {
+        made << page;
+        return new QWidget(parent);
+    };
+    MainView &view = f.make();
+    QWidget *first = view.pageWidget();
+    f.model->setPage(Page::activity);
+    f.model->setPage(Page::overview);
+    f.model->setPage(Page::activity);
+    EXPECT_EQ(made, (QList<Page>{Page::overview, Page::activity, Page::overview, Page::activity}));
+    EXPECT_NE(view.pageWidget(), first);
+}
+
+TEST(MainView, StartupTaskRunsInOrderOnFirstShow)
+{
+    QStringList order;
+    AppModel::Environment env = fakeEnvironment();
+    env.hasFullDiskAccess = [&order](const QString &) {
+        order << QStringLiteral("access");
+        return false;
+    };
+    env.scanTrash = [](const QString &p, std::stop_token) { return folderEntry(p, {fileEntry(p + QStringLiteral("/x"), 8)}); };
+    ViewFixture f(env);
+    f.services.setSmartCleanerModel = [&order](AppModel *) { order << QStringLiteral("smartClean"); };
+    MainView &view = f.make();
+    view.registerMainWindowOpener = [&order] { order << QStringLiteral("opener"); };
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return f.model->trashBytes().has_value(); }));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("smartClean"), QStringLiteral("access"), QStringLiteral("opener")}));
+    EXPECT_FALSE(f.model->hasFullDiskAccess());
+    EXPECT_EQ(f.model->trashBytes(), std::optional<qint64>(8));
+
+    // Showing the same window again does not run it twice.
+    view.hide();
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(order.count(QStringLiteral("opener")), 1);
+}
+
+TEST(MainView, BecomingActiveProbesAccessAndSendsTheWindowEvent)
+{
+    bool granted = false;
+    AppModel::Environment env = fakeEnvironment();
+    env.hasFullDiskAccess = [&granted](const QString &) { return granted; };
+    ViewFixture f(env);
+    MainView &view = f.make();
+    f.model->refreshAccess();
+    ASSERT_FALSE(f.model->hasFullDiskAccess());
+    granted = true;
+    view.didBecomeActive();
+    EXPECT_TRUE(f.model->hasFullDiskAccess());
+    EXPECT_EQ(f.calls, QStringList{QStringLiteral("activity:window")});
+}
+
+TEST(MainView, AlertShowsTheMessageAndOkClearsIt)
+{
+    ViewFixture f;
+    MainView &view = f.make();
+    view.show();
+    f.model->setMessage(QStringLiteral("Could not scan <b>this</b> folder."));
+    QMessageBox *alert = view.alert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Vellumo"));
+    EXPECT_EQ(alert->text(), QStringLiteral("Could not scan <b>this</b> folder."));
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    alert->button(QMessageBox::Ok)->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(f.model->message().has_value());
+    EXPECT_EQ(view.alert(), nullptr);
+
+    // Cleared by the model: the alert goes too.
+    f.model->setMessage(QStringLiteral("Again"));
+    ASSERT_NE(view.alert(), nullptr);
+    f.model->setMessage(std::nullopt);
+    EXPECT_EQ(view.alert(), nullptr);
+}
+
+TEST(MainView, AlertAppearsOverAnOpenSheet)
+{
+    ViewFixture f;
+    f.services.makeUninstallSheet = [](AppModel &, QWidget *parent) { return new QWidget(parent); };
+    MainView &view = f.make();
+    view.show();
+    f.model->setShowUninstall(true);
+    QDialog *sheet = view.uninstallSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+
+    f.model->setMessage(QStringLiteral("Quit Notes before uninstalling it."));
+    ASSERT_NE(view.alert(), nullptr);
+    EXPECT_EQ(view.alert()->parentWidget(), sheet);
+    EXPECT_TRUE(view.alert()->isVisible());
+    view.alert()->button(QMessageBox::Ok)->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(f.model->message().has_value());
+    // The sheet stays until its own flag clears.
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(f.model->showUninstall());
+}
+
+TEST(MainView, SheetsFollowTheirFlagsAndAreMadeAfresh)
+{
+    ViewFixture f;
+    int made = 0;
+    f.services.makeReviewSheet = [&made](AppModel &, QWidget *parent) {
+        ++made;
+        return new QWidget(parent);
+    };
+    MainView &view = f.make();
+    view.show();
+    f.model->setShowReview(true);
+    ASSERT_NE(view.reviewSheet(), nullptr);
+    EXPECT_EQ(made, 1);
+    // Closing the sheet clears the flag.
+    view.reviewSheet()->reject();
+    QApplication::processEvents();
+    EXPECT_FALSE(f.model->showReview());
+    EXPECT_EQ(view.reviewSheet(), nullptr);
+    // Clearing the flag closes it.
+    f.model->setShowReview(true);
+    EXPECT_EQ(made, 2);
+    f.model->setShowReview(false);
+    EXPECT_EQ(view.reviewSheet(), nullptr);
+}
+
+TEST(MainView, WindowFitsTheScreen)
+{
+    ViewFixture f;
+    MainView &view = f.make();
+    const QSize screen = QApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(view.minimumSize(), MainView::kMinimumSize.boundedTo(screen));
+    EXPECT_EQ(view.size(), MainView::kDefaultSize.boundedTo(screen));
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "AppTestSupport.h"
+
+#include "ShellServices.h"
+#include "Toast.h"
+#include "ToastOverlay.h"
+#include "UrlOpener.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Short delays keep the timing tests quick: success 80 ms, warning 200 ms.
+struct ToastFixture : ModelFixture {
+    ShellServices services;
+    QWidget host;
+    ToastOverlay *overlay = nullptr;
+
+    ToastFixture()
+    {
+        host.resize(900, 600);
+        overlay = new ToastOverlay(*model, services, &host);
+        overlay->setAnimated(false);
+        overlay->setDelays(80ms, 200ms);
+        host.show();
+    }
+    Toast show(Toast::Kind kind, const QString &title = QStringLiteral("Done"))
+    {
+        Toast t = Toast::make(kind, title);
+        model->setToast(t);
+        return t;
+    }
+    bool gone(int withinMs) { return waitUntil([this] { return !model->toast().has_value(); }, withinMs); }
+};
+
+TEST(Toast, DelaysByKind)
+{
+    EXPECT_EQ(Toast::dismissDelay(Toast::Kind::success), 4000ms);
+    EXPECT_EQ(Toast::dismissDelay(Toast::Kind::warning), 7000ms);
+    EXPECT_NE(Toast::make(Toast::Kind::success, QStringLiteral("A")).id, Toast::make(Toast::Kind::success, QStringLiteral("A")).id);
+}
+
+TEST(Toast, SuccessAndWarningDismissAfterTheirDelays)
+{
+    ToastFixture f;
+    QElapsedTimer clock;
+    clock.start();
+    f.show(Toast::Kind::success);
+    ASSERT_TRUE(f.gone(2000));
+    const qint64 success = clock.elapsed();
+    EXPECT_GE(success, 70);
+
+    clock.restart();
+    f.show(Toast::Kind::warning);
+    ASSERT_TRUE(f.gone(3000));
+    EXPECT_GE(clock.elapsed(), 190);
+}
+
+TEST(Toast, HoveringHoldsAndLeavingStartsAFullDelay)
+{
+    ToastFixture f;
+    f.show(Toast::Kind::success);
+    f.overlay->setHovering(true);
+    EXPECT_FALSE(f.overlay->countingDown());
+    QTest::qWait(250);
+    ASSERT_TRUE(f.model->toast().has_value());
+
+    QElapsedTimer clock;
+    clock.start();
+    f.overlay->setHovering(false);
+    EXPECT_TRUE(f.overlay->countingDown());
+    ASSERT_TRUE(f.gone(2000));
+    EXPECT_GE(clock.elapsed(), 70);
+}
+
+TEST(Toast, ANewerNoticeKeepsItsOwnFullDelay)
+{
+    ToastFixture f;
+    f.overlay->setDelays(150ms, 400ms);
+    f.show(Toast::Kind::success, QStringLiteral("First"));
+    QTest::qWait(100);
+    const Toast second = f.show(Toast::Kind::success, QStringLiteral("Second"));
+    QElapsedTimer clock;
+    clock.start();
+    // The first notice's timer would have fired 50 ms from here.
+    QTest::qWait(80);
+    ASSERT_TRUE(f.model->toast().has_value());
+    EXPECT_EQ(f.model->toast()->id, second.id);
+    ASSERT_TRUE(f.gone(2000));
+    EXPECT_GE(clock.elapsed(), 140);
+}
+
+TEST(Toast, ReplacementWhileHoveredStaysHeld)
+{
+    ToastFixture f;
+    f.show(Toast::Kind::success, QStringLiteral("First"));
+    f.overlay->setHovering(true);
+    const Toast second = f.show(Toast::Kind::warning, QStringLiteral("Second"));
+    QTest::qWait(300);
+    ASSERT_TRUE(f.model->toast().has_value());
+    EXPECT_EQ(f.model->toast()->id, second.id);
+}
+
+TEST(Toast, CloseAndActionButtonsDismiss)
+{
+    ToastFixture f;
+    f.show(Toast::Kind::success);
+    f.overlay->setHovering(true);
+    ASSERT_NE(f.overlay->card(), nullptr);
+    EXPECT_EQ(f.overlay->card()->actionButton(), nullptr);
+    EXPECT_EQ(f.overlay->card()->closeButton()->toolTip(), QStringLiteral("Dismiss"));
+    f.overlay->card()->closeButton()->click();
+    EXPECT_FALSE(f.model->toast().has_value());
+    EXPECT_FALSE(f.overlay->hovering());
+
+    QStringList order;
+    Toast withAction = Toast::make(Toast::Kind::success, QStringLiteral("Moved 1 item to Trash · 2 KB"), Toast::openTrashDetail(),
+                                   Toast::Action{QStringLiteral("Open Trash"), [&order, &f] {
+                                                     order << (f.model->toast() ? QStringLiteral("perform, shown")
+                                                                                : QStringLiteral("perform, gone"));
+                                                 }});
+    f.model->setToast(withAction);
+    ASSERT_NE(f.overlay->card()->actionButton(), nullptr);
+    EXPECT_EQ(f.overlay->card()->actionButton()->text(), QStringLiteral("Open Trash"));
+    EXPECT_EQ(f.overlay->card()->detailText(), QStringLiteral("Empty the Trash to free the space."));
+    f.overlay->card()->actionButton()->click();
+    EXPECT_EQ(order, QStringList{QStringLiteral("perform, shown")});
+    EXPECT_FALSE(f.model->toast().has_value());
+}
+
+TEST(Toast, CardStaysWithinItsWidthAndIsPlacedAboveTheBottom)
+{
+    ToastFixture f;
+    f.show(Toast::Kind::warning, QString(400, QLatin1Char('w')) + QStringLiteral(" end"));
+    QApplication::processEvents();
+    ASSERT_NE(f.overlay->card(), nullptr);
+    EXPECT_LE(f.overlay->card()->width(), ToastView::kMaxWidth);
+    const QRect card(f.overlay->mapTo(&f.host, f.overlay->card()->geometry().topLeft()), f.overlay->card()->size());
+    EXPECT_EQ(f.host.height() - card.bottom() - 1, ToastOverlay::kBottomPadding);
+    EXPECT_NEAR(card.center().x(), f.host.width() / 2, 2);
+
+    Toast plain = Toast::make(Toast::Kind::success, QStringLiteral("Only a title"));
+    f.model->setToast(plain);
+    EXPECT_TRUE(f.overlay->card()->detailText().isEmpty());
+}
+
+TEST(Toast, OpenTrashOpensTheTrashOrItsFolder)
+{
+    QList<QUrl> opened;
+    bool trashSchemeWorks = true;
+    UrlOpener::setForTesting([&](const QUrl &url) {
+        opened << url;
+        return url.scheme() != QLatin1String("trash") || trashSchemeWorks;
+    });
+    Toast::openTrash();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0), QUrl(QStringLiteral("trash:///")));
+
+    opened.clear();
+    trashSchemeWorks = false;
+    Toast::openTrash();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened.at(1).isLocalFile());
+    EXPECT_TRUE(opened.at(1).toLocalFile().endsWith(QStringLiteral("/Trash/files")));
+    UrlOpener::setForTesting({});
+
+    EXPECT_EQ(Toast::openTrashAction().title, QStringLiteral("Open Trash"));
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// The login item as an autostart entry, and the volume figures.
+#include "Fixtures.h"
+#include "LoginItem.h"
+#include "VolumeInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/statvfs.h>
+
+namespace {
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(LoginItem, ExecValueQuotesTheExecutable)
+{
+    const struct {
+        const char *path;
+        std::optional<QString> exec;
+    } cases[] = {
+        {"/usr/bin/Vellumo", R"("/usr/bin/Vellumo")"},
+        {"/opt/My Apps/Vellumo", R"("/opt/My Apps/Vellumo")"},
+        {"/opt/100%/Vellumo", R"("/opt/100%%/Vellumo")"},
+        {"/opt/$HOME/`x`/\"q\"/Vellumo", R"("/opt/\\$HOME/\\`x\\`/\\"q\\"/Vellumo")"},
+        {"/opt/back\\slash/Vellumo", R"("/opt/back\\\\slash/Vellumo")"},
+        {"/opt/line\nbreak/Vellumo", std::nullopt},
+        {"relative/Vellumo", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(XdgAutostartLoginItem::execValue(QString::fromUtf8(c.path)), c.exec) << c.path;
+}
+
+TEST(LoginItem, RegisterWritesTheEntryAndUnregisterRemovesIt)
+{
+    FixtureTree tree;
+    const QString folder = tree.path("config/autostart");
+    XdgAutostartLoginItem item(folder, "/opt/Vellumo App/Vellumo");
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_TRUE(item.setEnabled(false)); // nothing to remove is no failure
+
+    ASSERT_TRUE(item.setEnabled(true));
+    EXPECT_TRUE(item.isEnabled());
+    const QString text = readAll(folder + "/vellumo.desktop");
+    EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(text.contains("\nType=Application\n"));
+    EXPECT_TRUE(text.contains("\nExec=\"/opt/Vellumo App/Vellumo\"\n"));
+    EXPECT_TRUE(item.setEnabled(true)); // again: still one entry
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"vellumo.desktop"});
+
+    ASSERT_TRUE(item.setEnabled(false));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_FALSE(QFile::exists(folder + "/vellumo.desktop"));
+}
+
+TEST(LoginItem, EntriesSwitchedOffByTheDesktopAreNotEnabled)
+{
+    const struct {
+        const char *entry;
+        bool enabled;
+    } cases[] = {
+        {"[Desktop Entry]\nType=Application\nExec=x\n", true},
+        {"[Desktop Entry]\nHidden=true\nExec=x\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nHidden=false\n", true},
+        {"[Desktop Entry]\nExec=x\n[Desktop Action new]\nHidden=true\n", true},
+    };
+    for (const auto &c : cases) {
+        FixtureTree tree;
+        tree.file("autostart/vellumo.desktop", QByteArray(c.entry));
+        EXPECT_EQ(XdgAutostartLoginItem(tree.path("autostart"), "/x").isEnabled(), c.enabled) << c.entry;
+    }
+}
+
+TEST(LoginItem, RegisterFailsWhereTheFolderCannotBeMade)
+{
+    FixtureTree tree;
+    tree.file("config", QByteArray("a file where the folder should be"));
+    XdgAutostartLoginItem item(tree.path("config/autostart"), "/usr/bin/Vellumo");
+    EXPECT_FALSE(item.setEnabled(true));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_FALSE(XdgAutostartLoginItem(tree.path("autostart"), "relative").setEnabled(true));
+}
+
+TEST(LoginItem, DefaultFolderFollowsXdgConfigHome)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/tmp/some-config");
+    EXPECT_EQ(XdgAutostartLoginItem::defaultFolder(), "/tmp/some-config/autostart");
+    qputenv("XDG_CONFIG_HOME", "relative/config"); // not absolute: ignored
+    EXPECT_EQ(XdgAutostartLoginItem::defaultFolder(), QDir::homePath() + "/.config/autostart");
+    qputenv("XDG_CONFIG_HOME", saved);
+}
+
+TEST(VolumeInfo, ReadsTheVolumeOfAFolder)
+{
+    FixtureTree tree;
+    const VolumeCapacity v = VolumeInfo::read(tree.root());
+    struct statvfs st{};
+    ASSERT_EQ(statvfs(QFile::encodeName(tree.root()).constData(), &st), 0);
+    EXPECT_EQ(v.capacity, qint64(st.f_blocks) * qint64(st.f_frsize));
+    EXPECT_GT(v.capacity, 0);
+    EXPECT_GE(v.available, 0);
+    EXPECT_LE(v.available, v.capacity);
+
+    EXPECT_EQ(VolumeInfo::read(tree.path("missing")), VolumeCapacity{});
+    EXPECT_EQ(VolumeInfo::read(QString()), VolumeCapacity{});
+    EXPECT_GT(VolumeInfo::readHomeVolumeCapacity().capacity, 0);
+}
