@@ -2,6 +2,7 @@
 
 #include "ByteCountFormatter.h"
 #include "Model.h"
+#include "StorageAlerts.h"
 
 #include <QColor>
 #include <QObject>
@@ -24,15 +25,6 @@ struct ThemeColors {
         return {QColor::fromRgbF(0.47f, 0.94f, 0.80f), QColor::fromRgbF(0.12f, 0.09f, 0.25f),
                 QColor::fromRgbF(0.08f, 0.10f, 0.21f)};
     }
-};
-
-// What the sidebar's alert tile reads of the user's storage-alert rule.
-struct StorageAlertSnapshot {
-    enum class Kind { freeBelow, usedAbove };
-    bool enabled = false;
-    Kind kind = Kind::freeBelow;
-    double freeGigabytes = 20;
-    double usedPercent = 90;
 };
 
 // The settings pane to show when the settings window opens; `current` keeps the last one.
@@ -75,7 +67,7 @@ struct ShellServices {
     Observer observeTheme = [](QObject *, Slot) {};
 
     // ---- storage alert ----
-    std::function<StorageAlertSnapshot()> storageAlertRule = [] { return StorageAlertSnapshot(); };
+    std::function<StorageAlertRule()> storageAlertRule = [] { return StorageAlertRule::defaultRule(); };
     Observer observeStorageAlertRule = [](QObject *, Slot) {};
 
     // ---- places for the screens other parts build; empty until they are wired in ----

@@ -42,18 +42,6 @@ QString rowSymbol(Page page)
     return QString();
 }
 
-// A limit as the rule's label shows it: the whole number, fraction dropped.
-qint64 wholeNumber(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    if (value >= double(std::numeric_limits<qint64>::max()))
-        return std::numeric_limits<qint64>::max();
-    if (value <= double(std::numeric_limits<qint64>::min()))
-        return std::numeric_limits<qint64>::min();
-    return qint64(value);
-}
-
 // Focus rings only for keyboard focus, not for the focus a window hands its first button.
 bool keyboardReason(Qt::FocusReason reason)
 {
@@ -71,28 +59,17 @@ void fillRounded(QPainter &p, const QRectF &rect, qreal radius, const QColor &co
 
 namespace SidebarStatusTiles {
 
-bool isPastAlertLimit(const StorageAlertSnapshot &rule, qint64 capacity, qint64 available)
+bool isPastAlertLimit(const StorageAlertRule &rule, qint64 capacity, qint64 available)
 {
-    if (!rule.enabled || capacity <= 0)
-        return false;
-    if (rule.kind == StorageAlertSnapshot::Kind::freeBelow)
-        return double(available) < rule.freeGigabytes * 1000000000.0;
-    return double(capacity - available) / double(capacity) * 100.0 > rule.usedPercent;
+    return StorageAlerts::isTriggered(rule, capacity, available);
 }
 
-QString ruleSummary(const StorageAlertSnapshot &rule)
-{
-    if (rule.kind == StorageAlertSnapshot::Kind::freeBelow)
-        return QStringLiteral("below %1 GB free").arg(wholeNumber(rule.freeGigabytes));
-    return QStringLiteral("above %1% full").arg(wholeNumber(rule.usedPercent));
-}
-
-TileState alertTile(const StorageAlertSnapshot &rule, qint64 capacity, qint64 available, const QColor &accent)
+TileState alertTile(const StorageAlertRule &rule, qint64 capacity, qint64 available, const QColor &accent)
 {
     if (!rule.enabled)
         return {VELLUMO_SYMBOL("bell"), accent, QStringLiteral("Off"),
                 QStringLiteral("Get notified when storage runs low. Click to set up.")};
-    const QString tip = QStringLiteral("Alerts you when your Mac is %1. Click to change.").arg(ruleSummary(rule));
+    const QString tip = QStringLiteral("Alerts you when your Mac is %1. Click to change.").arg(StorageAlerts::ruleSummary(rule));
     if (isPastAlertLimit(rule, capacity, available))
         return {VELLUMO_SYMBOL("exclamationmark.triangle.fill"), Style::color(Style::Color::orange), QStringLiteral("Low"), tip};
     return {VELLUMO_SYMBOL("bell"), accent, QStringLiteral("On"), tip};

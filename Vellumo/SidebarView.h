@@ -23,10 +23,8 @@ struct TileState {
 
 // The two tiles below the page rows: the storage alert and the Trash.
 namespace SidebarStatusTiles {
-bool isPastAlertLimit(const StorageAlertSnapshot &rule, qint64 capacity, qint64 available);
-// "below 20 GB free" / "above 90% full" (fractions dropped).
-QString ruleSummary(const StorageAlertSnapshot &rule);
-TileState alertTile(const StorageAlertSnapshot &rule, qint64 capacity, qint64 available, const QColor &accent);
+bool isPastAlertLimit(const StorageAlertRule &rule, qint64 capacity, qint64 available);
+TileState alertTile(const StorageAlertRule &rule, qint64 capacity, qint64 available, const QColor &accent);
 TileState trashTile(std::optional<qint64> trashBytes, bool trashReadable);
 QString trashDetail(qint64 bytes);
 } // namespace SidebarStatusTiles

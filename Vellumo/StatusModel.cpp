@@ -1,5 +1,8 @@
 #include "StatusModel.h"
 
+#include "StorageAlertMonitor.h"
+#include "StorageAlerts.h"
+
 #include "LoginItem.h"
 #include "ProcReader.h"
 
@@ -33,8 +36,12 @@ StatusModel::Services StatusModel::defaultServices()
     s.sample = [](std::stop_token stop) { return ResourceMonitor::sample(std::move(stop)); };
     s.readVolume = [] { return VolumeInfo::readHomeVolumeCapacity(); };
     s.loginItem = std::make_shared<XdgAutostartLoginItem>();
-    // The large-file query, its threshold setting and the alert rule are wired in by the app.
+    // The large-file query and its threshold setting are wired in by the app.
     s.largeFileThreshold = [] { return qint64(100'000'000); };
+    s.evaluateAlerts = [](qint64 capacity, qint64 available) { StorageAlertMonitor::shared().evaluate(capacity, available); };
+    s.isAlertTriggered = [](qint64 capacity, qint64 available) {
+        return StorageAlerts::isTriggered(StorageAlertMonitor::shared().rule(), capacity, available);
+    };
     s.sleep = sleepOnTimer;
     s.userID = ::getuid();
     s.physicalMemory = ProcReader::system().physicalMemory();

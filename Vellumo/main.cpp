@@ -1,4 +1,5 @@
 #include "App.h"
+#include "AppServices.h"
 #include "AppInfo.h"
 #include "BuildConfig.h"
 #include "SettingsStore.h"
@@ -18,7 +19,7 @@ int main(int argc, char *argv[])
     SingleInstance instance(instanceName);
     instance.listen();
 
-    ShellServices services;
+    ShellServices services = AppServices::shellServices();
     const QUrl donation(QString::fromUtf8(BuildConfig::donationUrl));
     if (donation.scheme() == QLatin1String("https"))
         services.donationUrl = donation;

@@ -13,20 +13,20 @@ namespace {
 
 constexpr qint64 GB = 1'000'000'000;
 
-StorageAlertSnapshot freeBelow(double gigabytes, bool enabled = true)
+StorageAlertRule freeBelow(double gigabytes, bool enabled = true)
 {
-    StorageAlertSnapshot r;
+    StorageAlertRule r;
     r.enabled = enabled;
-    r.kind = StorageAlertSnapshot::Kind::freeBelow;
+    r.kind = StorageAlertRule::Kind::freeBelow;
     r.freeGigabytes = gigabytes;
     return r;
 }
 
-StorageAlertSnapshot usedAbove(double percent, bool enabled = true)
+StorageAlertRule usedAbove(double percent, bool enabled = true)
 {
-    StorageAlertSnapshot r;
+    StorageAlertRule r;
     r.enabled = enabled;
-    r.kind = StorageAlertSnapshot::Kind::usedAbove;
+    r.kind = StorageAlertRule::Kind::usedAbove;
     r.usedPercent = percent;
     return r;
 }
@@ -36,7 +36,7 @@ TEST(SidebarTiles, AlertTileAtItsBoundaries)
     const QColor accent(10, 200, 150);
     struct Case {
         const char *name;
-        StorageAlertSnapshot rule;
+        StorageAlertRule rule;
         qint64 capacity;
         qint64 available;
         const char *value;
@@ -68,10 +68,10 @@ TEST(SidebarTiles, AlertTileAtItsBoundaries)
 
 TEST(SidebarTiles, RuleSummaryDropsFractionsAndSurvivesOddValues)
 {
-    EXPECT_EQ(SidebarStatusTiles::ruleSummary(freeBelow(49.9)), QStringLiteral("below 49 GB free"));
-    EXPECT_EQ(SidebarStatusTiles::ruleSummary(usedAbove(90)), QStringLiteral("above 90% full"));
-    EXPECT_EQ(SidebarStatusTiles::ruleSummary(freeBelow(std::nan(""))), QStringLiteral("below 0 GB free"));
-    EXPECT_EQ(SidebarStatusTiles::ruleSummary(freeBelow(1e300)), QStringLiteral("below 9223372036854775807 GB free"));
+    EXPECT_EQ(StorageAlerts::ruleSummary(freeBelow(49.9)), QStringLiteral("below 49 GB free"));
+    EXPECT_EQ(StorageAlerts::ruleSummary(usedAbove(90)), QStringLiteral("above 90% full"));
+    EXPECT_EQ(StorageAlerts::ruleSummary(freeBelow(std::nan(""))), QStringLiteral("below 0 GB free"));
+    EXPECT_EQ(StorageAlerts::ruleSummary(freeBelow(1e300)), QStringLiteral("below 9223372036854775807 GB free"));
 }
 
 TEST(SidebarTiles, TrashTileStates)
@@ -102,7 +102,7 @@ TEST(SidebarTiles, TrashTileStates)
 struct SidebarFixture : ModelFixture {
     ShellServices services;
     QList<SettingsPane> panes;
-    StorageAlertSnapshot rule = freeBelow(50);
+    StorageAlertRule rule = freeBelow(50);
     std::function<void()> ruleChanged;
     std::unique_ptr<SidebarView> view;
 

@@ -1,7 +1,7 @@
 // Colour themes and the store of the user's choice.
 #include "AppTheme.h"
 #include "SettingsStore.h"
-#include "ThemeColors.h"
+#include "ThemePaint.h"
 #include "ThemeStore.h"
 
 #include <gtest/gtest.h>
@@ -85,13 +85,13 @@ TEST(AppTheme, BackgroundRunsFromBottomLeadingToTopTrailing)
     EXPECT_EQ(g.startColor, (AppTheme::RGB{0.08, 0.10, 0.21}));
     EXPECT_EQ(g.endColor, (AppTheme::RGB{0.12, 0.09, 0.25}));
 
-    const QLinearGradient painted = ThemeColors::background(theme, QRectF(10, 20, 200, 100));
+    const QLinearGradient painted = ThemePaint::background(theme, QRectF(10, 20, 200, 100));
     EXPECT_EQ(painted.start(), QPointF(10, 120));
     EXPECT_EQ(painted.finalStop(), QPointF(210, 20));
     ASSERT_EQ(painted.stops().size(), 2);
     EXPECT_EQ(painted.stops()[0].second, QColor::fromRgbF(0.08f, 0.10f, 0.21f));
     EXPECT_EQ(painted.stops()[1].second, QColor::fromRgbF(0.12f, 0.09f, 0.25f));
-    const QColor accent = ThemeColors::accent(theme);
+    const QColor accent = ThemePaint::accent(theme);
     EXPECT_NEAR(accent.redF(), 0.47, 1e-4);
     EXPECT_NEAR(accent.greenF(), 0.94, 1e-4);
     EXPECT_EQ(accent.alphaF(), 1.0f);

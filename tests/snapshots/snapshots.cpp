@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
     const std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
     ShellServices services;
     services.storageAlertRule = [] {
-        StorageAlertSnapshot rule;
+        StorageAlertRule rule;
         rule.enabled = true;
         rule.freeGigabytes = 50;
         return rule;

@@ -7,7 +7,7 @@
 #include <QRectF>
 
 // A theme's colours for painting.
-namespace ThemeColors {
+namespace ThemePaint {
 QColor color(const AppTheme::RGB &rgb);
 inline QColor accent(const AppTheme &theme) { return color(theme.accentRGB); }
 inline QColor top(const AppTheme &theme) { return color(theme.topRGB); }

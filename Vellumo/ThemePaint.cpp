@@ -1,6 +1,6 @@
-#include "ThemeColors.h"
+#include "ThemePaint.h"
 
-namespace ThemeColors {
+namespace ThemePaint {
 
 QColor color(const AppTheme::RGB &rgb)
 {
@@ -19,4 +19,4 @@ QLinearGradient background(const AppTheme &theme, const QRectF &rect)
     return gradient;
 }
 
-} // namespace ThemeColors
+} // namespace ThemePaint

@@ -1,0 +1,46 @@
+#include "AppServices.h"
+
+#include "StatusModel.h"
+#include "StorageAlertMonitor.h"
+#include "Telemetry.h"
+#include "ThemePaint.h"
+#include "ThemeStore.h"
+
+namespace AppServices {
+
+ShellServices shellServices()
+{
+    ShellServices s;
+    s.telemetryLaunch = [] { Telemetry::shared().launch(); };
+    s.notificationsAvailable = [] { return StorageAlertMonitor::shared().notificationsAvailable(); };
+    s.setNotificationClickHandler = [](ShellServices::Slot onClick) {
+        QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::notificationActivated,
+                         &StorageAlertMonitor::shared(), std::move(onClick));
+    };
+    s.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
+
+    s.theme = [] {
+        const AppTheme &theme = ThemeStore::shared().theme();
+        return ThemeColors{ThemePaint::accent(theme), ThemePaint::top(theme), ThemePaint::bottom(theme)};
+    };
+    s.observeTheme = [](QObject *receiver, ShellServices::Slot slot) {
+        QObject::connect(&ThemeStore::shared(), &ThemeStore::themeChanged, receiver, [slot = std::move(slot)] { slot(); });
+    };
+
+    s.storageAlertRule = [] { return StorageAlertMonitor::shared().rule(); };
+    s.observeStorageAlertRule = [](QObject *receiver, ShellServices::Slot slot) {
+        QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, receiver, std::move(slot));
+    };
+
+    // The alerts evaluate what the status model last read of the volume, and the status model
+    // hears when the rule changes.
+    StatusModel &status = StatusModel::shared();
+    StorageAlertMonitor::shared().setFiguresSource([] {
+        return StorageAlertMonitor::VolumeFigures{StatusModel::shared().capacity(), StatusModel::shared().available()};
+    });
+    QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, &status,
+                     &StatusModel::alertRuleChanged);
+    return s;
+}
+
+} // namespace AppServices

@@ -1,0 +1,325 @@
+// The D-Bus notifier against a notification service of our own on a private bus.
+#include "AlertFakes.h"
+#include "Notifier.h"
+#include "SettingsStore.h"
+#include "StorageAlertMonitor.h"
+#include "Telemetry.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A freedesktop notification service that answers, fails, or never answers.
+class FakeNotificationService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    enum class Mode { answer, fail, silent };
+    struct Call {
+        QString app;
+        uint replacesId;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int timeout;
+    };
+
+    explicit FakeNotificationService(const QDBusConnection &bus) : m_bus(bus) {}
+
+    Mode mode = Mode::answer;
+    QStringList capabilities{"body", "body-markup", "actions"};
+    QList<Call> calls;
+    QList<QDBusMessage> held;
+
+    void emitSignal(const QString &name, const QVariantList &arguments)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                                         "org.freedesktop.Notifications", name);
+        signal.setArguments(arguments);
+        m_bus.send(signal);
+    }
+
+public slots:
+    uint Notify(const QString &app, uint replacesId, const QString &, const QString &summary, const QString &body,
+                const QStringList &actions, const QVariantMap &hints, int timeout, const QDBusMessage &message)
+    {
+        calls.append({app, replacesId, summary, body, actions, hints, timeout});
+        if (!respond(message))
+            return 0;
+        return replacesId != 0 ? replacesId : ++m_lastId;
+    }
+    QStringList GetCapabilities(const QDBusMessage &message)
+    {
+        respond(message);
+        return capabilities;
+    }
+
+private:
+    // False when the reply is not the return value (an error, or no reply at all).
+    bool respond(const QDBusMessage &message)
+    {
+        switch (mode) {
+        case Mode::answer:
+            return true;
+        case Mode::fail:
+            message.setDelayedReply(true);
+            m_bus.send(message.createErrorReply(QDBusError::Failed, "refused"));
+            return false;
+        case Mode::silent:
+            message.setDelayedReply(true);
+            held.append(message);
+            return false;
+        }
+        return false;
+    }
+
+    QDBusConnection m_bus;
+    uint m_lastId = 40;
+};
+
+// A dbus-daemon of our own for one test, and connections to it.
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        m_daemon.setProgram("dbus-daemon");
+        m_daemon.setArguments({"--session", "--nofork", "--print-address=1",
+                               "--address=unix:tmpdir=" + QDir::tempPath()});
+        m_daemon.start();
+        if (m_daemon.waitForStarted(10000) && m_daemon.waitForReadyRead(10000))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        for (const QString &name : m_names)
+            QDBusConnection::disconnectFromBus(name);
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+    bool isRunning() const { return !m_address.isEmpty(); }
+    QDBusConnection connect()
+    {
+        static int counter = 0;
+        const QString name = QStringLiteral("vellumo-test-bus-%1").arg(++counter);
+        m_names << name;
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_names;
+};
+
+struct BusFixture {
+    BusFixture() : serviceBus(bus.connect()), service(serviceBus) {}
+
+    bool publish()
+    {
+        return serviceBus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots)
+               && serviceBus.registerService("org.freedesktop.Notifications");
+    }
+    std::unique_ptr<DBusNotifier> notifier()
+    {
+        auto n = std::make_unique<DBusNotifier>(bus.connect(), [this] { ++beeps; });
+        n->setCallTimeout(2000);
+        return n;
+    }
+
+    PrivateBus bus;
+    QDBusConnection serviceBus;
+    FakeNotificationService service;
+    int beeps = 0;
+};
+
+#define REQUIRE_BUS(f)                                                                                 \
+    ASSERT_TRUE((f).bus.isRunning()) << "dbus-daemon did not start";                                   \
+    ASSERT_TRUE((f).serviceBus.isConnected())
+
+} // namespace
+
+TEST(DBusNotifier, PostsAsynchronouslyAndReplacesItsOwnNotice)
+{
+    BusFixture f;
+    REQUIRE_BUS(f);
+    ASSERT_TRUE(f.publish());
+    auto notifier = f.notifier();
+    EXPECT_TRUE(notifier->isAvailable());
+
+    notifier->post("storage-alert", "Storage is running low", "Only <1 GB> & falling");
+    // The service runs on this thread: had the call blocked, it could never have answered.
+    EXPECT_TRUE(f.service.calls.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.calls.size(), 1, 5000);
+    const FakeNotificationService::Call &first = f.service.calls[0];
+    EXPECT_EQ(first.app, "Vellumo");
+    EXPECT_EQ(first.replacesId, 0u);
+    EXPECT_EQ(first.summary, "Storage is running low");
+    EXPECT_EQ(first.body, "Only &lt;1 GB&gt; &amp; falling");
+    EXPECT_EQ(first.actions.value(0), "default");
+    EXPECT_EQ(first.timeout, -1);
+    EXPECT_TRUE(first.hints.contains("sound-name"));
+
+    // The same identifier replaces the notice; once answered, markup follows the capabilities.
+    spinEventLoop(50);
+    f.service.capabilities = QStringList{"body"};
+    NotificationAuthorization status = NotificationAuthorization::notDetermined;
+    notifier->readAuthorization([&](NotificationAuthorization s) { status = s; });
+    QTRY_COMPARE_WITH_TIMEOUT(status, NotificationAuthorization::authorized, 5000);
+    notifier->post("storage-alert", "Storage is 91% full", "a < b");
+    notifier->post("other", "Other", "x");
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.calls.size(), 3, 5000);
+    EXPECT_EQ(f.service.calls[1].replacesId, 41u);
+    EXPECT_EQ(f.service.calls[1].body, "a < b");
+    EXPECT_EQ(f.service.calls[2].replacesId, 0u);
+    EXPECT_EQ(f.beeps, 0);
+}
+
+TEST(DBusNotifier, ClickOnOurNoticeActivates)
+{
+    BusFixture f;
+    REQUIRE_BUS(f);
+    ASSERT_TRUE(f.publish());
+    auto notifier = f.notifier();
+    QSignalSpy activated(notifier.get(), &Notifier::activated);
+    notifier->post("storage-alert", "Title", "Body");
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.calls.size(), 1, 5000);
+    spinEventLoop(50); // the reply carries the id
+
+    // The same signal from someone who is not the service is ignored.
+    QDBusConnection impostor = f.bus.connect();
+    QDBusMessage fake = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                                   "ActionInvoked");
+    fake.setArguments({41u, "default"});
+    ASSERT_TRUE(impostor.send(fake));
+    spinEventLoop(100);
+    EXPECT_EQ(activated.count(), 0);
+    f.service.emitSignal("ActionInvoked", {41u, "other-action"});
+    f.service.emitSignal("ActionInvoked", {99u, "default"}); // not ours
+    f.service.emitSignal("ActionInvoked", {41u, "default"});
+    QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 5000);
+    spinEventLoop(100);
+    EXPECT_EQ(activated.count(), 1);
+
+    // Once closed, the next notice is a new one.
+    f.service.emitSignal("NotificationClosed", {41u, 2u});
+    spinEventLoop(100);
+    notifier->post("storage-alert", "Title", "Body");
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.calls.size(), 2, 5000);
+    EXPECT_EQ(f.service.calls[1].replacesId, 0u);
+}
+
+TEST(DBusNotifier, MissingServiceMeansBeepAndFollowsTheServiceAppearing)
+{
+    BusFixture f;
+    REQUIRE_BUS(f);
+    auto notifier = f.notifier();
+    QSignalSpy availability(notifier.get(), &Notifier::availabilityChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!notifier->isAvailable(), 5000);
+    NotificationAuthorization status = NotificationAuthorization::authorized;
+    bool answered = false;
+    notifier->readAuthorization([&](NotificationAuthorization s) {
+        status = s;
+        answered = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+    EXPECT_EQ(status, NotificationAuthorization::notDetermined);
+    notifier->post("storage-alert", "Title", "Body");
+    EXPECT_EQ(f.beeps, 1);
+
+    ASSERT_TRUE(f.publish());
+    QTRY_VERIFY_WITH_TIMEOUT(notifier->isAvailable(), 5000);
+    EXPECT_EQ(availability.count(), 2);
+    f.serviceBus.unregisterService("org.freedesktop.Notifications");
+    QTRY_VERIFY_WITH_TIMEOUT(!notifier->isAvailable(), 5000);
+}
+
+TEST(DBusNotifier, RefusedOrUnansweredNoticesBeepWithoutBlocking)
+{
+    BusFixture f;
+    REQUIRE_BUS(f);
+    ASSERT_TRUE(f.publish());
+    auto notifier = f.notifier();
+
+    f.service.mode = FakeNotificationService::Mode::fail;
+    notifier->post("storage-alert", "Title", "Body");
+    EXPECT_EQ(f.beeps, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.beeps, 1, 5000);
+
+    // A service that never answers: the event loop keeps running, later notices with the same
+    // identifier wait behind the first and only the newest is sent.
+    f.service.mode = FakeNotificationService::Mode::silent;
+    notifier->setCallTimeout(500);
+    notifier->post("storage-alert", "One", "1");
+    notifier->post("storage-alert", "Two", "2");
+    notifier->post("storage-alert", "Three", "3");
+    bool timerRan = false;
+    QTimer::singleShot(10, [&] { timerRan = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(timerRan, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.beeps, 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.calls.size(), 3, 5000);
+    EXPECT_EQ(f.service.calls[1].summary, "One");
+    EXPECT_EQ(f.service.calls[2].summary, "Three");
+
+    bool answered = false;
+    notifier->readAuthorization([&](NotificationAuthorization s) {
+        answered = true;
+        EXPECT_EQ(s, NotificationAuthorization::notDetermined);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+}
+
+TEST(DBusNotifier, NoBusMeansUnavailable)
+{
+    const QDBusConnection dead = QDBusConnection::connectToBus("unix:path=/nonexistent/vellumo-bus", "vellumo-dead-bus");
+    int beeps = 0;
+    {
+        DBusNotifier notifier(dead, [&] { ++beeps; });
+        EXPECT_FALSE(notifier.isAvailable());
+        notifier.post("storage-alert", "Title", "Body");
+        EXPECT_EQ(beeps, 1);
+        bool answered = false;
+        notifier.readAuthorization([&](NotificationAuthorization s) {
+            answered = true;
+            EXPECT_EQ(s, NotificationAuthorization::notDetermined);
+        });
+        EXPECT_FALSE(answered);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+    }
+    QDBusConnection::disconnectFromBus("vellumo-dead-bus");
+}
+
+TEST(DBusNotifier, MonitorPostsOneStorageAlertThroughTheService)
+{
+    BusFixture f;
+    REQUIRE_BUS(f);
+    ASSERT_TRUE(f.publish());
+    auto notifier = f.notifier();
+    auto store = SettingsStore::inMemory();
+    Telemetry telemetry(*store, TelemetryConfig{}, nullptr, nullptr);
+    StorageAlertMonitor monitor(*store, *notifier, telemetry);
+    monitor.setFiguresSource([] { return StorageAlertMonitor::VolumeFigures{500'000'000'000, 30'000'000'000}; });
+    StorageAlertRule rule;
+    rule.enabled = true;
+    monitor.setRule(rule);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.calls.size(), 1, 5000);
+    EXPECT_EQ(f.service.calls[0].summary, "Storage is running low");
+    EXPECT_EQ(monitor.authorization(), NotificationAuthorization::authorized);
+    monitor.evaluate(500'000'000'000, 30'000'000'000);
+    spinEventLoop(200);
+    EXPECT_EQ(f.service.calls.size(), 1);
+    EXPECT_EQ(f.beeps, 0);
+}
+
+#include "dbus_notifier_test.moc"
