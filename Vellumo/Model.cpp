@@ -2,6 +2,7 @@
 
 #include "DiskScanner.h"
 #include "PlatformProfile.h"
+#include "ScanPanels.h"
 #include "SettingsStore.h"
 
 #include <QFile>
@@ -87,6 +88,9 @@ AppModel::Environment AppModel::Environment::standard()
     env.hasFullDiskAccess = [](const QString &) { return true; };
     env.largeFileThresholdBytes = &standardLargeFileThreshold;
     env.scanTrash = [](const QString &path, std::stop_token stop) { return DiskScanner::scan(path, nullptr, stop); };
+    env.chooseFolderPanel = &ScanPanels::chooseFolder;
+    env.chooseApplicationPanel = &ScanPanels::chooseApplication;
+    env.protectedDataPrompt = &ScanPanels::askProtectedData;
     return env;
 }
 
