@@ -2,6 +2,8 @@
 // the model's stored state on each call; nothing is cached.
 #include "Model.h"
 
+#include "ModelTasks.h"
+
 #include "FileKind.h"
 #include "Paths.h"
 #include "PlatformProfile.h"
@@ -37,9 +39,10 @@ qint64 totalBytes(const ApplicationReport &report)
     return total;
 }
 
-// The platform's protected places for a home folder; built once per home, since the
-// browser asks for every row it draws.
-const PlatformProfile &profileFor(const QString &home)
+} // namespace
+
+// Built once per home, since the browser asks for every row it draws.
+const PlatformProfile &ModelTasks::profileFor(const QString &home)
 {
     static std::optional<PlatformProfile> cached;
     if (!cached || cached->home != Paths::standardized(home))
@@ -47,8 +50,6 @@ const PlatformProfile &profileFor(const QString &home)
                                                                                        : PlatformProfile::linux(home);
     return *cached;
 }
-
-} // namespace
 
 std::optional<InstalledApplication> AppModel::selectedApplication() const
 {
@@ -251,7 +252,7 @@ QString AppModel::areaTitle(const QString &path) const
 
 bool AppModel::canRemove(const DiskEntry &entry) const
 {
-    if (!TrashPolicy::allowsTrash(entry.path(), profileFor(m_env.home)))
+    if (!TrashPolicy::allowsTrash(entry.path(), ModelTasks::profileFor(m_env.home)))
         return false;
     if (!entry.isDirectory())
         return true;

@@ -38,18 +38,6 @@ QSet<QString> containerPaths(const QString &home)
 }
 
 // A found folder measured without its children; unchanged when it can't be (or is a link).
-DiskEntry sizedFolder(const DiskEntry &entry, std::stop_token stop)
-{
-    if (!entry.isDirectory() || entry.isSymbolicLink())
-        return entry;
-    try {
-        const DiskEntry tree = DiskScanner::scan(entry.path(), nullptr, stop);
-        return DiskEntry(entry.path(), tree.bytes(), true, false, entry.modified(), {}, tree.incomplete());
-    } catch (...) {
-        return entry;
-    }
-}
-
 // Hands a batch from the walk's thread to the GUI thread and waits until it has been taken
 // (or dropped), or until the find is stopped, so the walk never runs ahead of the list.
 class BatchHandoff
@@ -251,7 +239,7 @@ void AppModel::measureFoundGroup(const TaskHandle &task, QList<DiskEntry> folder
     for (const DiskEntry &folder : group) {
         Tasks::runDetached<DiskEntry>(
             this, task,
-            [size, folder](std::stop_token stop) { return size ? size(folder, stop) : sizedFolder(folder, stop); },
+            [size, folder](std::stop_token stop) { return size ? size(folder, stop) : ModelTasks::sizedFolder(folder, stop); },
             [this, task, folders, first, state, guard](TaskResult<DiskEntry> r) {
                 if (r.value)
                     state->measured.insert(r.value->path(), *r.value);
@@ -270,5 +258,17 @@ void AppModel::measureFoundGroup(const TaskHandle &task, QList<DiskEntry> folder
                 setFindResults(std::move(results));
                 measureFoundGroup(task, folders, first + kMeasuredAtOnce);
             });
+    }
+}
+
+DiskEntry ModelTasks::sizedFolder(const DiskEntry &entry, std::stop_token stop)
+{
+    if (!entry.isDirectory() || entry.isSymbolicLink())
+        return entry;
+    try {
+        const DiskEntry tree = DiskScanner::scan(entry.path(), nullptr, stop);
+        return DiskEntry(entry.path(), tree.bytes(), true, false, entry.modified(), {}, tree.incomplete());
+    } catch (...) {
+        return entry;
     }
 }

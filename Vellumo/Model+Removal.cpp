@@ -3,6 +3,7 @@
 #include "Model.h"
 
 #include "ByteCountFormatter.h"
+#include "ModelTasks.h"
 #include "Paths.h"
 #include "PlatformProfile.h"
 #include "RemovalError.h"
@@ -15,16 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-// The policy's lists for the model's home folder (the running user's, with its XDG folders,
-// unless a test gives another).
-PlatformProfile policyProfile(const QString &home)
-{
-    PlatformProfile current = PlatformProfile::current();
-    if (current.home == Paths::standardized(home))
-        return current;
-    return PlatformProfile::linux(home);
-}
 
 // A failure is one line of the summary, whatever characters the item's name holds.
 QString oneLine(QString text)
@@ -167,7 +158,9 @@ public:
             if (!all.contains(folder))
                 all.append(folder);
         auto *job = new FoundFolderRemeasure(model, all);
-        const auto measure = model->environment().removal.measureFoundFolder;
+        auto measure = model->environment().sizeFoundFolder;
+        if (!measure)
+            measure = &ModelTasks::sizedFolder;
         Tasks::runDetached<QList<DiskEntry>>(
             job, job->m_task,
             [all, measure](std::stop_token stop) {
@@ -338,7 +331,7 @@ void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 removedByt
             remeasure.append(entry);
     }
     setFindResults(std::move(found));
-    if (!remeasure.isEmpty() && m_env.removal.measureFoundFolder)
+    if (!remeasure.isEmpty())
         FoundFolderRemeasure::start(this, remeasure);
 
     setTrail(resolveTrail(m_trail, m_root ? m_root->children() : QList<DiskEntry>()));
@@ -414,7 +407,7 @@ void AppModel::reviewUninstall()
             return;
         }
     }
-    const PlatformProfile profile = policyProfile(m_env.home);
+    const PlatformProfile &profile = ModelTasks::profileFor(m_env.home);
     QSet<QString> selection;
     for (const QString &path : defaultSelection(*report))
         if (TrashPolicy::allowsTrash(path, profile))
@@ -464,7 +457,7 @@ void AppModel::uninstallSelectedApplication()
     const QList<DiskEntry> items = DiskEntry::outermost(chosen);
 
     const bool toTrash = m_removalMovesToTrash;
-    const PlatformProfile profile = policyProfile(m_env.home);
+    const PlatformProfile &profile = ModelTasks::profileFor(m_env.home);
     // Whole areas are what an uninstall removes: the policy alone decides here.
     const RunResult run = removeEach(
         items, toTrash ? m_moveToTrash : m_deletePermanently,

@@ -2,6 +2,7 @@
 
 // Helpers shared by the model's scan and find flows; not part of the model's interface.
 #include "Model.h"
+#include "PlatformProfile.h"
 
 #include <QList>
 #include <QObject>
@@ -46,6 +47,14 @@ inline void stopTicker(AppModel &model, const TaskHandle &ticker)
     if (model.progressTicker() == ticker)
         model.setProgressTicker(std::nullopt);
 }
+
+// The platform's protected places for the model's home folder (the user's own, with the XDG
+// folders, unless a test gives another home).
+const PlatformProfile &profileFor(const QString &home);
+
+// A found folder measured: its size now and no children; unchanged when it is not a real
+// folder or cannot be measured.
+DiskEntry sizedFolder(const DiskEntry &entry, std::stop_token stop);
 
 // "1 item", "2,000 items": the count with the locale's grouping.
 QString itemCount(qint64 count);

@@ -1,6 +1,5 @@
 #include "RemovalServices.h"
 
-#include "DiskScanner.h"
 #include "ProcReader.h"
 #include "Telemetry.h"
 
@@ -34,21 +33,6 @@ QList<RunningProcess> systemProcesses()
     return out;
 }
 
-// Until the name search's own measuring is wired in.
-DiskEntry measureFolder(const DiskEntry &entry, std::stop_token stop)
-{
-    if (!entry.isDirectory() || entry.isSymbolicLink())
-        return entry;
-    try {
-        const DiskEntry tree = DiskScanner::scan(entry.path(), nullptr, stop);
-        const std::optional<qint64> modified = entry.modifiedNs();
-        return DiskEntry::make(entry.parentPath(), entry.name(), tree.bytes(), true, false, modified.has_value(),
-                               modified.value_or(0), {}, tree.incomplete());
-    } catch (...) {
-        return entry;
-    }
-}
-
 } // namespace
 
 RemovalServices RemovalServices::standard()
@@ -62,6 +46,5 @@ RemovalServices RemovalServices::standard()
         Telemetry::shared().track(TelemetryEvent::cleanedUp(bytes, items, source));
     };
     s.trackAppUninstalled = [](qint64 bytes) { Telemetry::shared().track(TelemetryEvent::appUninstalled(bytes)); };
-    s.measureFoundFolder = &measureFolder;
     return s;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ApplicationTypes.h"
-#include "DiskEntry.h"
 #include "ResourceMonitor.h"
 
 #include <QList>
@@ -9,7 +8,6 @@
 
 #include <functional>
 #include <optional>
-#include <stop_token>
 
 // One process of the user's session as the running check sees it.
 struct RunningProcess {
@@ -32,9 +30,6 @@ struct RemovalServices {
     // Usage events.
     std::function<void(qint64 bytes, qint64 items, const QString &source)> trackCleanedUp;
     std::function<void(qint64 bytes)> trackAppUninstalled;
-    // Measures a found folder again (off the GUI thread): the same entry with the folder's
-    // current size and no children, or the entry unchanged when it cannot be measured.
-    std::function<DiskEntry(const DiskEntry &folder, std::stop_token stop)> measureFoundFolder;
 
     static RemovalServices standard();
 };

@@ -3,6 +3,7 @@
 #include "ByteCountFormatter.h"
 #include "DiskScanner.h"
 #include "Model.h"
+#include "ModelTasks.h"
 #include "RemovalError.h"
 #include "Remover.h"
 #include "SettingsStore.h"
@@ -97,9 +98,8 @@ struct Removal {
             s.processes = [this] { return processes; };
             s.terminate = [this](const QList<ProcessIdentity> &ids) { terminated.append(ids); };
         }
-        const auto realMeasure = s.measureFoundFolder;
-        s.measureFoundFolder = [this, realMeasure](const DiskEntry &e, std::stop_token stop) {
-            return measure ? measure(e, stop) : realMeasure(e, stop);
+        env.sizeFoundFolder = [this](const DiskEntry &e, std::stop_token stop) {
+            return measure ? measure(e, stop) : ModelTasks::sizedFolder(e, stop);
         };
         model = std::make_unique<AppModel>(
             [this](const QString &p) {
