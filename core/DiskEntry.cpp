@@ -112,33 +112,60 @@ void DiskEntry::sortBySizeThenName(QList<DiskEntry> &entries)
     std::stable_sort(entries.begin(), entries.end(), &DiskEntry::bySizeThenName);
 }
 
-std::optional<DiskEntry> DiskEntry::removing(const DiskEntry &entry, const QSet<QString> &removedPaths)
+namespace {
+
+// The folder above a path ("/a/b" -> "/a", "/a" -> "/"), none above "/" or a bare name.
+std::optional<QString> parentOf(const QString &path)
 {
-    const QString p = entry.path();
-    for (const QString &r : removedPaths) {
-        if (p == r || (p.size() > r.size() && p.startsWith(r) && p.at(r.size()) == QLatin1Char('/')))
-            return std::nullopt;
-    }
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || path == QLatin1String("/"))
+        return std::nullopt;
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The entry's contents without the removed paths. Only folders that hold a removed path are
+// rebuilt; every other subtree is shared as it is, so the cost follows the removed paths,
+// not the size of the tree.
+DiskEntry pruneBelow(const DiskEntry &entry, const QString &path, const QSet<QString> &removed,
+                     const QSet<QString> &holders)
+{
     // A folder listed without its contents (as name search builds them) keeps its measured
     // size: there is nothing below it to prune.
-    if (!entry.isDirectory() || removedPaths.isEmpty() || entry.children().isEmpty())
+    if (!entry.isDirectory() || entry.children().isEmpty() || !holders.contains(path))
         return entry;
     QList<DiskEntry> kept;
     kept.reserve(entry.children().size());
     qint64 total = 0;
     for (const DiskEntry &child : entry.children()) {
-        if (auto pruned = removing(child, removedPaths)) {
-            total += pruned->bytes();
-            kept.append(std::move(*pruned));
-        }
+        const QString childPath = child.path();
+        if (removed.contains(childPath))
+            continue;
+        DiskEntry pruned = pruneBelow(child, childPath, removed, holders);
+        total += pruned.bytes();
+        kept.append(std::move(pruned));
     }
-    sortBySizeThenName(kept);
-    auto *data = new Data(*entry.d);
-    data->ref.storeRelaxed(0);
-    data->isDirectory = true;
-    data->children = std::move(kept);
-    data->bytes = total;
-    return DiskEntry(data);
+    DiskEntry::sortBySizeThenName(kept);
+    return entry.withChildren(std::move(kept), total);
+}
+
+} // namespace
+
+std::optional<DiskEntry> DiskEntry::removing(const DiskEntry &entry, const QSet<QString> &removedPaths)
+{
+    if (removedPaths.isEmpty())
+        return entry;
+    // The entry itself, or a folder above it, was removed ("/" counts only as itself).
+    const QString path = entry.path();
+    for (std::optional<QString> p = path; p && *p != QLatin1String("/"); p = parentOf(*p))
+        if (removedPaths.contains(*p))
+            return std::nullopt;
+    if (removedPaths.contains(path))
+        return std::nullopt;
+    QSet<QString> holders;
+    for (const QString &removed : removedPaths)
+        for (std::optional<QString> p = parentOf(removed); p && !holders.contains(*p); p = parentOf(*p))
+            holders.insert(*p);
+    return pruneBelow(entry, path, removedPaths, holders);
 }
 
 QList<DiskEntry> DiskEntry::largeFiles(const DiskEntry &entry, qint64 minimumBytes)
