@@ -270,7 +270,8 @@ QList<ApplicationLocation> candidateLocations(const InstalledApplication &app, c
     std::stable_sort(measured.begin(), measured.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 
     QList<ApplicationLocation> kept;
-    for (auto &[length, location] : measured) {
+    for (auto &entry : measured) {
+        ApplicationLocation &location = entry.second;
         const bool covered = std::any_of(kept.begin(), kept.end(), [&](const ApplicationLocation &k) {
             return location.path == k.path
                 || (location.path.size() > k.path.size() && location.path.startsWith(k.path)

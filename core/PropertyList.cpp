@@ -14,9 +14,11 @@
 
 namespace {
 
-// libplist parses nesting by recursion; a megabyte of nested XML needs a few megabytes of
-// stack, more than a pool thread may have. Parsing runs on a thread of its own with room
-// to spare (only the pages touched are committed).
+// libplist parses XML nesting by recursion; a megabyte of nested XML needs a few megabytes
+// of stack, more than a pool thread may have. Every level needs a "<", so a list with few of
+// them is parsed where it is; others on a thread of their own with room to spare (only the
+// pages touched are committed). Binary lists are held to maximumDepth beforehand.
+constexpr qsizetype kTagsParsedInPlace = 4096;
 constexpr uint kParseStackBytes = 64u * 1024 * 1024;
 
 quint64 bigEndian(const uchar *p, int bytes)
@@ -311,6 +313,8 @@ std::optional<QVariantMap> parseDictionary(const QByteArray &data)
 {
     if (data.isEmpty() || data.size() > maximumBytes)
         return std::nullopt;
+    if (plist_is_binary(data.constData(), uint32_t(data.size())) || data.count('<') <= kTagsParsedInPlace)
+        return parseOnThisThread(data);
     std::optional<QVariantMap> result;
     std::unique_ptr<QThread> parser(QThread::create([&result, &data] { result = parseOnThisThread(data); }));
     parser->setStackSize(kParseStackBytes);
