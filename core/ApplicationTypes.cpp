@@ -105,11 +105,11 @@ std::optional<ApplicationDataKind> ApplicationReport::dataKind(const QString &pa
         return std::nullopt;
     // The code editor keeps logs, caches and settings side by side in its one data folder.
     if (area->location.kind == ApplicationDataKind::support && application.bundleID.startsWith(QLatin1String("com.microsoft.VSCode"))) {
-        const QStringList pieces = path.mid(area->tree.path().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (!pieces.isEmpty()) {
+        const QStringList components = path.mid(area->tree.path().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!components.isEmpty()) {
             static const QSet<QString> caches = {"Cache", "CachedData", "CachedExtensionVSIXs", "CachedExtensions",
                                                  "Code Cache", "GPUCache", "DawnCache"};
-            const QString &first = pieces.first();
+            const QString &first = components.first();
             if (first == QLatin1String("logs"))
                 return ApplicationDataKind::logs;
             if (caches.contains(first))

@@ -93,8 +93,8 @@ private:
             p += 1 + quint64(bytes);
         }
         if (isText) {
-            // libplist ends text at a NUL: "com.example.a<NUL>b" would come back as another
-            // application's identifier. Such a list is refused.
+            // libplist ends text at a NUL ("com.example.a<NUL>b" would come back as another
+            // application's identifier) and aborts on a key holding one. Such a list is refused.
             const quint64 unit = type == 0x6 ? 2 : 1;
             if (n > (m_table - p) / unit)
                 return false;

@@ -117,7 +117,8 @@ TEST(PropertyList, RefusesWhatIsNotADictionaryList)
 
 TEST(PropertyList, RefusesTextHoldingANul)
 {
-    // libplist would cut "com.a<NUL>x" down to "com.a": another application's identifier.
+    // libplist would cut "com.a<NUL>x" down to "com.a", another application's identifier,
+    // and stops the whole program on a key holding a NUL.
     const QByteArray key = ascii("CFBundleIdentifier");
     EXPECT_FALSE(PropertyList::parseDictionary(assembleBinary({container(char(0xD0), {1, 2}), key, ascii(QByteArray("com.a\0x", 7))})));
     const QByteArray utf16 = QByteArray("\x63\0\x6F\0\0\0\x78\0", 8); // "co<NUL>x" little-endian
