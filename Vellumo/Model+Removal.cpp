@@ -82,60 +82,23 @@ QString countText(qsizetype count)
     return count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" items");
 }
 
-// ---- report operations, until the application scanner's own are wired in ----
-
-QSet<QString> defaultSelection(const ApplicationReport &report)
-{
-    QSet<QString> paths;
-    for (const ApplicationArea &area : report.areas)
-        if (!area.location.inferred)
-            paths.insert(area.tree.path());
-    return paths;
-}
-
-QList<ApplicationArea> sortedAreas(const ApplicationReport &report)
-{
-    QList<ApplicationArea> areas = report.areas;
-    std::stable_sort(areas.begin(), areas.end(), [](const ApplicationArea &a, const ApplicationArea &b) {
-        const bool aBundle = a.location.kind == ApplicationDataKind::bundle;
-        const bool bBundle = b.location.kind == ApplicationDataKind::bundle;
-        if (aBundle != bBundle)
-            return aBundle;
-        return a.tree.bytes() > b.tree.bytes();
-    });
-    return areas;
-}
-
-ApplicationReport removing(const ApplicationReport &report, const QSet<QString> &paths)
-{
-    ApplicationReport pruned = report;
-    pruned.areas.clear();
-    for (const ApplicationArea &area : report.areas)
-        if (std::optional<DiskEntry> tree = DiskEntry::removing(area.tree, paths))
-            pruned.areas.append(ApplicationArea{area.location, std::move(*tree)});
-    return pruned;
-}
-
 // ---- the running check ----
 
-bool liesInBundle(const QString &executable, const InstalledApplication &application)
-{
-    const QString program = Paths::standardized(executable);
-    const QString bundle = Paths::standardized(application.path);
-    if (bundle.isEmpty() || bundle == QLatin1String("/"))
-        return false;
-    // The process table names programs by their real path; the bundle may be reached through a link.
-    return Paths::isStrictlyUnder(program, bundle) || Paths::isStrictlyUnder(program, Paths::resolvingSymlinks(bundle));
-}
-
+// The user's processes whose program lies inside the application's bundle, in table order.
 QList<ProcessIdentity> instancesOf(const InstalledApplication &application, const RemovalServices &services)
 {
     QList<ProcessIdentity> found;
-    if (!services.processes)
+    const QString bundle = Paths::standardized(application.path);
+    if (!services.processes || bundle.isEmpty() || bundle == QLatin1String("/"))
         return found;
-    for (const RunningProcess &process : services.processes())
-        if (process.uid == services.uid && liesInBundle(process.executable, application))
+    // The process table names programs by their real path; the bundle may be reached through a link.
+    const QString realBundle = Paths::resolvingSymlinks(bundle);
+    for (const RunningProcess &process : services.processes()) {
+        const QString program = Paths::standardized(process.executable);
+        if (process.uid == services.uid
+            && (Paths::isStrictlyUnder(program, bundle) || Paths::isStrictlyUnder(program, realBundle)))
             found.append(process.identity);
+    }
     return found;
 }
 
@@ -306,7 +269,7 @@ void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 removedByt
 
     QHash<QString, ApplicationReport> reports;
     for (auto it = m_applicationReports.cbegin(); it != m_applicationReports.cend(); ++it)
-        reports.insert(it.key(), removing(it.value(), removedPaths));
+        reports.insert(it.key(), it.value().removing(removedPaths));
     setApplicationReports(std::move(reports));
 
     QList<DiskEntry> areaTop;
@@ -409,7 +372,7 @@ void AppModel::reviewUninstall()
     }
     const PlatformProfile &profile = ModelTasks::profileFor(m_env.home);
     QSet<QString> selection;
-    for (const QString &path : defaultSelection(*report))
+    for (const QString &path : report->defaultSelection())
         if (TrashPolicy::allowsTrash(path, profile))
             selection.insert(path);
     setUninstallSelection(selection);
@@ -419,7 +382,7 @@ void AppModel::reviewUninstall()
 QList<ApplicationArea> AppModel::selectedApplicationAreas() const
 {
     const auto report = m_applicationReports.constFind(m_applicationID);
-    return report == m_applicationReports.cend() ? QList<ApplicationArea>() : sortedAreas(*report);
+    return report == m_applicationReports.cend() ? QList<ApplicationArea>() : report->sortedAreas();
 }
 
 bool AppModel::isApplicationRunning(const InstalledApplication &application) const

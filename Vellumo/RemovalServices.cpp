@@ -1,7 +1,11 @@
 #include "RemovalServices.h"
 
+#include "ApplicationScanner.h"
 #include "ProcReader.h"
 #include "Telemetry.h"
+#include "Uninstaller.h"
+
+#include <QCoreApplication>
 
 #include <string>
 
@@ -33,12 +37,29 @@ QList<RunningProcess> systemProcesses()
     return out;
 }
 
+// The identifier of the bundle this program runs from, if it runs from one.
+const std::optional<QString> &ownBundleID()
+{
+    static const std::optional<QString> id = []() -> std::optional<QString> {
+        ProcessReading self;
+        self.path = QCoreApplication::applicationFilePath();
+        const std::optional<QString> bundle = self.bundlePath();
+        if (!bundle)
+            return std::nullopt;
+        const std::optional<InstalledApplication> app = ApplicationScanner::readApplication(*bundle);
+        return app ? std::optional<QString>(app->bundleID) : std::nullopt;
+    }();
+    return id;
+}
+
 } // namespace
 
 RemovalServices RemovalServices::standard()
 {
     RemovalServices s;
-    s.uninstallRefusal = [](const InstalledApplication &) { return std::optional<QString>(); };
+    s.uninstallRefusal = [](const InstalledApplication &application) {
+        return Uninstaller::refusal(application, ownBundleID());
+    };
     s.processes = &systemProcesses;
     s.uid = ::geteuid();
     s.terminate = [](const QList<ProcessIdentity> &processes) { ResourceMonitor::terminate(processes, false); };

@@ -588,6 +588,8 @@ void checkOnlyChosenWent(bool toTrash)
             EXPECT_EQ(QUrl::fromPercentEncoding(path.match(info).captured(1).toLatin1()), item);
         }
     }
+    // Names that are not UTF-8 are beyond the temporary folder's own clean-up.
+    EXPECT_TRUE(Remover::remove(r.home).ok());
 }
 
 TEST(RemovalLeavesEverythingElse, ToTheTrash) { checkOnlyChosenWent(true); }
@@ -881,6 +883,11 @@ TEST(UninstallSelectedApplication, RefusedWhileTheApplicationRuns)
         EXPECT_EQ(a.model().isApplicationRunning(a.app), c.running);
     }
 
+    // An application listed through a link to its bundle: the table names the real program.
+    const InstalledApplication linked{"Example", "com.example.app", a.r.t.symlink("Links/Example.app", a.bundle)};
+    a.r.processes = {RunningProcess{{4242, 77}, 1000, program}};
+    EXPECT_TRUE(a.model().isApplicationRunning(linked));
+
     a.r.processes = {RunningProcess{{4242, 77}, 1000, program}};
     a.model().setUninstallSelection({a.bundle, a.caches});
     a.model().setShowUninstall(true);
@@ -890,6 +897,15 @@ TEST(UninstallSelectedApplication, RefusedWhileTheApplicationRuns)
     EXPECT_TRUE(a.model().showUninstall());
     EXPECT_TRUE(a.r.calls.isEmpty());
     EXPECT_TRUE(exists(a.bundle));
+}
+
+TEST(RemovalServices, StandardGuardRefusesSystemApplications)
+{
+    const RemovalServices standard = RemovalServices::standard();
+    EXPECT_EQ(standard.uninstallRefusal({"Mail", "com.apple.mail", "/System/Applications/Mail.app"}),
+              QString("Mail is part of macOS and can't be removed."));
+    EXPECT_EQ(standard.uninstallRefusal({"Editor", "org.example.editor", "/Applications/Editor.app"}), std::nullopt);
+    EXPECT_EQ(standard.uid, ::geteuid());
 }
 
 TEST(QuitSelectedApplication, AsksEveryInstanceInListOrder)

@@ -79,6 +79,8 @@ TEST(Trash, LinksMoveAsLinksAndOddNamesSurvive)
     ASSERT_EQ(::close(::open(rawName.constData(), O_CREAT | O_WRONLY, 0600)), 0);
     EXPECT_THROW(trash.moveToTrash(QFile::decodeName(rawName)), RemovalError);
     EXPECT_EQ(::access(rawName.constData(), F_OK), 0);
+    // Beyond the temporary folder's own clean-up.
+    ::unlink(rawName.constData());
 }
 
 TEST(Trash, FailuresLeaveNothingBehind)
