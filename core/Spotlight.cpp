@@ -56,11 +56,12 @@ struct FileDescriptor {
     bool isOpen() const { return fd >= 0; }
 };
 
-// The started child. Its process group (its own pid) stays ours until it is reaped, so the
-// group is signalled only before that; the destructor kills and reaps a child left running
-// by an exception.
+// The started child. Its process group (its own pid, when it leads one) stays ours until it
+// is reaped, so the group is signalled only before that; the destructor kills and reaps a
+// child left running by an exception.
 struct Child {
     pid_t pid = -1;
+    bool ownGroup = true;
     bool reaped = false;
     int status = 0;
 
@@ -89,7 +90,7 @@ struct Child {
     {
         if (reaped)
             return;
-        if (::kill(-pid, sig) != 0)
+        if (!ownGroup || ::kill(-pid, sig) != 0)
             ::kill(pid, sig);
     }
     void reap()
@@ -211,7 +212,8 @@ RunResult run(const QByteArray &program, const QByteArrayList &arguments,
     // signal handling and an empty mask whatever this thread has.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes, short((options.newProcessGroup ? POSIX_SPAWN_SETPGROUP : 0)
+                                                | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
     posix_spawnattr_setpgroup(&attributes, 0);
     sigset_t mask;
     sigemptyset(&mask);
@@ -230,6 +232,7 @@ RunResult run(const QByteArray &program, const QByteArrayList &arguments,
     std::vector<char *> env = childEnvironment(options.environment);
 
     Child child;
+    child.ownGroup = options.newProcessGroup;
     const int spawned = posix_spawn(&child.pid, program.constData(), &actions, &attributes, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);

@@ -45,6 +45,10 @@ struct RunOptions {
     QByteArrayList environment;
     // A child that prints more than this is stopped and run() throws ToolError.
     qint64 outputLimit = qint64(1) << 30;
+    // The child leads a process group of its own, which termination reaches as a whole. A
+    // tool that runs helpers itself keeps them in its own group instead, so that whoever
+    // terminates the tool ends them too.
+    bool newProcessGroup = true;
 };
 
 struct RunResult {

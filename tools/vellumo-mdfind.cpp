@@ -25,10 +25,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -204,13 +206,15 @@ bool globMatch(const std::vector<char32_t> &p, const std::vector<char32_t> &s)
     return pi == p.size();
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool nameMatches(const Query &q, QByteArrayView name)
 {
     std::vector<char32_t> folded;
-    bool ascii = true;
-    for (char c : name)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
+    if (isAscii(name)) {
         folded.reserve(name.size());
         for (char c : name)
             folded.push_back(char32_t(q.ignoreCase && c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
@@ -328,38 +332,29 @@ QByteArray escapedRegex(QByteArrayView text)
     return out;
 }
 
-// The basename regex for plocate: every ASCII name the pattern can match, and every name that
-// is not ASCII (those are checked here, after folding). Run in the C locale.
-QByteArray nameRegex(const Query &q)
+// plocate's basename glob for the names the pattern can match that are all ASCII (those fold
+// to their own lower case), answered through the index's trigrams; none when no ASCII name can
+// match. Without wildcards it is a plain substring, a superset of the exact name.
+std::optional<QByteArray> asciiNameGlob(const Query &q)
 {
-    const std::vector<char32_t> &p = q.pattern;
-    size_t begin = 0;
-    size_t end = p.size();
-    // Leading and trailing runs need no anchor, which spares the regex a costly ".*".
-    const bool anchoredStart = begin == end || p[begin] != kAnyRun;
-    while (begin < end && p[begin] == kAnyRun)
-        ++begin;
-    const bool anchoredEnd = begin == end || p[end - 1] != kAnyRun;
-    while (end > begin && p[end - 1] == kAnyRun)
-        --end;
-    QByteArray ascii = anchoredStart ? "^" : "";
-    bool possible = true;
-    for (size_t i = begin; i < end && possible; ++i) {
-        if (p[i] == kAnyRun)
-            ascii += ".*";
-        else if (p[i] == kAnyOne)
-            ascii += '.';
-        else if (p[i] < 0x80 && p[i] != 0)
-            ascii += escapedRegex(QByteArray(1, char(p[i])));
-        else
-            possible = false; // an ASCII name cannot hold this once folded
+    QByteArray glob;
+    QByteArray literal;
+    bool wildcards = false;
+    for (char32_t u : q.pattern) {
+        if (u == kAnyRun || u == kAnyOne) {
+            glob += u == kAnyRun ? '*' : '?';
+            wildcards = true;
+            continue;
+        }
+        if (u >= 0x80 || u == 0)
+            return std::nullopt;
+        const char c = char(u);
+        if (std::strchr("*?[\\", c))
+            glob += '\\';
+        glob += c;
+        literal += c;
     }
-    if (anchoredEnd)
-        ascii += '$';
-    if (ascii.isEmpty())
-        ascii = "^";
-    const QByteArray nonAscii = "[^\x01-\x7f]";
-    return possible ? ascii + "|" + nonAscii : nonAscii;
+    return wildcards ? glob : literal;
 }
 
 enum class IndexAnswer { answered, unavailable };
@@ -368,6 +363,37 @@ QByteArray environmentOr(const char *name, const char *fallback)
 {
     const QByteArray value = qgetenv(name);
     return value.isEmpty() ? QByteArray(fallback) : value;
+}
+
+struct PlocateAnswer {
+    QByteArrayList paths;
+    QByteArray error; // set when the index could not be searched
+};
+
+PlocateAnswer runPlocate(const QByteArray &plocate, const QByteArrayList &arguments)
+{
+    PlocateAnswer answer;
+    Spotlight::NulSplitter splitter;
+    const auto take = [&](QByteArrayView piece) {
+        answer.paths.append(piece.toByteArray());
+        return true;
+    };
+    Spotlight::RunOptions options;
+    options.captureStandardError = true;
+    options.environment = {"LC_ALL=C"}; // bytes are bytes: ASCII case folding only
+    options.newProcessGroup = false;      // ended with this tool
+    try {
+        const Spotlight::RunResult ran =
+            Spotlight::run(plocate, arguments, [&](QByteArrayView chunk) { return splitter.feed(chunk, take); }, options);
+        splitter.finish(take);
+        // plocate exits with 1 both when nothing matched and when it failed; only a failure says why.
+        const QByteArray said = ran.standardError.trimmed();
+        if (ran.signal != 0 || (ran.exitCode != 0 && !said.isEmpty()))
+            answer.error = said.isEmpty() ? QByteArray("plocate stopped unexpectedly") : said;
+    } catch (const std::exception &e) {
+        answer.error = plocate + ": " + e.what();
+    }
+    return answer;
 }
 
 IndexAnswer searchIndex(const Search &search, Output &out, bool required)
@@ -381,67 +407,66 @@ IndexAnswer searchIndex(const Search &search, Output &out, bool required)
         return IndexAnswer::unavailable;
     }
 
+    // A name query asks twice at once: the ASCII names through the index's trigrams, and every
+    // name that is not ASCII (few), which only folding here can judge.
     const Query &q = search.query;
-    QByteArrayList arguments = {"-0", "-d", database};
+    const QByteArrayList common = {"-0", "-d", database};
+    std::vector<QByteArrayList> queries;
     if (q.kind == Query::Kind::name) {
-        arguments += {"-b", "--regex"};
-        if (q.ignoreCase)
-            arguments += "-i";
-        arguments += {"--", nameRegex(q)};
+        if (const std::optional<QByteArray> glob = asciiNameGlob(q)) {
+            const QByteArrayList caseless = q.ignoreCase ? QByteArrayList{"-i"} : QByteArrayList{};
+            queries.push_back(common + QByteArrayList{"-b"} + caseless + QByteArrayList{"--", *glob});
+        }
+        queries.push_back(common + QByteArrayList{"-b", "--regex", "--", "[^\x01-\x7f]"});
     } else {
         const QByteArray folder = search.resolvedFolder == "/" ? QByteArray() : search.resolvedFolder;
-        arguments += {"--regex", "--", "^" + escapedRegex(folder) + "/"};
+        queries.push_back(common + QByteArrayList{"--regex", "--", "^" + escapedRegex(folder) + "/"});
+    }
+    std::vector<PlocateAnswer> answers(queries.size());
+    {
+        std::vector<std::thread> running;
+        for (size_t i = 1; i < queries.size(); ++i)
+            running.emplace_back([&, i] { answers[i] = runPlocate(plocate, queries[i]); });
+        answers[0] = runPlocate(plocate, queries[0]);
+        for (std::thread &t : running)
+            t.join();
+    }
+    for (const PlocateAnswer &a : answers) {
+        if (!a.error.isEmpty()) {
+            if (required)
+                std::fprintf(stderr, "vellumo-mdfind: the index could not be searched: %s\n", a.error.constData());
+            return IndexAnswer::unavailable;
+        }
     }
 
-    // Collected first: if the index fails, the walk answers instead, alone.
     QByteArrayList found;
-    const auto onPiece = [&](QByteArrayView piece) {
-        // As found under the folder the caller named.
-        QByteArray path;
-        if (piece == search.resolvedFolder) {
-            path = search.folder;
-        } else if (search.resolvedFolder == "/") {
-            path = search.folder == "/" ? piece.toByteArray() : search.folder + piece.toByteArray();
-        } else if (piece.startsWith(search.resolvedFolder) && piece.size() > search.resolvedFolder.size()
-                   && piece[search.resolvedFolder.size()] == '/') {
-            path = search.folder + piece.sliced(search.resolvedFolder.size()).toByteArray();
-        } else {
-            return true;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        const bool asciiQuery = q.kind == Query::Kind::name && answers.size() == 2 && i == 0;
+        for (const QByteArray &piece : answers[i].paths) {
+            // As found under the folder the caller named.
+            QByteArray path;
+            if (piece == search.resolvedFolder)
+                continue;
+            if (search.resolvedFolder == "/")
+                path = search.folder == "/" ? piece : search.folder + piece;
+            else if (piece.startsWith(search.resolvedFolder + '/'))
+                path = search.folder + piece.sliced(search.resolvedFolder.size());
+            else
+                continue;
+            if (isHiddenBelow(path, search.folder == "/" ? 0 : search.folder.size()) || underSkipped(search, path))
+                continue;
+            const QByteArrayView name = QByteArrayView(path).sliced(path.lastIndexOf('/') + 1);
+            if (q.kind == Query::Kind::name) {
+                // The other query brings the names that are not ASCII.
+                if ((asciiQuery && !isAscii(name)) || !nameMatches(q, name))
+                    continue;
+            }
+            struct stat item;
+            if (::lstat(path.constData(), &item) != 0) // gone since the index was built
+                continue;
+            if (q.kind == Query::Kind::name || (S_ISREG(item.st_mode) && sizeMatches(q, item.st_size)))
+                found.append(path);
         }
-        if (path == search.folder || isHiddenBelow(path, search.folder == "/" ? 0 : search.folder.size())
-            || underSkipped(search, path))
-            return true;
-        if (q.kind == Query::Kind::name
-            && !nameMatches(q, QByteArrayView(path).sliced(path.lastIndexOf('/') + 1)))
-            return true;
-        struct stat item;
-        if (::lstat(path.constData(), &item) != 0) // gone since the index was built
-            return true;
-        if (q.kind == Query::Kind::name || (S_ISREG(item.st_mode) && sizeMatches(q, item.st_size)))
-            found.append(path);
-        return true;
-    };
-    Spotlight::NulSplitter splitter;
-    Spotlight::RunOptions options;
-    options.captureStandardError = true;
-    options.environment = {"LC_ALL=C"};
-    Spotlight::RunResult ran;
-    try {
-        ran = Spotlight::run(plocate, arguments, [&](QByteArrayView chunk) { return splitter.feed(chunk, onPiece); },
-                             options);
-    } catch (const std::exception &e) {
-        if (required)
-            std::fprintf(stderr, "vellumo-mdfind: %s: %s\n", plocate.constData(), e.what());
-        return IndexAnswer::unavailable;
-    }
-    splitter.finish(onPiece);
-    // plocate exits with 1 both when nothing matched and when it failed; only a failure says why.
-    const bool failed = ran.signal != 0 || (ran.exitCode != 0 && !ran.standardError.trimmed().isEmpty());
-    if (failed) {
-        if (required)
-            std::fprintf(stderr, "vellumo-mdfind: the index could not be searched: %s\n",
-                         ran.standardError.trimmed().constData());
-        return IndexAnswer::unavailable;
     }
     for (const QByteArray &path : found)
         out.write(path);

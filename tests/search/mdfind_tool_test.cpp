@@ -1,5 +1,6 @@
 // The indexed-search tool as built, on a fixture tree: its own walk, plocate's index over a
 // private database, the fallback between them, and the app's queries end to end.
+#include "Cancellation.h"
 #include "NameSearch.h"
 #include "SearchStubs.h"
 #include "Spotlight.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <thread>
 
 #include <unistd.h>
 
@@ -280,4 +283,21 @@ TEST_F(SearchToolTest, TheAppsQueriesEndToEnd)
         found << e.path();
     found.sort();
     EXPECT_EQ(found, under({"Documents/Report 2024.pdf", "Documents/-rf report", "report-link"}));
+}
+
+TEST_F(SearchToolTest, CancellingASearchEndsTheToolAndTheIndexLookupItRuns)
+{
+    const QByteArray db = buildIndex();
+    StubTool slowIndex(QStringLiteral("sleep 60"));
+    ToolScope scope(builtSearchTool());
+    EnvironmentScope plocateScope("VELLUMO_MDFIND_PLOCATE", QFile::encodeName(slowIndex.path()));
+    EnvironmentScope dbScope("VELLUMO_MDFIND_DB", db);
+    std::stop_source source;
+    std::jthread stopper([&] {
+        slowIndex.waitForPid();
+        source.request_stop();
+    });
+    EXPECT_THROW(NameSearch::spotlightSearch(QStringLiteral("report"), tree.root(), {}, 2000, source.get_token()),
+                 Cancelled);
+    EXPECT_TRUE(processEnded(slowIndex.waitForPid()));
 }
