@@ -192,12 +192,15 @@ int main(int argc, char **argv)
     }
     const QByteArrayList toolArguments = {"-0", "-onlyin", QFile::encodeName(hundred),
                                           NameSearch::spotlightQuery(query).toUtf8()};
+    // The tool keeps a list of the index's non-ASCII names in its cache folder: here, not the user's.
+    const QByteArray cache = "XDG_CACHE_HOME=" + QFile::encodeName(dir + QStringLiteral("/cache"));
     Timing indexed, walked;
     measure({{&indexed,
               [&] {
-                  return runCounting(tool, toolArguments, {"VELLUMO_MDFIND_MODE=index", "VELLUMO_MDFIND_DB=" + db}, '\0');
+                  return runCounting(tool, toolArguments,
+                                     {"VELLUMO_MDFIND_MODE=index", "VELLUMO_MDFIND_DB=" + db, cache}, '\0');
               }},
-             {&walked, [&] { return runCounting(tool, toolArguments, {"VELLUMO_MDFIND_MODE=walk"}, '\0'); }}},
+             {&walked, [&] { return runCounting(tool, toolArguments, {"VELLUMO_MDFIND_MODE=walk", cache}, '\0'); }}},
             runs);
     std::printf("\nvellumo-mdfind, %s (100,000 files), name \"%s\":\n", qPrintable(hundred), qPrintable(query));
     report("from plocate's index", indexed);

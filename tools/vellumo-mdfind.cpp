@@ -8,7 +8,8 @@
 //           kMDItemFSSize OP BYTES           (OP: == != > >= < <=)
 //
 // Environment: VELLUMO_MDFIND_MODE (auto, index or walk), VELLUMO_MDFIND_DB (the plocate
-// database), VELLUMO_MDFIND_PLOCATE (the plocate executable).
+// database), VELLUMO_MDFIND_PLOCATE (the plocate executable). The names in the index that are
+// not ASCII are kept in $XDG_CACHE_HOME/vellumo until the index changes.
 
 #include "NameSearch.h"
 #include "Paths.h"
@@ -17,8 +18,11 @@
 #include "TextOrder.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -396,40 +400,100 @@ PlocateAnswer runPlocate(const QByteArray &plocate, const QByteArrayList &argume
     return answer;
 }
 
+// Every name in the index that is not ASCII: the one part of a name query that the trigrams
+// cannot narrow, since only folding tells whether "Café" holds "cafe". Scanning for them reads
+// the whole index, so the list is kept in the user's cache folder until the index changes.
+class NonAsciiNames
+{
+public:
+    NonAsciiNames(const QByteArray &plocate, const QByteArray &database, const struct stat &index)
+        : m_plocate(plocate), m_database(database)
+    {
+        m_key = "vellumo-mdfind names 1 " + database + ' ' + QByteArray::number(quint64(index.st_dev)) + ' '
+            + QByteArray::number(quint64(index.st_ino)) + ' ' + QByteArray::number(qint64(index.st_size)) + ' '
+            + QByteArray::number(qint64(index.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(index.st_mtim.tv_nsec))
+            + '\n';
+        QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+        if (!cache.startsWith(QLatin1Char('/')))
+            cache = QDir::homePath() + QStringLiteral("/.cache");
+        m_folder = cache + QStringLiteral("/vellumo");
+        m_file = m_folder + QStringLiteral("/mdfind-")
+            + QString::fromLatin1(QCryptographicHash::hash(database, QCryptographicHash::Sha1).toHex().left(16));
+    }
+
+    PlocateAnswer load()
+    {
+        QFile cached(m_file);
+        if (cached.open(QIODevice::ReadOnly) && cached.readLine() == m_key) {
+            PlocateAnswer answer;
+            QByteArray rest = cached.readAll();
+            if (rest.endsWith('\0'))
+                rest.chop(1);
+            if (!rest.isEmpty())
+                answer.paths = rest.split('\0');
+            return answer;
+        }
+        PlocateAnswer scanned = runPlocate(m_plocate, {"-0", "-d", m_database, "-b", "--regex", "--", "[^\x01-\x7f]"});
+        if (scanned.error.isEmpty())
+            save(scanned.paths);
+        return scanned;
+    }
+
+private:
+    // Private to the user: these are names of their files. A failure only costs a later scan.
+    void save(const QByteArrayList &paths) const
+    {
+        QDir().mkpath(QFileInfo(m_folder).path());
+        ::mkdir(QFile::encodeName(m_folder).constData(), 0700);
+        QSaveFile file(m_file);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(m_key);
+        for (const QByteArray &p : paths)
+            file.write(p + '\0');
+        file.commit();
+    }
+
+    QByteArray m_plocate;
+    QByteArray m_database;
+    QByteArray m_key;
+    QString m_folder;
+    QString m_file;
+};
+
 IndexAnswer searchIndex(const Search &search, Output &out, bool required)
 {
     const QByteArray plocate = environmentOr("VELLUMO_MDFIND_PLOCATE", "/usr/bin/plocate");
     const QByteArray database = environmentOr("VELLUMO_MDFIND_DB", "/var/lib/plocate/plocate.db");
-    struct stat st;
-    if (::access(plocate.constData(), X_OK) != 0 || ::stat(database.constData(), &st) != 0) {
+    struct stat index;
+    if (::access(plocate.constData(), X_OK) != 0 || ::stat(database.constData(), &index) != 0) {
         if (required)
             std::fprintf(stderr, "vellumo-mdfind: no index (%s, %s)\n", plocate.constData(), database.constData());
         return IndexAnswer::unavailable;
     }
 
-    // A name query asks twice at once: the ASCII names through the index's trigrams, and every
-    // name that is not ASCII (few), which only folding here can judge.
+    // A name query takes the ASCII names the index's trigrams find and, at the same time, the
+    // names that are not ASCII; a size query every path under the folder.
     const Query &q = search.query;
     const QByteArrayList common = {"-0", "-d", database};
-    std::vector<QByteArrayList> queries;
+    std::vector<PlocateAnswer> answers;
     if (q.kind == Query::Kind::name) {
-        if (const std::optional<QByteArray> glob = asciiNameGlob(q)) {
-            const QByteArrayList caseless = q.ignoreCase ? QByteArrayList{"-i"} : QByteArrayList{};
-            queries.push_back(common + QByteArrayList{"-b"} + caseless + QByteArrayList{"--", *glob});
+        const std::optional<QByteArray> glob = asciiNameGlob(q);
+        answers.resize(glob ? 2 : 1);
+        std::thread ascii;
+        if (glob) {
+            const QByteArrayList arguments =
+                common + QByteArrayList{"-b"} + (q.ignoreCase ? QByteArrayList{"-i"} : QByteArrayList{})
+                + QByteArrayList{"--", *glob};
+            ascii = std::thread([&answers, plocate, arguments] { answers[1] = runPlocate(plocate, arguments); });
         }
-        queries.push_back(common + QByteArrayList{"-b", "--regex", "--", "[^\x01-\x7f]"});
+        answers[0] = NonAsciiNames(plocate, database, index).load();
+        if (ascii.joinable())
+            ascii.join();
     } else {
         const QByteArray folder = search.resolvedFolder == "/" ? QByteArray() : search.resolvedFolder;
-        queries.push_back(common + QByteArrayList{"--regex", "--", "^" + escapedRegex(folder) + "/"});
-    }
-    std::vector<PlocateAnswer> answers(queries.size());
-    {
-        std::vector<std::thread> running;
-        for (size_t i = 1; i < queries.size(); ++i)
-            running.emplace_back([&, i] { answers[i] = runPlocate(plocate, queries[i]); });
-        answers[0] = runPlocate(plocate, queries[0]);
-        for (std::thread &t : running)
-            t.join();
+        answers.push_back(runPlocate(plocate, common + QByteArrayList{"--regex", "--", "^" + escapedRegex(folder) + "/"}));
     }
     for (const PlocateAnswer &a : answers) {
         if (!a.error.isEmpty()) {
@@ -441,7 +505,7 @@ IndexAnswer searchIndex(const Search &search, Output &out, bool required)
 
     QByteArrayList found;
     for (size_t i = 0; i < answers.size(); ++i) {
-        const bool asciiQuery = q.kind == Query::Kind::name && answers.size() == 2 && i == 0;
+        const bool asciiQuery = q.kind == Query::Kind::name && i == 1;
         for (const QByteArray &piece : answers[i].paths) {
             // As found under the folder the caller named.
             QByteArray path;

@@ -18,7 +18,7 @@ StubTool::StubTool(const QString &body)
     m_path = m_tree.file(QStringLiteral("stub"),
                          QStringLiteral("#!/bin/bash\n"
                                         "STUB=\"$(dirname \"$0\")\"\n"
-                                        "echo $$ > \"$STUB/pid.tmp\" && mv \"$STUB/pid.tmp\" \"$STUB/pid\"\n"
+                                        "echo $$ > \"$STUB/pid.$$\" && mv \"$STUB/pid.$$\" \"$STUB/pid\"\n"
                                         "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$STUB/args\"\n")
                                  .toUtf8()
                              + body.toUtf8() + "\n");

@@ -102,10 +102,12 @@ protected:
         return out;
     }
 
-    // A plocate database of the fixture, as updatedb builds one.
+    // A plocate database of the fixture, as updatedb builds one. Built anew each time: updating
+    // one in place trusts folders whose times did not change within the second.
     QByteArray buildIndex()
     {
         const QByteArray db = QFile::encodeName(indexFolder.path(QStringLiteral("index.db")));
+        ::unlink(db.constData());
         Spotlight::RunOptions options;
         options.captureStandardError = true;
         const Spotlight::RunResult r =
@@ -300,4 +302,27 @@ TEST_F(SearchToolTest, CancellingASearchEndsTheToolAndTheIndexLookupItRuns)
     EXPECT_THROW(NameSearch::spotlightSearch(QStringLiteral("report"), tree.root(), {}, 2000, source.get_token()),
                  Cancelled);
     EXPECT_TRUE(processEnded(slowIndex.waitForPid()));
+}
+
+TEST_F(SearchToolTest, NamesThatAreNotAsciiAreScannedOncePerIndex)
+{
+    StubTool plocate(QStringLiteral("printf '%s\\n' \"$*\" >> \"$STUB/calls\"; exec /usr/bin/plocate \"$@\""));
+    const QByteArray folder = QFile::encodeName(tree.root());
+    const auto search = [&](const char *term, const QByteArray &db) {
+        return runTool({"-0", "-onlyin", folder, nameQuery(term)},
+                       {kIndex, "VELLUMO_MDFIND_DB=" + db, "VELLUMO_MDFIND_PLOCATE=" + QFile::encodeName(plocate.path())});
+    };
+    const auto scans = [&] {
+        QFile calls(plocate.tree().path(QStringLiteral("calls")));
+        return calls.open(QIODevice::ReadOnly) ? calls.readAll().count("--regex") : 0;
+    };
+    const QByteArray db = buildIndex();
+    EXPECT_EQ(search("cafe", db).paths, under({"Documents/Café Menu.txt"}));
+    EXPECT_EQ(search("menu", db).paths, under({"Documents/Café Menu.txt"}));
+    EXPECT_EQ(scans(), 1);
+
+    // A new index is scanned again.
+    tree.file(QStringLiteral("Documents/Crème brûlée.txt"), 10);
+    EXPECT_EQ(search("creme", buildIndex()).paths, under({"Documents/Crème brûlée.txt"}));
+    EXPECT_EQ(scans(), 2);
 }
