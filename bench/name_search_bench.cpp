@@ -4,7 +4,8 @@
 //  2. vellumo-mdfind answering from plocate's index against its own walk, for a name query
 //     under a folder of 100,000 files.
 // It builds its own trees (and the index, with updatedb) under a temporary folder and keeps
-// them for the next run.
+// them for the next run. Each figure is wall time; processor time (user + system, children
+// included) is shown beside it, as it depends less on what else the machine runs.
 //
 //   name_search_bench [--dir DIR] [--runs N]
 #include "NameSearch.h"
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,16 +106,32 @@ qint64 runCounting(const QByteArray &program, const QByteArrayList &arguments, c
     return pieces;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Processor time (user + system) of this process and of the children it waited for.
+double cpuMilliseconds()
+{
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage;
+        getrusage(who, &usage);
+        total += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    }
+    return total;
+}
+
 struct Timing {
     std::vector<double> ms;
+    std::vector<double> cpu;
     qint64 found = 0;
-    double median() const
-    {
-        std::vector<double> s = ms;
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[s.size() / 2];
-    }
+    double median() const { return ::median(ms); }
     double best() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
+    double cpuMedian() const { return ::median(cpu); }
 };
 
 // Runs each candidate once to warm the caches, then interleaved runs times.
@@ -123,16 +141,19 @@ void measure(std::vector<std::pair<Timing *, std::function<qint64()>>> candidate
         timing->found = run();
     for (int r = 0; r < runs; ++r) {
         for (auto &[timing, run] : candidates) {
+            const double cpuStart = cpuMilliseconds();
             const auto start = Clock::now();
             timing->found = run();
             timing->ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            timing->cpu.push_back(cpuMilliseconds() - cpuStart);
         }
     }
 }
 
 void report(const char *label, const Timing &t)
 {
-    std::printf("  %-34s median %8.1f ms   best %8.1f ms   found %lld\n", label, t.median(), t.best(), t.found);
+    std::printf("  %-30s median %8.1f ms   best %8.1f ms   processor %8.1f ms   found %lld\n", label, t.median(),
+                t.best(), t.cpuMedian(), t.found);
 }
 
 } // namespace
@@ -175,7 +196,8 @@ int main(int argc, char **argv)
     std::printf("\nFull walk, %s (1,000,000 entries), name \"%s\":\n", qPrintable(million), qPrintable(query));
     report("NameSearch::fullWalkSearch", walk);
     report("find -iname", find);
-    std::printf("  walk / find: %.2f (target: at most 1)\n", walk.median() / find.median());
+    std::printf("  walk / find: %.2f (target: at most 1); processor time %.2f\n", walk.median() / find.median(),
+                walk.cpuMedian() / find.cpuMedian());
 
     // 2. The search tool: plocate's index against its own walk.
     QString toolDir = qEnvironmentVariable("VELLUMO_TOOLS_DIR");
@@ -205,6 +227,7 @@ int main(int argc, char **argv)
     std::printf("\nvellumo-mdfind, %s (100,000 files), name \"%s\":\n", qPrintable(hundred), qPrintable(query));
     report("from plocate's index", indexed);
     report("by its own walk", walked);
-    std::printf("  walk / index: %.2f (target: at least 5)\n", walked.median() / indexed.median());
+    std::printf("  walk / index: %.2f (target: at least 5); processor time %.2f\n", walked.median() / indexed.median(),
+                walked.cpuMedian() / indexed.cpuMedian());
     return 0;
 }

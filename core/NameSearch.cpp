@@ -132,8 +132,7 @@ protected:
             flush();
         }
         const QByteArrayView name = item.nameView();
-        if (m_excludedNames.contains(name)
-            && m_resolvedExcluded.contains(Paths::resolvingSymlinks(QFile::decodeName(item.path()))))
+        if (isExcludedName(name) && m_resolvedExcluded.contains(Paths::resolvingSymlinks(QFile::decodeName(item.path()))))
             return Prune;
         if (skipped(item))
             return Prune;
@@ -156,6 +155,12 @@ protected:
     }
 
 private:
+    bool isExcludedName(QByteArrayView name) const
+    {
+        return std::any_of(m_excludedNames.begin(), m_excludedNames.end(),
+                           [&](const QByteArray &excluded) { return name == excluded; });
+    }
+
     NameSearch::Matcher m_matcher;
     qint64 m_cap;
     ScanProgress *m_progress;

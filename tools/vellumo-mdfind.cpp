@@ -25,13 +25,11 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -270,6 +268,7 @@ struct Search {
     QByteArray folder;         // as given, made absolute and standard
     QByteArray resolvedFolder; // with links resolved, as an index stores it
     QSet<QString> skipped;     // the runtime file systems, never reported
+    QByteArrayList skippedBytes;
 };
 
 bool isHiddenBelow(QByteArrayView path, qsizetype folderLength)
@@ -283,12 +282,9 @@ bool isHiddenBelow(QByteArrayView path, qsizetype folderLength)
 
 bool underSkipped(const Search &search, QByteArrayView path)
 {
-    for (const QString &skippedPath : search.skipped) {
-        const QByteArray s = QFile::encodeName(skippedPath);
-        if (path.startsWith(s) && (path.size() == s.size() || path[s.size()] == '/'))
-            return true;
-    }
-    return false;
+    return std::any_of(search.skippedBytes.begin(), search.skippedBytes.end(), [&](const QByteArray &s) {
+        return path.startsWith(s) && (path.size() == s.size() || path[s.size()] == '/');
+    });
 }
 
 // The walk, when no index answers.
@@ -576,6 +572,8 @@ int runTool(int argc, char **argv)
     Search search;
     search.query = parseQuery(decoded);
     search.skipped = PlatformProfile::linux(QDir::homePath()).nameSearchSkippedRoots;
+    for (const QString &s : search.skipped)
+        search.skippedBytes.append(QFile::encodeName(s));
     if (folders.isEmpty())
         folders.append("/");
 
