@@ -207,6 +207,8 @@ RunResult run(const QByteArray &program, const QByteArrayList &arguments,
         posix_spawn_file_actions_adddup2(&actions, errWrite.fd, STDERR_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Nothing else of ours leaks into the tool, whoever opened it without close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     // Its own process group, so that termination reaches whatever it starts in turn; default
     // signal handling and an empty mask whatever this thread has.

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -168,6 +169,18 @@ TEST(SpotlightRun, EnvironmentAndStandardError)
     // Without capture, standard error goes nowhere and standard input is empty.
     StubTool reader(QStringLiteral("cat; echo err >&2; echo end"));
     EXPECT_EQ(collect(reader.path(), {}), "end\n");
+}
+
+TEST(SpotlightRun, TheToolInheritsNoOtherDescriptor)
+{
+    FixtureTree tree;
+    const int fd = ::open(QFile::encodeName(tree.file(QStringLiteral("secret"), 10)).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::dup2(fd, 100), 100); // without close-on-exec
+    StubTool stub(QStringLiteral("[ -e /proc/$$/fd/100 ] && echo leaked || echo closed"));
+    EXPECT_EQ(collect(stub.path(), {}), "closed\n");
+    ::close(100);
+    ::close(fd);
 }
 
 TEST(NulSplitter, PiecesAcrossChunksEmptyAndOverlongOnes)
