@@ -7,7 +7,7 @@
 // them for the next run. Each figure is wall time; processor time (user + system, children
 // included) is shown beside it, as it depends less on what else the machine runs.
 //
-//   name_search_bench [--dir DIR] [--runs N]
+//   name_search_bench [--dir DIR] [--runs N] [--only 1|2]
 #include "NameSearch.h"
 #include "Spotlight.h"
 
@@ -156,28 +156,8 @@ void report(const char *label, const Timing &t)
                 t.best(), t.cpuMedian(), t.found);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void benchFullWalk(const QString &million, const QString &query, int runs)
 {
-    QCoreApplication app(argc, argv);
-    QString dir = QDir::tempPath() + QStringLiteral("/vellumo-name-search-bench");
-    int runs = 5;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--dir"))
-            dir = args[++i];
-        else if (args[i] == QLatin1String("--runs"))
-            runs = std::max(1, args[++i].toInt());
-    }
-    QDir().mkpath(dir);
-    const QString million = dir + QStringLiteral("/million");
-    const QString hundred = dir + QStringLiteral("/hundred-thousand");
-    ensureTree(million, kMillion);
-    ensureTree(hundred, kHundredThousand);
-    const QString query = QString::fromLatin1(kToken).toLower();
-
-    // 1. The full walk against find.
     Timing walk, find;
     measure({{&walk,
               [&] {
@@ -198,8 +178,10 @@ int main(int argc, char **argv)
     report("find -iname", find);
     std::printf("  walk / find: %.2f (target: at most 1); processor time %.2f\n", walk.median() / find.median(),
                 walk.cpuMedian() / find.cpuMedian());
+}
 
-    // 2. The search tool: plocate's index against its own walk.
+void benchSearchTool(const QString &dir, const QString &hundred, const QString &query, int runs)
+{
     QString toolDir = qEnvironmentVariable("VELLUMO_TOOLS_DIR");
     if (toolDir.isEmpty())
         toolDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../Vellumo");
@@ -212,22 +194,57 @@ int main(int argc, char **argv)
                      "--prunefs", "", "--prunenames", ""},
                     {}, '\n');
     }
-    const QByteArrayList toolArguments = {"-0", "-onlyin", QFile::encodeName(hundred),
-                                          NameSearch::spotlightQuery(query).toUtf8()};
+    const QByteArray queryText = NameSearch::spotlightQuery(query).toUtf8();
+    const QByteArrayList arguments = {"-0", "-onlyin", QFile::encodeName(hundred), queryText};
     // The tool keeps a list of the index's non-ASCII names in its cache folder: here, not the user's.
     const QByteArray cache = "XDG_CACHE_HOME=" + QFile::encodeName(dir + QStringLiteral("/cache"));
-    Timing indexed, walked;
+    Timing indexed, walked, started;
     measure({{&indexed,
+              [&] { return runCounting(tool, arguments, {"VELLUMO_MDFIND_MODE=index", "VELLUMO_MDFIND_DB=" + db, cache}, '\0'); }},
+             {&walked, [&] { return runCounting(tool, arguments, {"VELLUMO_MDFIND_MODE=walk", cache}, '\0'); }},
+             // What every run pays before searching: the tool starting and giving up on a missing folder.
+             {&started,
               [&] {
-                  return runCounting(tool, toolArguments,
-                                     {"VELLUMO_MDFIND_MODE=index", "VELLUMO_MDFIND_DB=" + db, cache}, '\0');
-              }},
-             {&walked, [&] { return runCounting(tool, toolArguments, {"VELLUMO_MDFIND_MODE=walk", cache}, '\0'); }}},
+                  return runCounting(tool, {"-0", "-onlyin", QFile::encodeName(dir + QStringLiteral("/missing")), queryText},
+                                     {cache}, '\0');
+              }}},
             runs);
     std::printf("\nvellumo-mdfind, %s (100,000 files), name \"%s\":\n", qPrintable(hundred), qPrintable(query));
     report("from plocate's index", indexed);
     report("by its own walk", walked);
+    report("starting only (no search)", started);
     std::printf("  walk / index: %.2f (target: at least 5); processor time %.2f\n", walked.median() / indexed.median(),
                 walked.cpuMedian() / indexed.cpuMedian());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString dir = QDir::tempPath() + QStringLiteral("/vellumo-name-search-bench");
+    int runs = 5;
+    int only = 0;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--dir"))
+            dir = args[++i];
+        else if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--only"))
+            only = args[++i].toInt();
+    }
+    QDir().mkpath(dir);
+    const QString million = dir + QStringLiteral("/million");
+    const QString hundred = dir + QStringLiteral("/hundred-thousand");
+    const QString query = QString::fromLatin1(kToken).toLower();
+    if (only != 2) {
+        ensureTree(million, kMillion);
+        benchFullWalk(million, query, runs);
+    }
+    if (only != 1) {
+        ensureTree(hundred, kHundredThousand);
+        benchSearchTool(dir, hundred, query, runs);
+    }
     return 0;
 }
