@@ -314,7 +314,7 @@ void MainView::didBecomeActive()
 qint64 MainView::largeMegabytes() const
 {
     // A value of another type reads as the default, as a bound setting would.
-    return LargeFileSetting::megabytes(m_settings);
+    return m_settings.integerValue(LargeFileSetting::key).value_or(LargeFileSetting::defaultMegabytes);
 }
 
 QString MainView::titleText() const { return m_title->text(); }
