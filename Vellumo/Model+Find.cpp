@@ -3,8 +3,8 @@
 // batch or a result of a cancelled or superseded find is dropped.
 #include "Model.h"
 
-#include "DiskScanner.h"
 #include "ModelTasks.h"
+#include "NameSearch.h"
 #include "TextOrder.h"
 
 #include <QCoreApplication>
@@ -239,7 +239,7 @@ void AppModel::measureFoundGroup(const TaskHandle &task, QList<DiskEntry> folder
     for (const DiskEntry &folder : group) {
         Tasks::runDetached<DiskEntry>(
             this, task,
-            [size, folder](std::stop_token stop) { return size ? size(folder, stop) : ModelTasks::sizedFolder(folder, stop); },
+            [size, folder](std::stop_token stop) { return size ? size(folder, stop) : NameSearch::sized(folder, stop); },
             [this, task, folders, first, state, guard](TaskResult<DiskEntry> r) {
                 if (r.value)
                     state->measured.insert(r.value->path(), *r.value);
@@ -258,17 +258,5 @@ void AppModel::measureFoundGroup(const TaskHandle &task, QList<DiskEntry> folder
                 setFindResults(std::move(results));
                 measureFoundGroup(task, folders, first + kMeasuredAtOnce);
             });
-    }
-}
-
-DiskEntry ModelTasks::sizedFolder(const DiskEntry &entry, std::stop_token stop)
-{
-    if (!entry.isDirectory() || entry.isSymbolicLink())
-        return entry;
-    try {
-        const DiskEntry tree = DiskScanner::scan(entry.path(), nullptr, stop);
-        return DiskEntry(entry.path(), tree.bytes(), true, false, entry.modified(), {}, tree.incomplete());
-    } catch (...) {
-        return entry;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "ByteCountFormatter.h"
 #include "ModelTasks.h"
+#include "NameSearch.h"
 #include "Paths.h"
 #include "PlatformProfile.h"
 #include "RemovalError.h"
@@ -123,7 +124,7 @@ public:
         auto *job = new FoundFolderRemeasure(model, all);
         auto measure = model->environment().sizeFoundFolder;
         if (!measure)
-            measure = &ModelTasks::sizedFolder;
+            measure = [](const DiskEntry &folder, std::stop_token stop) { return NameSearch::sized(folder, stop); };
         Tasks::runDetached<QList<DiskEntry>>(
             job, job->m_task,
             [all, measure](std::stop_token stop) {

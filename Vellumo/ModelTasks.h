@@ -52,10 +52,6 @@ inline void stopTicker(AppModel &model, const TaskHandle &ticker)
 // folders, unless a test gives another home).
 const PlatformProfile &profileFor(const QString &home);
 
-// A found folder measured: its size now and no children; unchanged when it is not a real
-// folder or cannot be measured.
-DiskEntry sizedFolder(const DiskEntry &entry, std::stop_token stop);
-
 // "1 item", "2,000 items": the count with the locale's grouping.
 QString itemCount(qint64 count);
 

@@ -3,7 +3,7 @@
 #include "ByteCountFormatter.h"
 #include "DiskScanner.h"
 #include "Model.h"
-#include "ModelTasks.h"
+#include "NameSearch.h"
 #include "RemovalError.h"
 #include "Remover.h"
 #include "SettingsStore.h"
@@ -99,7 +99,7 @@ struct Removal {
             s.terminate = [this](const QList<ProcessIdentity> &ids) { terminated.append(ids); };
         }
         env.sizeFoundFolder = [this](const DiskEntry &e, std::stop_token stop) {
-            return measure ? measure(e, stop) : ModelTasks::sizedFolder(e, stop);
+            return measure ? measure(e, stop) : NameSearch::sized(e, stop);
         };
         model = std::make_unique<AppModel>(
             [this](const QString &p) {
