@@ -2,6 +2,9 @@
 
 #include "Paths.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace ApplicationDataKinds {
 
 QString title(ApplicationDataKind kind)
@@ -66,4 +69,90 @@ QString symbol(ApplicationDataKind kind)
 bool ApplicationLocation::isContainer() const
 {
     return Paths::lastComponent(Paths::parent(path)) == QLatin1String("Containers");
+}
+
+QList<ApplicationArea> ApplicationReport::sortedAreas() const
+{
+    QList<ApplicationArea> sorted = areas;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ApplicationArea &a, const ApplicationArea &b) {
+        const bool aBundle = a.location.kind == ApplicationDataKind::bundle;
+        const bool bBundle = b.location.kind == ApplicationDataKind::bundle;
+        if (aBundle != bBundle)
+            return aBundle;
+        return a.tree.bytes() > b.tree.bytes();
+    });
+    return sorted;
+}
+
+qint64 ApplicationReport::totalBytes() const
+{
+    qint64 total = 0;
+    for (const ApplicationArea &area : areas) {
+        if (__builtin_add_overflow(total, area.tree.bytes(), &total))
+            return area.tree.bytes() > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    }
+    return total;
+}
+
+bool ApplicationReport::isPartial() const
+{
+    if (!warnings.isEmpty())
+        return true;
+    return std::any_of(areas.begin(), areas.end(), [](const ApplicationArea &a) { return a.tree.incomplete(); });
+}
+
+std::optional<ApplicationArea> ApplicationReport::areaContaining(const QString &path) const
+{
+    for (const ApplicationArea &area : areas) {
+        const QString root = area.tree.path();
+        if (path == root || (path.size() > root.size() && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/')))
+            return area;
+    }
+    return std::nullopt;
+}
+
+std::optional<ApplicationDataKind> ApplicationReport::dataKind(const QString &path) const
+{
+    const std::optional<ApplicationArea> area = areaContaining(path);
+    if (!area)
+        return std::nullopt;
+    // The code editor keeps logs, caches and settings side by side in its one data folder.
+    if (area->location.kind == ApplicationDataKind::support && application.bundleID.startsWith(QLatin1String("com.microsoft.VSCode"))) {
+        const QStringList components = path.mid(area->tree.path().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!components.isEmpty()) {
+            static const QSet<QString> caches = {"Cache", "CachedData", "CachedExtensionVSIXs", "CachedExtensions",
+                                                 "Code Cache", "GPUCache", "DawnCache"};
+            const QString &first = components.first();
+            if (first == QLatin1String("logs"))
+                return ApplicationDataKind::logs;
+            if (caches.contains(first))
+                return ApplicationDataKind::cache;
+            if (first == QLatin1String("User") || first == QLatin1String("Backups"))
+                return ApplicationDataKind::settings;
+        }
+    }
+    return area->location.kind;
+}
+
+ApplicationReport ApplicationReport::removing(const QSet<QString> &removedPaths) const
+{
+    ApplicationReport result;
+    result.application = application;
+    result.warnings = warnings;
+    result.extensionNames = extensionNames;
+    for (const ApplicationArea &area : areas) {
+        if (std::optional<DiskEntry> pruned = DiskEntry::removing(area.tree, removedPaths))
+            result.areas.append(ApplicationArea{area.location, std::move(*pruned)});
+    }
+    return result;
+}
+
+QSet<QString> ApplicationReport::defaultSelection() const
+{
+    QSet<QString> selection;
+    for (const ApplicationArea &area : areas) {
+        if (!area.location.inferred)
+            selection.insert(area.tree.path());
+    }
+    return selection;
 }
