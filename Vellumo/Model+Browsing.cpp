@@ -3,6 +3,7 @@
 #include "Model.h"
 
 #include "FileKind.h"
+#include "ModelTasks.h"
 #include "Paths.h"
 #include "PlatformProfile.h"
 #include "TrashPolicy.h"
@@ -13,33 +14,9 @@ namespace {
 
 bool isHiddenName(const QString &path) { return Paths::lastComponent(path).startsWith(QLatin1Char('.')); }
 
-// The first area whose location is the path or holds it.
-std::optional<ApplicationArea> areaContaining(const ApplicationReport &report, const QString &path)
-{
-    for (const ApplicationArea &area : report.areas)
-        if (Paths::isAtOrUnder(path, area.location.path))
-            return area;
-    return std::nullopt;
-}
+} // namespace
 
-std::optional<ApplicationDataKind> dataKind(const ApplicationReport &report, const QString &path)
-{
-    if (const std::optional<ApplicationArea> area = areaContaining(report, path))
-        return area->location.kind;
-    return std::nullopt;
-}
-
-qint64 totalBytes(const ApplicationReport &report)
-{
-    qint64 total = 0;
-    for (const ApplicationArea &area : report.areas)
-        total += area.tree.bytes();
-    return total;
-}
-
-// The platform's protected places for a home folder; built once per home, since the
-// browser asks for every row it draws.
-const PlatformProfile &profileFor(const QString &home)
+const PlatformProfile &ModelTasks::profileFor(const QString &home)
 {
     static std::optional<PlatformProfile> cached;
     if (!cached || cached->home != Paths::standardized(home))
@@ -47,8 +24,6 @@ const PlatformProfile &profileFor(const QString &home)
                                                                                        : PlatformProfile::linux(home);
     return *cached;
 }
-
-} // namespace
 
 std::optional<InstalledApplication> AppModel::selectedApplication() const
 {
@@ -178,7 +153,7 @@ std::optional<qint64> AppModel::viewBytes() const
         const auto report = m_applicationReports.constFind(m_applicationID);
         if (report == m_applicationReports.constEnd())
             return std::nullopt;
-        return totalBytes(*report);
+        return report->totalBytes();
     }
     case Page::cleanup:
         for (const JunkGroup &group : m_groups)
@@ -237,9 +212,9 @@ QString AppModel::areaTitle(const QString &path) const
     if (m_page == Page::applications) {
         const auto report = m_applicationReports.constFind(m_applicationID);
         if (report != m_applicationReports.constEnd()) {
-            if (const std::optional<ApplicationDataKind> kind = dataKind(*report, path)) {
+            if (const std::optional<ApplicationDataKind> kind = report->dataKind(path)) {
                 QString caption = ApplicationDataKinds::title(*kind);
-                const std::optional<ApplicationArea> area = areaContaining(*report, path);
+                const std::optional<ApplicationArea> area = report->areaContaining(path);
                 if (area && area->location.inferred)
                     caption += QStringLiteral(" · name match; verify ownership");
                 return caption + QStringLiteral(" · ") + Paths::lastComponent(path);
@@ -251,7 +226,7 @@ QString AppModel::areaTitle(const QString &path) const
 
 bool AppModel::canRemove(const DiskEntry &entry) const
 {
-    if (!TrashPolicy::allowsTrash(entry.path(), profileFor(m_env.home)))
+    if (!TrashPolicy::allowsTrash(entry.path(), ModelTasks::profileFor(m_env.home)))
         return false;
     if (!entry.isDirectory())
         return true;
@@ -271,7 +246,7 @@ QString AppModel::applicationHint() const
         return QStringLiteral("Choose an app and analyze its local disk usage. This measures storage, not memory or CPU.");
     if (m_applicationTrail.isEmpty())
         return topLevel;
-    if (const std::optional<ApplicationDataKind> kind = dataKind(*report, m_applicationTrail.last().path()))
+    if (const std::optional<ApplicationDataKind> kind = report->dataKind(m_applicationTrail.last().path()))
         return ApplicationDataKinds::note(*kind);
     return topLevel;
 }

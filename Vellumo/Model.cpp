@@ -1,6 +1,7 @@
 #include "Model.h"
 
 #include "DiskScanner.h"
+#include "Permissions.h"
 #include "PlatformProfile.h"
 #include "ScanPanels.h"
 #include "SettingsStore.h"
@@ -85,8 +86,7 @@ AppModel::Environment AppModel::Environment::standard()
     env.trashFilesFolder = profile.trashFilesFolder;
     const QString home = profile.home;
     env.readHomeVolumeCapacity = [home] { return statvfsCapacity(home); };
-    // Nothing on Linux hides the user's own data from the app.
-    env.hasFullDiskAccess = [](const QString &) { return true; };
+    env.hasFullDiskAccess = &Permissions::hasFullDiskAccess;
     env.largeFileThresholdBytes = &standardLargeFileThreshold;
     env.scanTrash = [](const QString &path, std::stop_token stop) { return DiskScanner::scan(path, nullptr, stop); };
     env.chooseFolderPanel = &ScanPanels::chooseFolder;

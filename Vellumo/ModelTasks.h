@@ -2,6 +2,7 @@
 
 // Helpers shared by the model's scan and find flows; not part of the model's interface.
 #include "Model.h"
+#include "PlatformProfile.h"
 
 #include <QList>
 #include <QObject>
@@ -46,6 +47,9 @@ inline void stopTicker(AppModel &model, const TaskHandle &ticker)
     if (model.progressTicker() == ticker)
         model.setProgressTicker(std::nullopt);
 }
+
+// The platform's fixed path lists for a home folder, built once per home (GUI thread only).
+const PlatformProfile &profileFor(const QString &home);
 
 // "1 item", "2,000 items": the count with the locale's grouping.
 QString itemCount(qint64 count);
