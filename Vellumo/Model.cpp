@@ -1,7 +1,9 @@
 #include "Model.h"
 
-#include "DiskScanner.h"
 #include "Permissions.h"
+#include "VolumeInfo.h"
+
+#include "DiskScanner.h"
 #include "PlatformProfile.h"
 #include "ScanPanels.h"
 #include "SettingsStore.h"
@@ -10,7 +12,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <sys/statvfs.h>
 
 namespace {
 
@@ -26,14 +27,6 @@ const PageInfo kPages[] = {
     {Page::cleanup, "Clean up"},           {Page::explorer, "File explorer"},    {Page::large, "Large files"},
     {Page::find, "Find files"},
 };
-
-std::pair<qint64, qint64> statvfsCapacity(const QString &path)
-{
-    struct statvfs s {};
-    if (::statvfs(QFile::encodeName(path).constData(), &s) != 0)
-        return {0, 0};
-    return {qint64(s.f_blocks) * qint64(s.f_frsize), qint64(s.f_bavail) * qint64(s.f_frsize)};
-}
 
 // The large-file threshold as the settings hold it: whole megabytes, 100 when absent or
 // below 1, at most 1,000,000.
@@ -85,8 +78,11 @@ AppModel::Environment AppModel::Environment::standard()
     env.home = profile.home;
     env.trashFilesFolder = profile.trashFilesFolder;
     const QString home = profile.home;
-    env.readHomeVolumeCapacity = [home] { return statvfsCapacity(home); };
-    env.hasFullDiskAccess = &Permissions::hasFullDiskAccess;
+    env.readHomeVolumeCapacity = [home] {
+        const VolumeCapacity v = VolumeInfo::read(home);
+        return std::pair<qint64, qint64>(v.capacity, v.available);
+    };
+    env.hasFullDiskAccess = [](const QString &homeFolder) { return Permissions::hasFullDiskAccess(homeFolder); };
     env.largeFileThresholdBytes = &standardLargeFileThreshold;
     env.scanTrash = [](const QString &path, std::stop_token stop) { return DiskScanner::scan(path, nullptr, stop); };
     env.chooseFolderPanel = &ScanPanels::chooseFolder;

@@ -1,5 +1,7 @@
 #include "ApplicationScanner.h"
 
+#include "Bundles.h"
+
 #include "Cancellation.h"
 #include "DiskScanner.h"
 #include "FileContents.h"
@@ -23,18 +25,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// Folders the system shows as single items (bundles and document packages): never entered
-// when looking for applications.
-bool isPackageName(const QString &name)
-{
-    static const QSet<QString> extensions = {
-        "app", "appex", "bundle", "component", "docset", "dsym", "framework", "kext", "mdimporter",
-        "mpkg", "photoslibrary", "pkg", "playground", "plugin", "prefpane", "qlgenerator", "rtfd",
-        "saver", "systemextension", "wdgt", "xcodeproj", "xcworkspace", "xpc",
-    };
-    return extensions.contains(Paths::extension(name).toLower());
-}
 
 bool hasAppExtension(const QString &path)
 {
@@ -141,7 +131,7 @@ QList<InstalledApplication> installedApplications(const QStringList &roots, std:
                     found.append(std::move(*app));
                 continue;
             }
-            if ((known && !S_ISDIR(st.st_mode)) || isPackageName(name))
+            if ((known && !S_ISDIR(st.st_mode)) || Bundles::isPackageName(name))
                 continue;
             if (known) {
                 const DirectoryId directory{st.st_dev, st.st_ino};

@@ -70,15 +70,6 @@ QString moreItemsText(qsizetype notShown)
     return notShown == 1 ? QStringLiteral("1 more item") : QString::number(notShown) + QStringLiteral(" more items");
 }
 
-// The report's size: every area's tree together.
-qint64 reportBytes(const ApplicationReport &report)
-{
-    qint64 total = 0;
-    for (const ApplicationArea &area : report.areas)
-        total = addBytes(total, area.tree.bytes());
-    return total;
-}
-
 qint64 kindBytes(const ApplicationReport &report, ApplicationDataKind kind)
 {
     qint64 total = 0;
@@ -111,9 +102,9 @@ QString applicationHint(const ApplicationReport &report, const QList<ScanSummary
 QString comparisonHint(const ApplicationReport &report, const QList<ApplicationReport> &analysed)
 {
     const ApplicationReport *largest = &report;
-    qint64 largestBytes = reportBytes(report);
+    qint64 largestBytes = report.totalBytes();
     for (const ApplicationReport &other : analysed) {
-        const qint64 bytes = reportBytes(other);
+        const qint64 bytes = other.totalBytes();
         if (bytes > largestBytes) {
             largest = &other;
             largestBytes = bytes;
@@ -219,7 +210,7 @@ std::optional<ScanSummary> ScanSummary::largeFilesSummary(const QList<DiskEntry>
 std::optional<ScanSummary> ScanSummary::applicationSummary(const ApplicationReport &report,
                                                            const QList<ApplicationReport> &analysed)
 {
-    const qint64 total = reportBytes(report);
+    const qint64 total = report.totalBytes();
     if (report.areas.isEmpty() || total <= 0)
         return std::nullopt;
 

@@ -1,5 +1,7 @@
 #include "ItemMetadata.h"
 
+#include "Bundles.h"
+
 #include "Paths.h"
 
 #include <QDir>
@@ -12,13 +14,6 @@
 namespace {
 
 // Folders that macOS shows as one item.
-const QSet<QString> kBundleExtensions = {
-    "app", "appex", "bundle", "component", "framework", "kext", "mdimporter", "plugin", "prefpane", "qlgenerator",
-    "saver", "xpc", "photoslibrary", "photolibrary", "aplibrary", "musiclibrary", "tvlibrary", "imovielibrary",
-    "fcpbundle", "logicx", "band", "rtfd", "pages", "numbers", "key", "keynote", "xcodeproj", "xcworkspace",
-    "xcarchive", "playground", "dsym", "pkg", "mpkg", "scptd", "sparsebundle", "theater", "wdgt",
-};
-
 QDateTime isoDate(QStringView text)
 {
     QDateTime date = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
@@ -49,7 +44,7 @@ QString ItemMetadata::defaultRecentlyUsedFile()
 
 bool ItemMetadata::hasBundleExtension(const QString &path)
 {
-    return kBundleExtensions.contains(Paths::extension(Paths::lastComponent(path)).toLower());
+    return Bundles::isPackageName(path);
 }
 
 QHash<QString, QDateTime> ItemMetadata::parseRecentlyUsed(const QByteArray &xml)
