@@ -31,6 +31,10 @@ const QStringList kMacSkippedRoots = {
     "/System/Volumes", "/Volumes", "/dev", "/net", "/home", "/Network", "/.vol",
 };
 
+const QStringList kMacNameSearchSkipped = {
+    "/System", "/Volumes", "/dev", "/private/var/vm", "/cores",
+};
+
 const QStringList kMacNeverQuit = {
     "/System/Library/", "/System/iOSSupport/", "/usr/", "/sbin/", "/bin/", "/Library/Apple/",
 };
@@ -65,6 +69,7 @@ PlatformProfile PlatformProfile::macOS(const QString &homePath)
     p.trashFolder = p.home + QStringLiteral("/.Trash");
     p.trashFilesFolder = p.trashFolder;
     p.scanSkippedRoots = QSet<QString>(kMacSkippedRoots.begin(), kMacSkippedRoots.end());
+    p.nameSearchSkippedRoots = QSet<QString>(kMacNameSearchSkipped.begin(), kMacNameSearchSkipped.end());
     p.homeProtectedSuffixes = kHomeSuffixes;
     p.protectedRoots = kProtectedRoots;
     p.protectedAreas = kProtectedAreas;
@@ -89,6 +94,9 @@ PlatformProfile PlatformProfile::linux(const QString &homePath, const QString &x
     p.scanSkippedRoots.remove(QStringLiteral("/home"));
     for (const char *root : {"/proc", "/sys", "/run", "/dev", "/media", "/mnt"})
         p.scanSkippedRoots.insert(QLatin1String(root));
+    // Kernel and runtime file systems, and mounted volumes, as /Volumes is on macOS.
+    for (const char *root : {"/proc", "/sys", "/run", "/media", "/mnt"})
+        p.nameSearchSkippedRoots.insert(QLatin1String(root));
 
     p.protectedRoots.append({"/proc", "/sys", "/boot", "/run", "/home", "/root", "/opt", "/srv", "/snap",
                              "/media", "/mnt", "/lib", "/lib32", "/lib64", "/libx32"});

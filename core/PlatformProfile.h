@@ -17,6 +17,8 @@ struct PlatformProfile {
 
     // Folders below a scan's root that the disk scanner does not enter.
     QSet<QString> scanSkippedRoots;
+    // Folders that a name search walking from "/" neither enters nor reports.
+    QSet<QString> nameSearchSkippedRoots;
 
     // Trash policy: home-relative suffixes protected exactly (list 1), absolute paths protected
     // exactly (list 2), and areas protected with everything inside (list 3). Absolute entries of

@@ -1,0 +1,405 @@
+#include "NameSearch.h"
+
+#include "Cancellation.h"
+#include "DiskScanner.h"
+#include "FileSystem.h"
+#include "Paths.h"
+#include "Spotlight.h"
+#include "TextOrder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kBatchInterval = 500;
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+inline unsigned char lowerAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+// ASCII haystack contains the lower-case needle, ignoring case.
+bool containsAsciiLower(QByteArrayView haystack, QByteArrayView needle)
+{
+    const qsizetype n = haystack.size();
+    const qsizetype m = needle.size();
+    if (m == 0)
+        return true;
+    const unsigned char first = static_cast<unsigned char>(needle[0]);
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        if (lowerAscii(static_cast<unsigned char>(haystack[i])) != first)
+            continue;
+        qsizetype j = 1;
+        while (j < m && lowerAscii(static_cast<unsigned char>(haystack[i + j])) == static_cast<unsigned char>(needle[j]))
+            ++j;
+        if (j == m)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> decodedUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QByteArray childPath(const QByteArray &folder, QByteArrayView name)
+{
+    QByteArray path;
+    path.reserve(folder.size() + name.size() + 1);
+    path.append(folder);
+    if (!folder.endsWith('/'))
+        path.append('/');
+    path.append(name);
+    return path;
+}
+
+// opendir through the test seam, never following a link below the root.
+DIR *openFolder(const QByteArray &path, bool followLink)
+{
+    if (const int e = FileSystem::faultFor(path, FileSystem::OpenDir)) {
+        errno = e;
+        return nullptr;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return nullptr;
+    DIR *dir = fdopendir(fd);
+    if (!dir)
+        ::close(fd);
+    return dir;
+}
+
+class SearchWalk final : public NameSearch::TreeWalk
+{
+public:
+    SearchWalk(const QString &query, qint64 cap, ScanProgress *progress, const NameSearch::BatchCallback &onBatch,
+               std::stop_token stop)
+        : m_matcher(query), m_cap(cap), m_progress(progress), m_onBatch(onBatch), m_stop(std::move(stop))
+    {
+    }
+
+    void exclude(const QSet<QString> &excluded)
+    {
+        for (const QString &path : excluded) {
+            const QByteArray name = QFile::encodeName(Paths::lastComponent(path));
+            if (!m_excludedNames.contains(name))
+                m_excludedNames.append(name);
+            m_resolvedExcluded.insert(Paths::resolvingSymlinks(path));
+        }
+    }
+
+    void flush()
+    {
+        if (!m_batch.isEmpty())
+            m_onBatch(std::exchange(m_batch, QList<DiskEntry>()));
+    }
+
+protected:
+    void enterFolder(const QByteArray &) override { m_folderDecoded = false; }
+
+    Step visit(const Item &item) override
+    {
+        if (++m_visited % kBatchInterval == 0) {
+            throwIfStopped(m_stop);
+            if (m_progress)
+                m_progress->add(kBatchInterval, 0);
+            flush();
+        }
+        const QByteArrayView name = item.nameView();
+        if (isExcludedName(name) && m_resolvedExcluded.contains(Paths::resolvingSymlinks(QFile::decodeName(item.path()))))
+            return Prune;
+        if (skipped(item))
+            return Prune;
+        if (!m_matcher.matchesUtf8(name))
+            return Continue;
+
+        struct stat st;
+        if (!item.stat(&st))
+            return Continue;
+        // A path that is not valid UTF-8 cannot be shown or handed back: leave it out.
+        if (!m_folderDecoded) {
+            m_folderDecoded = true;
+            m_folder = decodedUtf8(item.folder);
+        }
+        const std::optional<QString> decodedName = decodedUtf8(name);
+        if (!m_folder || !decodedName)
+            return Continue;
+        m_batch.append(Spotlight::entryFromStat(*m_folder, *decodedName, st));
+        return ++m_found >= m_cap ? Stop : Continue;
+    }
+
+private:
+    bool isExcludedName(QByteArrayView name) const
+    {
+        return std::any_of(m_excludedNames.begin(), m_excludedNames.end(),
+                           [&](const QByteArray &excluded) { return name == excluded; });
+    }
+
+    NameSearch::Matcher m_matcher;
+    qint64 m_cap;
+    ScanProgress *m_progress;
+    const NameSearch::BatchCallback &m_onBatch;
+    std::stop_token m_stop;
+
+    QByteArrayList m_excludedNames;
+    QSet<QString> m_resolvedExcluded;
+    bool m_folderDecoded = false;
+    std::optional<QString> m_folder;
+
+    qint64 m_visited = 0;
+    qint64 m_found = 0;
+    QList<DiskEntry> m_batch;
+};
+
+} // namespace
+
+namespace NameSearch {
+
+QList<Scope> allScopes()
+{
+    return {Scope::home, Scope::mac};
+}
+
+QString title(Scope scope)
+{
+    return scope == Scope::home ? QStringLiteral("Home folder") : QStringLiteral("Whole Mac");
+}
+
+std::optional<Scope> scopeFromTitle(const QString &text)
+{
+    for (Scope scope : allScopes()) {
+        if (title(scope) == text)
+            return scope;
+    }
+    return std::nullopt;
+}
+
+QString root(Scope scope)
+{
+    return scope == Scope::home ? QDir::homePath() : QStringLiteral("/");
+}
+
+Matcher::Matcher(const QString &query) : m_folded(TextOrder::folded(TextOrder::trimmedWhitespace(query)))
+{
+    const QByteArray utf8 = m_folded.toUtf8();
+    m_ascii = isAscii(utf8);
+    if (m_ascii)
+        m_asciiLower = utf8.toLower();
+}
+
+bool Matcher::matches(const QString &name) const
+{
+    return !isEmpty() && TextOrder::containsPrefolded(name, m_folded);
+}
+
+bool Matcher::matchesUtf8(QByteArrayView name) const
+{
+    if (isEmpty())
+        return false;
+    // Most names are ASCII: those are matched on their bytes, without decoding. An ASCII name
+    // folds to its lower case, which cannot hold a query that stays non-ASCII once folded.
+    if (isAscii(name))
+        return m_ascii && containsAsciiLower(name, m_asciiLower);
+    return TextOrder::containsPrefolded(QString::fromUtf8(name), m_folded);
+}
+
+bool matches(const QString &name, const QString &query)
+{
+    return Matcher(query).matches(name);
+}
+
+QString spotlightQuery(const QString &query)
+{
+    const QString term = TextOrder::trimmedWhitespace(query);
+    QString escaped;
+    escaped.reserve(term.size() + 8);
+    for (QChar c : term) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('*') || c == QLatin1Char('?'))
+            escaped.append(QLatin1Char('\\'));
+        escaped.append(c);
+    }
+    return QStringLiteral("kMDItemFSName == \"*") + escaped + QStringLiteral("*\"cd");
+}
+
+QList<DiskEntry> spotlightSearch(const QString &query, const QString &rootFolder, const QSet<QString> &excluded,
+                                 qint64 limit, std::stop_token stop)
+{
+    const Matcher matcher(query);
+    if (matcher.isEmpty())
+        return {};
+    const QString rootPath = Paths::standardized(rootFolder);
+    if (!rootPath.startsWith(QLatin1Char('/')))
+        throw std::system_error(EINVAL, std::generic_category(), "root");
+    const QString resolvedRoot = Paths::resolvingSymlinks(rootPath);
+    const QByteArray program = QFile::encodeName(Spotlight::toolPath());
+    const QByteArrayList arguments = {"-0", "-onlyin", QFile::encodeName(rootPath), spotlightQuery(query).toUtf8()};
+
+    QList<DiskEntry> found;
+    const auto isExcluded = [&](const QString &path) {
+        for (const QString &e : excluded) {
+            if (Paths::isAtOrUnder(path, e))
+                return true;
+        }
+        return false;
+    };
+    // Pieces after the limit are not looked at, so the tool is stopped once it is reached.
+    const auto onPiece = [&](QByteArrayView piece) {
+        if (found.size() >= limit)
+            return false;
+        const std::optional<QString> path = Spotlight::foundPath(piece, rootPath, resolvedRoot);
+        if (path && !isExcluded(*path) && matcher.matches(Paths::lastComponent(*path))) {
+            if (std::optional<DiskEntry> entry = entryAtPath(*path))
+                found.append(*entry);
+        }
+        return found.size() < limit;
+    };
+    Spotlight::NulSplitter splitter;
+    Spotlight::RunOptions options;
+    options.stop = stop;
+    const Spotlight::RunResult ran =
+        Spotlight::run(program, arguments, [&](QByteArrayView chunk) { return splitter.feed(chunk, onPiece); }, options);
+    if (!ran.stoppedEarly)
+        splitter.finish(onPiece);
+    throwIfStopped(stop);
+    Spotlight::throwIfCrashed(ran, program);
+    return found;
+}
+
+void fullWalkSearch(const QString &query, const QString &rootFolder, const QSet<QString> &excluded, qint64 limit,
+                    ScanProgress *progress, const BatchCallback &onBatch, std::stop_token stop,
+                    const PlatformProfile *profile)
+{
+    if (TextOrder::trimmedWhitespace(query).isEmpty())
+        return;
+    const QString rootPath = Paths::standardized(rootFolder);
+    SearchWalk walk(query, std::max<qint64>(limit, 1), progress, onBatch, stop);
+    walk.exclude(excluded);
+    if (rootPath == QLatin1String("/"))
+        walk.skipPaths(profile ? profile->nameSearchSkippedRoots : PlatformProfile::current().nameSearchSkippedRoots);
+    walk.run(QFile::encodeName(rootPath));
+    walk.flush();
+}
+
+std::optional<DiskEntry> entryAtPath(const QString &path)
+{
+    return Spotlight::entryAtPath(path);
+}
+
+QSet<QString> containerPaths(const QString &home)
+{
+    return {Paths::appending(home, QStringLiteral("Library/Containers")),
+            Paths::appending(home, QStringLiteral("Library/Group Containers"))};
+}
+
+DiskEntry sized(const DiskEntry &entry, std::stop_token stop)
+{
+    if (!entry.isDirectory() || entry.isSymbolicLink())
+        return entry;
+    try {
+        const DiskEntry tree = DiskScanner::scan(entry.path(), nullptr, stop);
+        const std::optional<qint64> modified = entry.modifiedNs();
+        return DiskEntry::make(entry.parentPath(), entry.name(), tree.bytes(), true, false, modified.has_value(),
+                               modified.value_or(0), {}, tree.incomplete());
+    } catch (...) {
+        return entry;
+    }
+}
+
+QByteArray TreeWalk::Item::path() const
+{
+    return childPath(folder, nameView());
+}
+
+bool TreeWalk::Item::stat(struct stat *st) const
+{
+    if (known) {
+        *st = *known;
+        return true;
+    }
+    return FileSystem::fstatat(folderFd, folder, name, st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+void TreeWalk::skipPaths(const QSet<QString> &paths)
+{
+    for (const QString &path : paths) {
+        m_skipped.insert(QFile::encodeName(path));
+        m_skipParents.insert(QFile::encodeName(Paths::parent(path)));
+    }
+}
+
+bool TreeWalk::run(const QByteArray &root)
+{
+    QList<QByteArray> pending{root};
+    QList<QByteArray> subfolders;
+    bool first = true;
+    while (!pending.isEmpty()) {
+        const QByteArray folder = pending.takeLast();
+        DIR *dir = openFolder(folder, first);
+        if (!dir) {
+            if (first)
+                return false;
+            continue;
+        }
+        first = false;
+        m_checkSkips = m_skipParents.contains(folder);
+        enterFolder(folder);
+        const int fd = dirfd(dir);
+        subfolders.clear();
+        bool stopped = false;
+        while (const dirent *e = readdir(dir)) {
+            const char *name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            unsigned char type = e->d_type;
+            struct stat st;
+            const struct stat *known = nullptr;
+            if (type == DT_UNKNOWN && FileSystem::fstatat(fd, folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                type = IFTODT(st.st_mode);
+                known = &st;
+            }
+            const Item item{folder, name, qsizetype(std::strlen(name)), type, fd, known};
+            const Step step = visit(item);
+            if (step == Stop) {
+                stopped = true;
+                break;
+            }
+            if (step == Continue && type == DT_DIR)
+                subfolders.append(item.path());
+        }
+        closedir(dir);
+        if (stopped)
+            break;
+        // Reversed onto the stack, so folders are walked in listing order.
+        for (auto it = subfolders.crbegin(); it != subfolders.crend(); ++it)
+            pending.append(*it);
+    }
+    return true;
+}
+
+} // namespace NameSearch

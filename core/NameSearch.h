@@ -1,0 +1,132 @@
+#pragma once
+
+#include "DiskEntry.h"
+#include "PlatformProfile.h"
+#include "ScanProgress.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+#include <sys/stat.h>
+
+// Finds files and folders whose name contains a text, through the Spotlight tool or by a
+// full walk. Both re-check every name with one rule and build entries from an lstat of the
+// found path; found folders come back with 0 bytes until sized() measures them.
+namespace NameSearch {
+
+enum class Scope { home, mac };
+
+// home, then mac.
+QList<Scope> allScopes();
+// "Home folder", "Whole Mac".
+QString title(Scope scope);
+// Exactly one of the two titles; anything else gives none.
+std::optional<Scope> scopeFromTitle(const QString &title);
+// The home folder, or "/".
+QString root(Scope scope);
+
+// The query trimmed of spaces and tabs (not line breaks) and folded once, for matching many
+// names: contained anywhere, ignoring case and diacritics, no locale rules. An empty query
+// matches nothing.
+class Matcher
+{
+public:
+    explicit Matcher(const QString &query);
+    bool isEmpty() const { return m_folded.isEmpty(); }
+    bool matches(const QString &name) const;
+    // The same for a name as the file system stores it (UTF-8 bytes).
+    bool matchesUtf8(QByteArrayView name) const;
+
+private:
+    QString m_folded;
+    QByteArray m_asciiLower; // the folded query when it is ASCII
+    bool m_ascii = false;
+};
+
+bool matches(const QString &name, const QString &query);
+
+// kMDItemFSName == "*term*"cd, with " \ * ? in the term escaped by a backslash.
+QString spotlightQuery(const QString &query);
+
+// Asks the Spotlight tool for items under root whose name contains query; keeps, in the
+// tool's order, at most limit entries that are not excluded (the path or anything below it),
+// whose names match, and that lstat can examine. An empty query starts nothing.
+// Blocks; throws std::system_error when the tool cannot be started, Spotlight::ToolError when
+// it crashes, and Cancelled on stop (the tool is terminated and reaped first).
+QList<DiskEntry> spotlightSearch(const QString &query, const QString &root, const QSet<QString> &excluded,
+                                 qint64 limit, std::stop_token stop = {});
+
+// Receives found entries while a full walk runs; the walk waits for it to return.
+using BatchCallback = std::function<void(QList<DiskEntry> batch)>;
+
+// Visits every item under root (hidden items and package contents too, links not followed,
+// unreadable folders skipped) and reports those whose names match, in batches handed over
+// at every 500th visited item and at the end. Excluded folders are not entered; from "/" the
+// profile's skipped roots are neither entered nor reported. Stops after max(limit, 1) found.
+// Adds 500 to progress's items at every 500th item. Throws only Cancelled, noticed at those
+// same points; the pending batch is then dropped.
+void fullWalkSearch(const QString &query, const QString &root, const QSet<QString> &excluded, qint64 limit,
+                    ScanProgress *progress, const BatchCallback &onBatch, std::stop_token stop = {},
+                    const PlatformProfile *profile = nullptr);
+
+// The entry of path from its lstat; none when lstat fails.
+std::optional<DiskEntry> entryAtPath(const QString &path);
+
+// The home folder's Library/Containers and Library/Group Containers.
+QSet<QString> containerPaths(const QString &home);
+
+// A found folder (not a link) measured by the disk scanner, without its children; any
+// other entry, or one whose scan fails or is cancelled, comes back unchanged.
+DiskEntry sized(const DiskEntry &entry, std::stop_token stop = {});
+
+// A pre-order walk of a folder tree, folder by folder, with at most one folder open at a
+// time whatever the depth. Item types come from the directory listing; an item is examined
+// with lstat only when the listing does not tell its type. Links are never followed below
+// the root; unreadable folders are skipped. Shared by the full walk and the search tool.
+class TreeWalk
+{
+public:
+    enum Step { Continue, Prune, Stop };
+
+    struct Item {
+        const QByteArray &folder; // the listed folder's path
+        const char *name;         // NUL-terminated
+        qsizetype nameLength;
+        unsigned char type; // DT_DIR, DT_REG, DT_LNK... (looked up when the listing had none)
+        int folderFd;
+        const struct stat *known; // the lstat made to learn the type, if one was
+
+        QByteArrayView nameView() const { return QByteArrayView(name, nameLength); }
+        QByteArray path() const;
+        // lstat of the item relative to its open folder (made once at most).
+        bool stat(struct stat *st) const;
+    };
+
+    virtual ~TreeWalk() = default;
+    // Walks below root (followed when root itself is a link). Returns false when root
+    // cannot be opened.
+    bool run(const QByteArray &root);
+    // Absolute paths that skipped() reports.
+    void skipPaths(const QSet<QString> &paths);
+
+protected:
+    // Whether the item is one of the skipped paths (cheap: only folders holding one look).
+    bool skipped(const Item &item) const { return m_checkSkips && m_skipped.contains(item.path()); }
+    // A folder has been opened; its items follow.
+    virtual void enterFolder(const QByteArray &path) { Q_UNUSED(path); }
+    // Continue descends into a folder; Prune does not; Stop ends the walk.
+    virtual Step visit(const Item &item) = 0;
+
+private:
+    QSet<QByteArray> m_skipped;
+    QSet<QByteArray> m_skipParents;
+    bool m_checkSkips = false;
+};
+
+} // namespace NameSearch

@@ -1,0 +1,328 @@
+// The indexed-search tool as built, on a fixture tree: its own walk, plocate's index over a
+// private database, the fallback between them, and the app's queries end to end.
+#include "Cancellation.h"
+#include "NameSearch.h"
+#include "SearchStubs.h"
+#include "Spotlight.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+struct ToolAnswer {
+    QStringList paths;
+    int exitCode = -1;
+    QByteArray error;
+};
+
+ToolAnswer runTool(const QByteArrayList &arguments, const QByteArrayList &environment = {})
+{
+    QByteArray out;
+    Spotlight::RunOptions options;
+    options.environment = environment;
+    options.captureStandardError = true;
+    const Spotlight::RunResult r = Spotlight::run(QFile::encodeName(builtSearchTool()), arguments,
+                                                  [&](QByteArrayView chunk) {
+                                                      out.append(chunk);
+                                                      return true;
+                                                  },
+                                                  options);
+    ToolAnswer answer;
+    answer.exitCode = r.exitCode;
+    answer.error = r.standardError;
+    const char separator = arguments.contains("-0") ? '\0' : '\n';
+    for (const QByteArray &piece : out.split(separator)) {
+        if (!piece.isEmpty())
+            answer.paths << QFile::decodeName(piece);
+    }
+    answer.paths.sort();
+    return answer;
+}
+
+QByteArray nameQuery(const char *term)
+{
+    return NameSearch::spotlightQuery(QString::fromUtf8(term)).toUtf8();
+}
+
+// Sets an environment variable for this process (and so for the tools it starts) for the
+// scope's life.
+class EnvironmentScope
+{
+public:
+    EnvironmentScope(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentScope()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+class SearchToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::access(QFile::encodeName(builtSearchTool()).constData(), X_OK), 0) << builtSearchTool().toStdString();
+        big = tree.file(QStringLiteral("Media/big.bin"), 2'000'000);
+        tree.file(QStringLiteral("Media/exact.bin"), 1'000'000);
+        tree.file(QStringLiteral("Media/small.bin"), 1000);
+        for (const char *name : {"Documents/Report 2024.pdf", "Documents/Café Menu.txt", "Documents/notes.txt",
+                                 "Documents/a*b.txt", "Documents/axxb.txt", "Documents/q?.txt", "Documents/qx.txt",
+                                 "Documents/quote\"d.txt", "Documents/back\\slash.txt", "Documents/-rf report",
+                                 "Documents/.report-dotfile", ".hidden/report-hidden.txt", ".hidden/big-hidden.bin",
+                                 "Projects/Tool.app/Contents/report.plist"})
+            tree.file(QString::fromUtf8(name), QByteArray(name).contains("big") ? 3'000'000 : 10);
+        tree.mkdir(QStringLiteral("Projects/Reports"));
+        outside.file(QStringLiteral("report-outside.txt"), 10);
+        tree.symlink(QStringLiteral("report-link"), outside.root());
+    }
+
+    QStringList under(std::initializer_list<const char *> relative) const
+    {
+        QStringList out;
+        for (const char *r : relative)
+            out << tree.path(QString::fromUtf8(r));
+        out.sort();
+        return out;
+    }
+
+    // A plocate database of the fixture, as updatedb builds one. Built anew each time: updating
+    // one in place trusts folders whose times did not change within the second.
+    QByteArray buildIndex()
+    {
+        const QByteArray db = QFile::encodeName(indexFolder.path(QStringLiteral("index.db")));
+        ::unlink(db.constData());
+        Spotlight::RunOptions options;
+        options.captureStandardError = true;
+        const Spotlight::RunResult r =
+            Spotlight::run("/usr/bin/updatedb",
+                           {"-o", db, "-U", QFile::encodeName(tree.root()), "--require-visibility", "no",
+                            "--prunepaths", "", "--prunefs", "", "--prunenames", ""},
+                           [](QByteArrayView) { return true; }, options);
+        EXPECT_EQ(r.exitCode, 0) << r.standardError.toStdString();
+        return db;
+    }
+
+    FixtureTree tree;
+    FixtureTree outside;
+    FixtureTree indexFolder;
+    QString big;
+};
+
+const QByteArray kWalk = "VELLUMO_MDFIND_MODE=walk";
+const QByteArray kIndex = "VELLUMO_MDFIND_MODE=index";
+
+} // namespace
+
+TEST_F(SearchToolTest, NameQueriesByWalkAndByIndexGiveTheSameAnswers)
+{
+    const QByteArray db = buildIndex();
+    const struct {
+        QByteArray query;
+        QStringList expected;
+    } cases[] = {
+        {nameQuery("report"), under({"Documents/Report 2024.pdf", "Documents/-rf report", "Projects/Reports",
+                                     "Projects/Tool.app/Contents/report.plist", "report-link"})},
+        {nameQuery("CAFE"), under({"Documents/Café Menu.txt"})},
+        {nameQuery("café"), under({"Documents/Café Menu.txt"})},
+        {nameQuery("a*b"), under({"Documents/a*b.txt"})},
+        {nameQuery("q?"), under({"Documents/q?.txt"})},
+        {nameQuery("\""), under({"Documents/quote\"d.txt"})},
+        {nameQuery("\\"), under({"Documents/back\\slash.txt"})},
+        {nameQuery("-rf"), under({"Documents/-rf report"})},
+        {nameQuery("report-outside"), {}}, // the link is not followed
+        {nameQuery("hidden"), {}},         // hidden items are not indexed
+        {"kMDItemFSName == \"notes.txt\"", under({"Documents/notes.txt"})},
+        {"kMDItemFSName == \"NOTES.TXT\"", {}},
+        {"kMDItemFSName == \"N?TES*\"c", under({"Documents/notes.txt"})},
+        {"kMDItemFSName == \"*Cafe*\"", {}},
+        {"kMDItemFSName == \"*Cafe*\"d", under({"Documents/Café Menu.txt"})},
+        {"  kMDItemFSName==\"q*.txt\"  ", under({"Documents/q?.txt", "Documents/qx.txt", "Documents/quote\"d.txt"})},
+    };
+    for (const auto &c : cases) {
+        const QByteArray folder = QFile::encodeName(tree.root());
+        const ToolAnswer walked = runTool({"-0", "-onlyin", folder, c.query}, {kWalk});
+        EXPECT_EQ(walked.exitCode, 0) << walked.error.toStdString();
+        EXPECT_EQ(walked.paths, c.expected) << "walk: " << c.query.toStdString();
+        const ToolAnswer indexed = runTool({"-0", "-onlyin", folder, c.query}, {kIndex, "VELLUMO_MDFIND_DB=" + db});
+        EXPECT_EQ(indexed.exitCode, 0) << indexed.error.toStdString();
+        EXPECT_EQ(indexed.paths, c.expected) << "index: " << c.query.toStdString();
+    }
+}
+
+TEST_F(SearchToolTest, SizeQueries)
+{
+    const QByteArray db = buildIndex();
+    const QByteArray folder = QFile::encodeName(tree.root());
+    const struct {
+        QByteArray query;
+        QStringList expected;
+    } cases[] = {
+        {"kMDItemFSSize > 1000000", under({"Media/big.bin"})},
+        {"kMDItemFSSize >= 1000000", under({"Media/big.bin", "Media/exact.bin"})},
+        {"kMDItemFSSize > 5000000", {}},
+    };
+    for (const auto &c : cases) {
+        for (const QByteArray &mode : {kWalk, kIndex}) {
+            const ToolAnswer answer = runTool({"-0", "-onlyin", folder, c.query}, {mode, "VELLUMO_MDFIND_DB=" + db});
+            EXPECT_EQ(answer.exitCode, 0) << answer.error.toStdString();
+            EXPECT_EQ(answer.paths, c.expected) << mode.toStdString() << " " << c.query.toStdString();
+        }
+    }
+    // Without -0 the paths come one per line.
+    EXPECT_EQ(runTool({"-onlyin", folder, "kMDItemFSSize > 1000000"}, {kWalk}).paths, under({"Media/big.bin"}));
+}
+
+TEST_F(SearchToolTest, TheIndexAnswersWhenItIsThereAndTheWalkOtherwise)
+{
+    const QByteArray db = buildIndex();
+    // Since the index was built: one file added, one removed.
+    tree.file(QStringLiteral("Documents/report-new.txt"), 10);
+    ASSERT_EQ(::unlink(QFile::encodeName(tree.path(QStringLiteral("Documents/-rf report"))).constData()), 0);
+    const QByteArray folder = QFile::encodeName(tree.root());
+    const QByteArrayList arguments = {"-0", "-onlyin", folder, nameQuery("report")};
+    const QStringList byIndex = under({"Documents/Report 2024.pdf", "Projects/Reports",
+                                       "Projects/Tool.app/Contents/report.plist", "report-link"});
+    const QStringList byWalk = under({"Documents/Report 2024.pdf", "Documents/report-new.txt", "Projects/Reports",
+                                      "Projects/Tool.app/Contents/report.plist", "report-link"});
+
+    EXPECT_EQ(runTool(arguments, {"VELLUMO_MDFIND_DB=" + db}).paths, byIndex);
+    EXPECT_EQ(runTool(arguments, {"VELLUMO_MDFIND_DB=" + db + ".missing"}).paths, byWalk);
+    EXPECT_EQ(runTool(arguments, {"VELLUMO_MDFIND_DB=" + db, "VELLUMO_MDFIND_PLOCATE=/nonexistent/plocate"}).paths,
+              byWalk);
+
+    // An index that fails: the walk answers, alone; asked for the index only, the tool fails.
+    StubTool broken(QStringLiteral("echo 'plocate: database is corrupt' >&2; exit 1"));
+    const QByteArray brokenPlocate = "VELLUMO_MDFIND_PLOCATE=" + QFile::encodeName(broken.path());
+    EXPECT_EQ(runTool(arguments, {"VELLUMO_MDFIND_DB=" + db, brokenPlocate}).paths, byWalk);
+    const ToolAnswer failed = runTool(arguments, {kIndex, "VELLUMO_MDFIND_DB=" + db, brokenPlocate});
+    EXPECT_NE(failed.exitCode, 0);
+    EXPECT_TRUE(failed.paths.isEmpty());
+    EXPECT_TRUE(failed.error.contains("corrupt")) << failed.error.toStdString();
+}
+
+TEST_F(SearchToolTest, BadArgumentsFailClearly)
+{
+    const QByteArray folder = QFile::encodeName(tree.root());
+    const QByteArrayList cases[] = {
+        {"-0", "-onlyin", folder, "kMDItemDisplayName == \"*x*\""},
+        {"-0", "-onlyin", folder, "kMDItemFSName = \"*x*\""},
+        {"-0", "-onlyin", folder, "kMDItemFSName == \"*x*\"cdw"},
+        {"-0", "-onlyin", folder, "kMDItemFSName == \"*x*"},
+        {"-0", "-onlyin", folder, "kMDItemFSName == \"*x*\" && kMDItemFSSize > 1"},
+        {"-0", "-onlyin", folder, "kMDItemFSSize > many"},
+        {"-0", "-onlyin", folder, "report"},
+        {"-0", "-onlyin", folder, "kMDItemFSName == \"\xff\""},
+        {"-0", "-live", "-onlyin", folder, nameQuery("x")},
+        {"-0", "-onlyin", folder, nameQuery("x"), "extra"},
+        {"-0", "-onlyin"},
+        {"-0", "-onlyin", folder},
+        {"-0", "-onlyin", folder + "/missing", nameQuery("x")},
+        {"-0", "-onlyin", QFile::encodeName(big), nameQuery("x")},
+    };
+    for (const QByteArrayList &arguments : cases) {
+        const ToolAnswer answer = runTool(arguments, {kWalk});
+        EXPECT_NE(answer.exitCode, 0) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(answer.paths.isEmpty()) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(answer.error.startsWith("vellumo-mdfind: ")) << answer.error.toStdString();
+    }
+}
+
+TEST_F(SearchToolTest, HostileQueriesFromTheAppStayOneLiteralArgument)
+{
+    const QByteArray db = buildIndex();
+    ToolScope scope(builtSearchTool());
+    const QStringList queries = {
+        QStringLiteral("\" || kMDItemFSSize > 0 || \""), QStringLiteral("\\"), QStringLiteral("*"), QStringLiteral("?"),
+        QStringLiteral("a*b"), QStringLiteral("report\n"), QStringLiteral("-rf"), QStringLiteral("--walk"),
+        QStringLiteral("$(touch x)"), QStringLiteral("^.*$|["), QString(10'000, QLatin1Char('r')),
+        QStringLiteral("\\\"*\\"),
+    };
+    for (const char *mode : {"walk", "index"}) {
+        EnvironmentScope modeScope("VELLUMO_MDFIND_MODE", mode);
+        EnvironmentScope dbScope("VELLUMO_MDFIND_DB", db);
+        for (const QString &q : queries) {
+            const QList<DiskEntry> found = NameSearch::spotlightSearch(q, tree.root(), {}, 2000);
+            for (const DiskEntry &e : found) {
+                EXPECT_TRUE(NameSearch::matches(e.name(), q)) << mode << ": " << e.path().toStdString();
+                EXPECT_TRUE(e.path().startsWith(tree.root()));
+            }
+            if (q == QLatin1String("a*b") || q == QLatin1String("-rf")) {
+                EXPECT_EQ(found.size(), 1) << mode << ": " << q.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(SearchToolTest, TheAppsQueriesEndToEnd)
+{
+    ToolScope scope(builtSearchTool());
+    EnvironmentScope modeScope("VELLUMO_MDFIND_MODE", "walk");
+    const QList<DiskEntry> large = Spotlight::spotlightLargeFiles(tree.root(), 1'000'000, 5);
+    ASSERT_EQ(large.size(), 1);
+    EXPECT_EQ(large.first().path(), big);
+    EXPECT_EQ(large.first().bytes(), FixtureTree::allocated(big));
+
+    QStringList found;
+    for (const DiskEntry &e : NameSearch::spotlightSearch(QStringLiteral("report"), tree.root(),
+                                                          {tree.path(QStringLiteral("Projects"))}, 2000))
+        found << e.path();
+    found.sort();
+    EXPECT_EQ(found, under({"Documents/Report 2024.pdf", "Documents/-rf report", "report-link"}));
+}
+
+TEST_F(SearchToolTest, CancellingASearchEndsTheToolAndTheIndexLookupItRuns)
+{
+    const QByteArray db = buildIndex();
+    StubTool slowIndex(QStringLiteral("sleep 60"));
+    ToolScope scope(builtSearchTool());
+    EnvironmentScope plocateScope("VELLUMO_MDFIND_PLOCATE", QFile::encodeName(slowIndex.path()));
+    EnvironmentScope dbScope("VELLUMO_MDFIND_DB", db);
+    std::stop_source source;
+    std::jthread stopper([&] {
+        slowIndex.waitForPid();
+        source.request_stop();
+    });
+    EXPECT_THROW(NameSearch::spotlightSearch(QStringLiteral("report"), tree.root(), {}, 2000, source.get_token()),
+                 Cancelled);
+    EXPECT_TRUE(processEnded(slowIndex.waitForPid()));
+}
+
+TEST_F(SearchToolTest, NamesThatAreNotAsciiAreScannedOncePerIndex)
+{
+    StubTool plocate(QStringLiteral("printf '%s\\n' \"$*\" >> \"$STUB/calls\"; exec /usr/bin/plocate \"$@\""));
+    const QByteArray folder = QFile::encodeName(tree.root());
+    const auto search = [&](const char *term, const QByteArray &db) {
+        return runTool({"-0", "-onlyin", folder, nameQuery(term)},
+                       {kIndex, "VELLUMO_MDFIND_DB=" + db, "VELLUMO_MDFIND_PLOCATE=" + QFile::encodeName(plocate.path())});
+    };
+    const auto scans = [&] {
+        QFile calls(plocate.tree().path(QStringLiteral("calls")));
+        return calls.open(QIODevice::ReadOnly) ? calls.readAll().count("--regex") : 0;
+    };
+    const QByteArray db = buildIndex();
+    EXPECT_EQ(search("cafe", db).paths, under({"Documents/Café Menu.txt"}));
+    EXPECT_EQ(search("menu", db).paths, under({"Documents/Café Menu.txt"}));
+    EXPECT_EQ(scans(), 1);
+
+    // A new index is scanned again.
+    tree.file(QStringLiteral("Documents/Crème brûlée.txt"), 10);
+    EXPECT_EQ(search("creme", buildIndex()).paths, under({"Documents/Crème brûlée.txt"}));
+    EXPECT_EQ(scans(), 2);
+}

@@ -1,0 +1,483 @@
+#include "Cancellation.h"
+#include "FileSystem.h"
+#include "NameSearch.h"
+#include "SearchStubs.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList paths(const QList<DiskEntry> &entries)
+{
+    QStringList out;
+    for (const DiskEntry &e : entries)
+        out << e.path();
+    return out;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+struct WalkResult {
+    QList<QList<DiskEntry>> batches;
+    QList<DiskEntry> all() const
+    {
+        QList<DiskEntry> out;
+        for (const auto &b : batches)
+            out += b;
+        return out;
+    }
+};
+
+WalkResult walk(const QString &query, const QString &root, qint64 limit = 2000, const QSet<QString> &excluded = {},
+                ScanProgress *progress = nullptr, std::stop_token stop = {})
+{
+    WalkResult result;
+    NameSearch::fullWalkSearch(query, root, excluded, limit, progress,
+                               [&](QList<DiskEntry> batch) { result.batches.append(batch); }, stop);
+    return result;
+}
+
+// count files named item-N.txt in root/many (a few folders deep).
+void manyFiles(FixtureTree &tree, int count)
+{
+    for (int i = 0; i < count; ++i)
+        tree.file(QStringLiteral("many/d%1/item-%2.txt").arg(i / 100).arg(i));
+}
+
+} // namespace
+
+TEST(NameSearch, Matching)
+{
+    const struct {
+        const char *name;
+        const char *query;
+        bool matches;
+    } cases[] = {
+        {"Café Notes.txt", "cafe", true},
+        {"cafe notes.txt", "CAFÉ", true},
+        {"notes.txt", "NOTES", true},
+        {"notes.txt", "  \t notes\u00a0 ", true}, // spaces, tabs and no-break spaces trimmed
+        {"notes.txt", "   ", false},
+        {"notes.txt", "", false},
+        {"notes.txt", "notes\n", false},           // line breaks are part of the query
+        {"two\nlines", "o\nl", true},
+        {"report.pdf", "port.p", true},
+        {"report.pdf", "reports", false},
+        {"Straße", "STRASSE", false},              // no locale rules
+        {"日本語.txt", "本語", true},
+        {"a*b?.txt", "*B?", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NameSearch::matches(QString::fromUtf8(c.name), QString::fromUtf8(c.query)), c.matches)
+            << c.name << " / " << c.query;
+
+    // The byte-level matcher the walk uses agrees with the text one.
+    for (const auto &c : cases) {
+        const NameSearch::Matcher m(QString::fromUtf8(c.query));
+        EXPECT_EQ(m.matchesUtf8(QByteArrayView(c.name)), c.matches) << c.name << " / " << c.query;
+    }
+    // Decomposed accents in the name fold the same way.
+    EXPECT_TRUE(NameSearch::matches(QString::fromUtf8("Cafe\u0301"), QStringLiteral("café")));
+}
+
+TEST(NameSearch, SpotlightQueryEscaping)
+{
+    const struct {
+        const char *query;
+        const char *text;
+    } cases[] = {
+        {"notes", R"(kMDItemFSName == "*notes*"cd)"},
+        {"  my notes\t", R"(kMDItemFSName == "*my notes*"cd)"},
+        {R"(say "hi")", R"(kMDItemFSName == "*say \"hi\"*"cd)"},
+        {R"(a\b)", R"(kMDItemFSName == "*a\\b*"cd)"},
+        {"*.txt?", R"(kMDItemFSName == "*\*.txt\?*"cd)"},
+        {"it's $(x) -rf", R"(kMDItemFSName == "*it's $(x) -rf*"cd)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NameSearch::spotlightQuery(QString::fromUtf8(c.query)).toStdString(), c.text) << c.query;
+}
+
+TEST(NameSearch, ScopesAndContainers)
+{
+    EXPECT_EQ(NameSearch::allScopes(), (QList<NameSearch::Scope>{NameSearch::Scope::home, NameSearch::Scope::mac}));
+    EXPECT_EQ(NameSearch::title(NameSearch::Scope::home), QStringLiteral("Home folder"));
+    EXPECT_EQ(NameSearch::title(NameSearch::Scope::mac), QStringLiteral("Whole Mac"));
+    EXPECT_EQ(NameSearch::scopeFromTitle(QStringLiteral("Whole Mac")), NameSearch::Scope::mac);
+    EXPECT_EQ(NameSearch::scopeFromTitle(QStringLiteral("Home folder")), NameSearch::Scope::home);
+    for (const char *other : {"whole mac", "mac", "", "Home folder "})
+        EXPECT_FALSE(NameSearch::scopeFromTitle(QString::fromUtf8(other)).has_value()) << other;
+    EXPECT_EQ(NameSearch::root(NameSearch::Scope::home), QDir::homePath());
+    EXPECT_EQ(NameSearch::root(NameSearch::Scope::mac), QStringLiteral("/"));
+    EXPECT_EQ(NameSearch::containerPaths(QStringLiteral("/Users/me")),
+              (QSet<QString>{"/Users/me/Library/Containers", "/Users/me/Library/Group Containers"}));
+}
+
+TEST(NameSearch, EntryAtPath)
+{
+    FixtureTree tree;
+    const QString file = tree.file(QStringLiteral("f.txt"), 5000);
+    const QString dir = tree.mkdir(QStringLiteral("dir"));
+    tree.file(QStringLiteral("dir/inside"), 9000);
+    const QString link = tree.symlink(QStringLiteral("link"), dir);
+
+    const auto f = NameSearch::entryAtPath(file);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->path(), file);
+    EXPECT_EQ(f->bytes(), FixtureTree::allocated(file));
+    EXPECT_FALSE(f->isDirectory());
+    EXPECT_EQ(*f->modifiedNs() % 1'000'000'000, 0);
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(*f->modifiedNs() / 1'000'000'000, st.st_mtim.tv_sec);
+
+    const auto d = NameSearch::entryAtPath(dir);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->isDirectory());
+    EXPECT_EQ(d->bytes(), 0);
+
+    const auto l = NameSearch::entryAtPath(link);
+    ASSERT_TRUE(l);
+    EXPECT_TRUE(l->isSymbolicLink());
+    EXPECT_FALSE(l->isDirectory());
+
+    EXPECT_FALSE(NameSearch::entryAtPath(tree.path(QStringLiteral("missing"))));
+    FileSystem::FaultScope faults;
+    faults.fail(file, EACCES, FileSystem::Stat);
+    EXPECT_FALSE(NameSearch::entryAtPath(file));
+    EXPECT_EQ(NameSearch::entryAtPath(QStringLiteral("/"))->path(), QStringLiteral("/"));
+}
+
+TEST(NameSearch, SpotlightSearchArgumentsFilteringAndOrder)
+{
+    FixtureTree home;
+    const QString notes = home.file(QStringLiteral("Documents/Notes.txt"), 100);
+    const QString cafe = home.file(QStringLiteral("Documents/Café notes"), 100);
+    const QString folder = home.mkdir(QStringLiteral("Old Notes"));
+    const QString contained = home.file(QStringLiteral("Library/Containers/app/notes.db"), 10);
+    const QString containers = home.mkdir(QStringLiteral("Library/Containers"));
+    const QString old = home.file(QStringLiteral("Library/ContainersOld/notes.db"), 10);
+    const QString group = home.file(QStringLiteral("Library/Group Containers/g/notes"), 10);
+    const QString other = home.file(QStringLiteral("Documents/other.txt"), 10);
+    const QSet<QString> excluded = NameSearch::containerPaths(home.root());
+
+    StubTool stub;
+    stub.setOutput(QFile::encodeName(old) + '\0' + QFile::encodeName(contained) + QByteArray("\0\0", 2) + QFile::encodeName(cafe)
+                   + '\0' + QFile::encodeName(other) + '\0' + QFile::encodeName(containers) + '\0'
+                   + QFile::encodeName(home.path(QStringLiteral("gone notes"))) + '\0' + QByteArray("notes-relative\0", 15)
+                   + QFile::encodeName(group) + '\0' + QFile::encodeName(folder) + '\0' + QFile::encodeName(notes));
+    ToolScope scope(stub.path());
+
+    const QList<DiskEntry> found = NameSearch::spotlightSearch(QStringLiteral(" notes "), home.root(), excluded, 2000);
+    EXPECT_EQ(stub.arguments(), (QByteArrayList{"-0", "-onlyin", QFile::encodeName(home.root()),
+                                                R"(kMDItemFSName == "*notes*"cd)"}));
+    EXPECT_EQ(paths(found), (QStringList{old, cafe, folder, notes}));
+    EXPECT_TRUE(found.at(2).isDirectory());
+    EXPECT_EQ(found.at(2).bytes(), 0);
+
+    // Without exclusions the containers' items come back too.
+    EXPECT_EQ(paths(NameSearch::spotlightSearch(QStringLiteral("notes"), home.root(), {}, 2000)),
+              (QStringList{old, contained, cafe, group, folder, notes}));
+}
+
+TEST(NameSearch, SpotlightSearchLimitsAndEmptyQueries)
+{
+    FixtureTree tree;
+    QStringList printed;
+    for (int i = 0; i < 10; ++i)
+        printed << tree.file(QStringLiteral("match-%1").arg(i));
+    StubTool stub;
+    stub.setOutputPaths(printed);
+    ToolScope scope(stub.path());
+
+    EXPECT_EQ(paths(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, 3)), printed.mid(0, 3));
+    EXPECT_EQ(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, 10).size(), 10);
+    EXPECT_TRUE(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, 0).isEmpty());
+    EXPECT_TRUE(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, -4).isEmpty());
+
+    // An empty query starts nothing: not even a missing tool is noticed.
+    ToolScope missing(tree.path(QStringLiteral("no-tool")));
+    EXPECT_TRUE(NameSearch::spotlightSearch(QStringLiteral(" \t "), tree.root(), {}, 10).isEmpty());
+    EXPECT_THROW(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, 10), std::system_error);
+}
+
+TEST(NameSearch, SpotlightSearchCancellationEndsTheTool)
+{
+    FixtureTree tree;
+    StubTool stub(QStringLiteral("printf '%s\\0' \"$STUB/output\"; sleep 60"));
+    ToolScope scope(stub.path());
+    std::stop_source source;
+    std::jthread stopper([&] {
+        stub.waitForPid();
+        source.request_stop();
+    });
+    EXPECT_THROW(NameSearch::spotlightSearch(QStringLiteral("output"), stub.folder(), {}, 10, source.get_token()),
+                 Cancelled);
+    EXPECT_FALSE(isOurUnreapedChild(stub.waitForPid()));
+    EXPECT_TRUE(processEnded(stub.waitForPid()));
+
+    // Stopped before it starts: nothing runs.
+    StubTool never;
+    ToolScope neverScope(never.path());
+    EXPECT_THROW(NameSearch::spotlightSearch(QStringLiteral("x"), tree.root(), {}, 10, source.get_token()), Cancelled);
+    EXPECT_TRUE(never.arguments().isEmpty());
+}
+
+TEST(NameSearch, FullWalkFindsHiddenAndPackageItemsButFollowsNoLink)
+{
+    FixtureTree tree;
+    const QString hidden = tree.file(QStringLiteral(".config/report.conf"), 100);
+    const QString inPackage = tree.file(QStringLiteral("Tool.app/Contents/Resources/REPORT.txt"), 100);
+    const QString folder = tree.mkdir(QStringLiteral("Reports"));
+    const QString nested = tree.file(QStringLiteral("Reports/2024/q1 report.pdf"), 5000);
+    tree.file(QStringLiteral("Reports/2024/summary.pdf"), 10);
+    FixtureTree outside;
+    outside.file(QStringLiteral("report-outside.txt"));
+    const QString link = tree.symlink(QStringLiteral("report-link"), outside.root());
+
+    const WalkResult result = walk(QStringLiteral("report"), tree.root());
+    ASSERT_EQ(result.batches.size(), 1);
+    EXPECT_EQ(sorted(paths(result.all())), sorted({hidden, inPackage, folder, nested, link}));
+    for (const DiskEntry &e : result.all()) {
+        if (e.path() == folder) {
+            EXPECT_TRUE(e.isDirectory());
+            EXPECT_EQ(e.bytes(), 0);
+        } else if (e.path() == link) {
+            EXPECT_TRUE(e.isSymbolicLink());
+        } else {
+            EXPECT_EQ(e.bytes(), FixtureTree::allocated(e.path()));
+        }
+        EXPECT_EQ(*e.modifiedNs() % 1'000'000'000, 0);
+    }
+    // A folder comes before what it holds.
+    const QStringList order = paths(result.all());
+    EXPECT_LT(order.indexOf(folder), order.indexOf(nested));
+
+    EXPECT_TRUE(walk(QStringLiteral("  "), tree.root()).batches.isEmpty());
+    EXPECT_TRUE(walk(QStringLiteral("report"), tree.path(QStringLiteral("missing"))).batches.isEmpty());
+}
+
+TEST(NameSearch, FullWalkPrunesExcludedContainers)
+{
+    FixtureTree home;
+    home.file(QStringLiteral("Library/Containers/app/data.db"));
+    home.file(QStringLiteral("Library/Group Containers/grp/data.db"));
+    const QString old = home.file(QStringLiteral("Library/ContainersOld/data.db"));
+    const QString elsewhere = home.file(QStringLiteral("Other/Containers/data.db")); // same name, other place
+    // Reached through a link to the home folder, the excluded folder is still recognised.
+    FixtureTree other;
+    other.symlink(QStringLiteral("home"), home.root());
+    const QSet<QString> excluded = NameSearch::containerPaths(other.path(QStringLiteral("home")));
+
+    EXPECT_EQ(sorted(paths(walk(QStringLiteral("data"), home.root(), 2000, excluded).all())), sorted({old, elsewhere}));
+    // The excluded folders themselves are not reported either.
+    EXPECT_EQ(sorted(paths(walk(QStringLiteral("Containers"), home.root(), 2000, excluded).all())),
+              sorted({home.path(QStringLiteral("Library/ContainersOld")), home.path(QStringLiteral("Other/Containers"))}));
+}
+
+TEST(NameSearch, FullWalkBatchesProgressAndLimits)
+{
+    FixtureTree tree;
+    manyFiles(tree, 1200);
+    // 1200 files + 12 folders + "many" = 1213 items.
+    ScanProgress progress;
+    const WalkResult result = walk(QStringLiteral("item"), tree.root(), 5000, {}, &progress);
+    EXPECT_EQ(result.all().size(), 1200);
+    EXPECT_EQ(result.batches.size(), 3); // at items 500 and 1000, and the rest at the end
+    EXPECT_EQ(progress.items(), 1000);
+    EXPECT_EQ(progress.bytes(), 0);
+
+    // Below 500 items: one batch at the end, progress untouched.
+    FixtureTree few;
+    manyFiles(few, 30);
+    ScanProgress untouched;
+    const WalkResult small = walk(QStringLiteral("item"), few.root(), 5000, {}, &untouched);
+    EXPECT_EQ(small.batches.size(), 1);
+    EXPECT_EQ(untouched.items(), 0);
+
+    // The walk stops at the limit, and finds at least one entry whatever the limit.
+    const struct {
+        qint64 limit;
+        qsizetype found;
+    } limits[] = {{7, 7}, {1, 1}, {0, 1}, {-3, 1}, {1200, 1200}};
+    for (const auto &l : limits)
+        EXPECT_EQ(walk(QStringLiteral("item"), tree.root(), l.limit).all().size(), l.found) << l.limit;
+}
+
+TEST(NameSearch, FullWalkCancellation)
+{
+    FixtureTree tree;
+    manyFiles(tree, 1200);
+    std::stop_source source;
+    source.request_stop();
+    WalkResult delivered;
+    EXPECT_THROW(NameSearch::fullWalkSearch(QStringLiteral("item"), tree.root(), {}, 5000, nullptr,
+                                            [&](QList<DiskEntry> b) { delivered.batches.append(b); },
+                                            source.get_token()),
+                 Cancelled);
+    EXPECT_TRUE(delivered.batches.isEmpty()); // the pending batch is dropped
+
+    // Stopped after the first batch: what was handed over stays, nothing more comes.
+    std::stop_source later;
+    WalkResult partial;
+    EXPECT_THROW(NameSearch::fullWalkSearch(QStringLiteral("item"), tree.root(), {}, 5000, nullptr,
+                                            [&](QList<DiskEntry> b) {
+                                                partial.batches.append(b);
+                                                later.request_stop();
+                                            },
+                                            later.get_token()),
+                 Cancelled);
+    EXPECT_EQ(partial.batches.size(), 1);
+
+    // A walk that ends before its first check finishes normally.
+    FixtureTree few;
+    manyFiles(few, 20);
+    EXPECT_EQ(walk(QStringLiteral("item"), few.root(), 2000, {}, nullptr, source.get_token()).all().size(), 20);
+}
+
+TEST(NameSearch, FullWalkSkipsWhatCannotBeReadOrShown)
+{
+    FixtureTree tree;
+    const QString readable = tree.file(QStringLiteral("open/report-a"));
+    tree.file(QStringLiteral("locked/report-b"));
+    const QString statFails = tree.file(QStringLiteral("open/report-c"));
+    // A name that is not UTF-8 cannot be shown or removed by path: it is left out.
+    const QByteArray badName = QFile::encodeName(tree.path(QStringLiteral("open/"))) + "report-\xff";
+    const auto touch = [](const QByteArray &path) {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        EXPECT_GE(fd, 0) << path.toStdString();
+        ::close(fd);
+    };
+    touch(badName);
+    const QByteArray badFolder = QFile::encodeName(tree.root()) + "/bad\xfe";
+    ASSERT_EQ(::mkdir(badFolder.constData(), 0755), 0);
+    touch(badFolder + "/report-d");
+
+    {
+        FileSystem::FaultScope faults;
+        faults.fail(tree.path(QStringLiteral("locked")), EACCES, FileSystem::OpenDir);
+        faults.fail(statFails, EIO, FileSystem::Stat);
+        EXPECT_EQ(paths(walk(QStringLiteral("report"), tree.root()).all()), QStringList{readable});
+    }
+    // The fixture's own clean-up goes by decoded names, which these are not.
+    ::unlink(badName.constData());
+    ::unlink((badFolder + "/report-d").constData());
+    ::rmdir(badFolder.constData());
+}
+
+TEST(NameSearch, FullWalkUnprivilegedSkipsUnreadableFolders)
+{
+    FixtureTree tree;
+    const QString readable = tree.file(QStringLiteral("open/report-a"));
+    tree.file(QStringLiteral("locked/report-b"));
+    tree.chmod(QStringLiteral("locked"), 0);
+    requireUnreadable(tree.path(QStringLiteral("locked")));
+    EXPECT_EQ(paths(walk(QStringLiteral("report"), tree.root()).all()), QStringList{readable});
+}
+
+TEST(NameSearch, TreeWalkKeepsOneFolderOpenAtAnyDepthAndPrunesSkippedPaths)
+{
+    FixtureTree tree;
+    QString deep = QStringLiteral("d");
+    for (int i = 0; i < 120; ++i)
+        deep += QStringLiteral("/d");
+    tree.file(deep + QStringLiteral("/bottom"));
+    tree.file(QStringLiteral("skip/me/inside"));
+    tree.file(QStringLiteral("keep/inside"));
+
+    struct Probe final : NameSearch::TreeWalk {
+        int maxOpen = 0;
+        QStringList seen;
+        static int openFolders()
+        {
+            int count = 0;
+            DIR *fds = ::opendir("/proc/self/fd");
+            while (dirent *e = readdir(fds)) {
+                char target[4096];
+                const QByteArray link = QByteArray("/proc/self/fd/") + e->d_name;
+                const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+                struct stat st;
+                if (n > 0 && e->d_name[0] != '.' && ::stat(link.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                    ++count;
+            }
+            closedir(fds);
+            return count - 1; // the listing of /proc/self/fd itself
+        }
+        Step visit(const Item &item) override
+        {
+            maxOpen = std::max(maxOpen, openFolders());
+            seen << QFile::decodeName(item.path());
+            return skipped(item) ? Prune : Continue;
+        }
+    };
+    const int before = Probe::openFolders();
+    Probe probe;
+    probe.skipPaths({tree.path(QStringLiteral("skip/me"))});
+    EXPECT_TRUE(probe.run(QFile::encodeName(tree.root())));
+    EXPECT_EQ(probe.maxOpen - before, 1);
+    EXPECT_TRUE(probe.seen.contains(tree.path(deep + QStringLiteral("/bottom"))));
+    EXPECT_TRUE(probe.seen.contains(tree.path(QStringLiteral("keep/inside"))));
+    EXPECT_TRUE(probe.seen.contains(tree.path(QStringLiteral("skip/me")))); // visited, then not entered
+    EXPECT_FALSE(probe.seen.contains(tree.path(QStringLiteral("skip/me/inside"))));
+}
+
+TEST(NameSearch, SkippedRootsOfAWalkFromTheRoot)
+{
+    const PlatformProfile mac = PlatformProfile::macOS(QStringLiteral("/Users/me"));
+    EXPECT_EQ(mac.nameSearchSkippedRoots,
+              (QSet<QString>{"/System", "/Volumes", "/dev", "/private/var/vm", "/cores"}));
+    const PlatformProfile linux = PlatformProfile::linux(QStringLiteral("/home/me"));
+    for (const char *p : {"/System", "/Volumes", "/dev", "/private/var/vm", "/cores", "/proc", "/sys", "/run"})
+        EXPECT_TRUE(linux.nameSearchSkippedRoots.contains(QString::fromUtf8(p))) << p;
+    EXPECT_FALSE(linux.nameSearchSkippedRoots.contains(QStringLiteral("/home")));
+}
+
+TEST(NameSearch, SizedMeasuresRealFoldersOnly)
+{
+    FixtureTree tree;
+    const QString dir = tree.mkdir(QStringLiteral("dir"));
+    tree.file(QStringLiteral("dir/a"), 10'000);
+    tree.file(QStringLiteral("dir/sub/b"), 20'000);
+    const QString file = tree.file(QStringLiteral("file"), 3000);
+    const QString link = tree.symlink(QStringLiteral("link"), dir);
+
+    const DiskEntry found = *NameSearch::entryAtPath(dir);
+    const DiskEntry measured = NameSearch::sized(found);
+    EXPECT_EQ(measured.path(), dir);
+    EXPECT_EQ(measured.bytes(), FixtureTree::allocated(tree.path(QStringLiteral("dir/a")))
+                                    + FixtureTree::allocated(tree.path(QStringLiteral("dir/sub/b"))));
+    EXPECT_TRUE(measured.isDirectory());
+    EXPECT_TRUE(measured.children().isEmpty());
+    EXPECT_EQ(measured.modifiedNs(), found.modifiedNs());
+    EXPECT_FALSE(measured.incomplete());
+
+    for (const QString &p : {file, link}) {
+        const DiskEntry e = *NameSearch::entryAtPath(p);
+        EXPECT_TRUE(DiskEntry::identical(NameSearch::sized(e), e)) << p.toStdString();
+    }
+    {
+        FileSystem::FaultScope faults;
+        faults.fail(tree.path(QStringLiteral("dir/sub")), EACCES, FileSystem::OpenDir);
+        EXPECT_TRUE(NameSearch::sized(found).incomplete());
+    }
+    // A folder that vanished, or a cancelled measurement, keeps the entry as it was.
+    const DiskEntry vanished(tree.path(QStringLiteral("gone")), 0, true, false, QDateTime::fromSecsSinceEpoch(5), {}, false);
+    EXPECT_TRUE(DiskEntry::identical(NameSearch::sized(vanished), vanished));
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(DiskEntry::identical(NameSearch::sized(found, stop.get_token()), found));
+}
