@@ -2,9 +2,8 @@
 // the model's stored state on each call; nothing is cached.
 #include "Model.h"
 
-#include "ModelTasks.h"
-
 #include "FileKind.h"
+#include "ModelTasks.h"
 #include "Paths.h"
 #include "PlatformProfile.h"
 #include "TrashPolicy.h"
@@ -15,33 +14,8 @@ namespace {
 
 bool isHiddenName(const QString &path) { return Paths::lastComponent(path).startsWith(QLatin1Char('.')); }
 
-// The first area whose location is the path or holds it.
-std::optional<ApplicationArea> areaContaining(const ApplicationReport &report, const QString &path)
-{
-    for (const ApplicationArea &area : report.areas)
-        if (Paths::isAtOrUnder(path, area.location.path))
-            return area;
-    return std::nullopt;
-}
-
-std::optional<ApplicationDataKind> dataKind(const ApplicationReport &report, const QString &path)
-{
-    if (const std::optional<ApplicationArea> area = areaContaining(report, path))
-        return area->location.kind;
-    return std::nullopt;
-}
-
-qint64 totalBytes(const ApplicationReport &report)
-{
-    qint64 total = 0;
-    for (const ApplicationArea &area : report.areas)
-        total += area.tree.bytes();
-    return total;
-}
-
 } // namespace
 
-// Built once per home, since the browser asks for every row it draws.
 const PlatformProfile &ModelTasks::profileFor(const QString &home)
 {
     static std::optional<PlatformProfile> cached;
@@ -179,7 +153,7 @@ std::optional<qint64> AppModel::viewBytes() const
         const auto report = m_applicationReports.constFind(m_applicationID);
         if (report == m_applicationReports.constEnd())
             return std::nullopt;
-        return totalBytes(*report);
+        return report->totalBytes();
     }
     case Page::cleanup:
         for (const JunkGroup &group : m_groups)
@@ -238,9 +212,9 @@ QString AppModel::areaTitle(const QString &path) const
     if (m_page == Page::applications) {
         const auto report = m_applicationReports.constFind(m_applicationID);
         if (report != m_applicationReports.constEnd()) {
-            if (const std::optional<ApplicationDataKind> kind = dataKind(*report, path)) {
+            if (const std::optional<ApplicationDataKind> kind = report->dataKind(path)) {
                 QString caption = ApplicationDataKinds::title(*kind);
-                const std::optional<ApplicationArea> area = areaContaining(*report, path);
+                const std::optional<ApplicationArea> area = report->areaContaining(path);
                 if (area && area->location.inferred)
                     caption += QStringLiteral(" · name match; verify ownership");
                 return caption + QStringLiteral(" · ") + Paths::lastComponent(path);
@@ -272,7 +246,7 @@ QString AppModel::applicationHint() const
         return QStringLiteral("Choose an app and analyze its local disk usage. This measures storage, not memory or CPU.");
     if (m_applicationTrail.isEmpty())
         return topLevel;
-    if (const std::optional<ApplicationDataKind> kind = dataKind(*report, m_applicationTrail.last().path()))
+    if (const std::optional<ApplicationDataKind> kind = report->dataKind(m_applicationTrail.last().path()))
         return ApplicationDataKinds::note(*kind);
     return topLevel;
 }

@@ -31,13 +31,6 @@ QString nothingFoundText(const QString &query)
     return QStringLiteral("Nothing named ") + quoted(query) + QStringLiteral(" found.");
 }
 
-// The home folder's sandbox containers, which only Full Disk Access may read.
-QSet<QString> containerPaths(const QString &home)
-{
-    return {home + QStringLiteral("/Library/Containers"), home + QStringLiteral("/Library/Group Containers")};
-}
-
-// A found folder measured without its children; unchanged when it can't be (or is a link).
 // Hands a batch from the walk's thread to the GUI thread and waits until it has been taken
 // (or dropped), or until the find is stopped, so the walk never runs ahead of the list.
 class BatchHandoff
@@ -92,8 +85,8 @@ void AppModel::find(TaskHandle task)
         setFinding(false);
         return;
     }
-    const QString root = m_findScope == NameSearch::Scope{} ? m_env.home : QStringLiteral("/");
-    const QSet<QString> excluded = m_hasFullDiskAccess ? QSet<QString>() : containerPaths(m_env.home);
+    const QString root = m_findScope == NameSearch::Scope::home ? m_env.home : NameSearch::root(m_findScope);
+    const QSet<QString> excluded = m_hasFullDiskAccess ? QSet<QString>() : NameSearch::containerPaths(m_env.home);
     setFinding(true);
     setSelected({});
     if (m_findDeep)
@@ -128,15 +121,15 @@ void AppModel::findByWalking(const TaskHandle &task, const QString &query, const
     Tasks::runDetached<bool>(
         this, task,
         [walk, query, root, excluded, progress, deliver, handoff](std::stop_token stop) {
-            if (!walk)
-                throw std::runtime_error("The full search is not available in this build.");
             quint64 tickets = 0;
-            walk(query, root, excluded, kFindLimit, progress.get(),
-                 [&](QList<DiskEntry> batch) {
-                     deliver(std::move(batch), ++tickets);
-                     handoff->waitFor(tickets, stop);
-                 },
-                 stop);
+            const AppModel::Environment::FoundBatch onBatch = [&](QList<DiskEntry> batch) {
+                deliver(std::move(batch), ++tickets);
+                handoff->waitFor(tickets, stop);
+            };
+            if (walk)
+                walk(query, root, excluded, kFindLimit, progress.get(), onBatch, stop);
+            else
+                NameSearch::fullWalkSearch(query, root, excluded, kFindLimit, progress.get(), onBatch, stop);
             return true;
         },
         [this, task, ticker, query, guard](TaskResult<bool> r) {
@@ -170,9 +163,8 @@ void AppModel::findWithSpotlight(const TaskHandle &task, const QString &query, c
     Tasks::runDetached<QList<DiskEntry>>(
         this, detached,
         [search, query, root, excluded](std::stop_token stop) -> QList<DiskEntry> {
-            if (!search)
-                throw std::runtime_error("Spotlight is not available in this build.");
-            return search(query, root, excluded, kFindLimit, stop);
+            return search ? search(query, root, excluded, kFindLimit, stop)
+                          : NameSearch::spotlightSearch(query, root, excluded, kFindLimit, stop);
         },
         [this, task, query, guard](TaskResult<QList<DiskEntry>> r) {
             guard->release();

@@ -3,13 +3,16 @@
 // on the pool and its finisher on the GUI thread, which drops the result of a cancelled scan.
 #include "Model.h"
 
+#include "ApplicationScanner.h"
 #include "ByteCountFormatter.h"
 #include "CleanupScanner.h"
 #include "DiskScanner.h"
 #include "ModelTasks.h"
 #include "Paths.h"
+#include "Permissions.h"
 #include "PlatformProfile.h"
 #include "SettingsStore.h"
+#include "UrlOpener.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -48,16 +51,6 @@ void runScan(AppModel &model, const TaskHandle &workerHandle, std::optional<Task
                                   m->setBusy(false);
                               }
                           });
-}
-
-bool isPartial(const ApplicationReport &report)
-{
-    if (!report.warnings.isEmpty())
-        return true;
-    for (const ApplicationArea &area : report.areas)
-        if (area.tree.incomplete())
-            return true;
-    return false;
 }
 
 } // namespace
@@ -218,9 +211,12 @@ void AppModel::discoverApplications()
     const TaskHandle workerHandle;
     setDiscoveryWorker(workerHandle);
     auto list = m_env.installedApplications;
+    const QStringList roots = ModelTasks::profileFor(m_env.home).applicationRoots;
     runScan<QList<InstalledApplication>>(
         *this, workerHandle, std::nullopt,
-        [list](std::stop_token stop) { return list ? list(stop) : QList<InstalledApplication>(); },
+        [list, roots](std::stop_token stop) {
+            return list ? list(stop) : ApplicationScanner::installedApplications(roots, stop);
+        },
         [this](QList<InstalledApplication> found) { // finishDiscovery
             setApplications(std::move(found));
             setApplicationsLoaded(true);
@@ -254,9 +250,11 @@ void AppModel::inspectApplication()
     if (m_busy || !m_env.chooseApplicationPanel)
         return;
     const std::optional<QString> bundle = m_env.chooseApplicationPanel();
-    if (!bundle || bundle->isEmpty() || !m_env.readApplication)
+    if (!bundle || bundle->isEmpty())
         return;
-    const std::optional<InstalledApplication> app = m_env.readApplication(Paths::standardized(*bundle));
+    const QString path = Paths::standardized(*bundle);
+    const std::optional<InstalledApplication> app =
+        m_env.readApplication ? m_env.readApplication(path) : ApplicationScanner::readApplication(path);
     if (!app)
         return;
     bool listed = false;
@@ -301,14 +299,11 @@ void AppModel::analyzeSelectedApplication()
     runScan<ApplicationReport>(
         *this, workerHandle, ticker,
         [measure, application, home, includeContainers, progress](std::stop_token stop) {
-            if (measure)
-                return measure(application, home, includeContainers, progress.get(), stop);
-            ApplicationReport empty;
-            empty.application = application;
-            return empty;
+            return measure ? measure(application, home, includeContainers, progress.get(), stop)
+                           : ApplicationScanner::report(application, home, includeContainers, progress.get(), stop);
         },
         [this, application](ApplicationReport report) { // finishApplicationReport
-            const bool partial = isPartial(report);
+            const bool partial = report.isPartial();
             bool readContainer = false;
             for (const ApplicationArea &area : std::as_const(report.areas))
                 readContainer = readContainer || area.location.isContainer();
@@ -333,7 +328,9 @@ AppModel::ProtectedDataDecision AppModel::protectedDataDecision(const InstalledA
 {
     if (m_hasFullDiskAccess || m_defaults.boolValue(kAppDataAccessAllowedKey).value_or(false))
         return ProtectedDataDecision::include;
-    if (!m_env.hasContainer || !m_env.hasContainer(application, m_env.home))
+    const bool container = m_env.hasContainer ? m_env.hasContainer(application, m_env.home)
+                                              : ApplicationScanner::hasContainer(application, m_env.home);
+    if (!container)
         return ProtectedDataDecision::include;
     switch (m_env.protectedDataPrompt ? m_env.protectedDataPrompt(application) : -1) {
     case 0:
@@ -343,6 +340,8 @@ AppModel::ProtectedDataDecision AppModel::protectedDataDecision(const InstalledA
     case 2:
         if (m_env.openFullDiskAccessSettings)
             m_env.openFullDiskAccessSettings();
+        else
+            UrlOpener::open(Permissions::fullDiskAccessSettingsURL());
         return ProtectedDataDecision::stop;
     default:
         return ProtectedDataDecision::stop;

@@ -8,6 +8,7 @@
 #include "PlatformProfile.h"
 #include "ScanPanels.h"
 #include "SettingsStore.h"
+#include "Telemetry.h"
 
 #include <QFile>
 
@@ -78,6 +79,9 @@ AppModel::Environment AppModel::Environment::standard()
     env.chooseFolderPanel = &ScanPanels::chooseFolder;
     env.chooseApplicationPanel = &ScanPanels::chooseApplication;
     env.protectedDataPrompt = &ScanPanels::askProtectedData;
+    env.trackJunkScanned = [](int categories, qint64 reclaimable) {
+        Telemetry::shared().track(TelemetryEvent::junkScanned(categories, reclaimable));
+    };
     return env;
 }
 

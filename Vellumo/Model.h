@@ -255,7 +255,8 @@ public:
     std::optional<InstalledApplication> selectedApplication() const;
 
     // ---- find (Model+Find.cpp) ----
-    // Runs a name search for findQuery; cancelling task abandons it.
+    // Runs a name search for findQuery. Cancelling task, or starting a newer find, abandons
+    // it: nothing of it is written afterwards.
     void find(TaskHandle task = TaskHandle());
     void appendFindBatch(const QList<DiskEntry> &batch);
     void measureFoundFolders(TaskHandle task);

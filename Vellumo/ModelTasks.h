@@ -48,8 +48,7 @@ inline void stopTicker(AppModel &model, const TaskHandle &ticker)
         model.setProgressTicker(std::nullopt);
 }
 
-// The platform's protected places for the model's home folder (the user's own, with the XDG
-// folders, unless a test gives another home).
+// The platform's fixed path lists for a home folder, built once per home (GUI thread only).
 const PlatformProfile &profileFor(const QString &home);
 
 // "1 item", "2,000 items": the count with the locale's grouping.

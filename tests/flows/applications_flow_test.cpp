@@ -1,5 +1,6 @@
 #include "FlowSupport.h"
 
+#include "Fixtures.h"
 #include "SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +326,62 @@ TEST(Analysis, ReportOfAnAppNoLongerSelectedLeavesTheOtherTrailAlone)
     EXPECT_TRUE(g.model->applicationReports().contains(kAlpha.path));
     EXPECT_FALSE(g.model->applicationReports().contains(kZed.path));
     EXPECT_EQ(g.model->applicationTrail().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// An application bundle with an information list, as the scanner reads it.
+QString makeBundle(FixtureTree &home, const QString &relative, const QString &name, const QString &identifier)
+{
+    const QByteArray info = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                            "<plist version=\"1.0\"><dict>"
+                            "<key>CFBundleIdentifier</key><string>" + identifier.toUtf8() + "</string>"
+                            "<key>CFBundleName</key><string>" + name.toUtf8() + "</string>"
+                            "</dict></plist>\n";
+    home.file(relative + QStringLiteral("/Contents/Info.plist"), info);
+    home.file(relative + QStringLiteral("/Contents/MacOS/") + name, 2000);
+    return home.path(relative);
+}
+
+TEST(ApplicationsFlow, RealDiscoveryAndAnalysisOfAFixtureHome)
+{
+    FixtureTree home;
+    const QString bundle = makeBundle(home, QStringLiteral("Applications/Notes.app"), QStringLiteral("Notes"),
+                                      QStringLiteral("org.example.notes"));
+    home.file(QStringLiteral("Library/Caches/org.example.notes/cache.db"), 30000);
+    AppModel::Environment env = fakeEnvironment();
+    env.home = home.root();
+    ModelFixture f(env);
+
+    f.model->discoverApplications();
+    settle();
+    ASSERT_FALSE(f.model->message()) << qPrintable(*f.model->message());
+    QStringList listed;
+    for (const InstalledApplication &app : f.model->applications())
+        listed << app.path;
+    ASSERT_TRUE(listed.contains(bundle)) << qPrintable(listed.join(QLatin1Char(',')));
+
+    f.model->setApplicationID(bundle);
+    f.model->analyzeSelectedApplication();
+    settle();
+    EXPECT_FALSE(f.model->message());
+    EXPECT_EQ(f.model->status(), QStringLiteral("App scan complete. Open a data folder to inspect its contents."));
+    const ApplicationReport report = f.model->applicationReports().value(bundle);
+    EXPECT_EQ(report.application.bundleID, QStringLiteral("org.example.notes"));
+    EXPECT_TRUE(report.dataKind(home.path(QStringLiteral("Library/Caches/org.example.notes/cache.db"))));
+
+    // Inspecting a folder that is no application changes nothing.
+    f.model->setPage(Page::overview);
+    AppModel::Environment inspect = env;
+    inspect.chooseApplicationPanel = [&home] { return std::optional<QString>(home.path(QStringLiteral("Library"))); };
+    ModelFixture g(inspect);
+    g.model->inspectApplication();
+    settle();
+    EXPECT_TRUE(g.model->applications().isEmpty());
+    EXPECT_EQ(g.model->page(), Page::overview);
 }
 
 } // namespace

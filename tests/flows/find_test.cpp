@@ -1,5 +1,7 @@
 #include "FlowSupport.h"
 
+#include "NameSearch.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -139,7 +141,7 @@ TEST(Find, SpotlightFindingOneFile)
 TEST(Find, ScopeAndAccessChooseRootAndExclusions)
 {
     FindFixture f;
-    f.model->setFindScope(NameSearch::Scope(1)); // the whole disk
+    f.model->setFindScope(NameSearch::Scope::mac);
     f.model->setHasFullDiskAccess(false);
     f.find(QStringLiteral("x"));
     ASSERT_TRUE(f.waitForFinalText());
