@@ -225,3 +225,35 @@ TEST(RemoverUnprivileged, ReadOnlyFolderIsReportedAndTheRestRemoved)
     EXPECT_FALSE(exists(t.path("doomed/z-other")));
     t.chmod("doomed/locked", 0755);
 }
+
+TEST(Trash, LongNamesAndTheTrashInsideTheItem)
+{
+    FixtureTree t;
+    Trash trash(t.path("outer/share/Trash"));
+    // A name as long as a folder entry may be: the Trash's names are shortened to leave room for
+    // ".trashinfo"; the info file keeps the whole original path.
+    const QString longName = QString(251, QChar('a')) + ".txt";
+    const QString item = t.file("docs/" + longName, QByteArray("long"));
+    const QString moved = trash.moveToTrash(item);
+    const QString trashedName = moved.section('/', -1);
+    EXPECT_TRUE(trashedName.endsWith(".txt"));
+    EXPECT_LE(QFile::encodeName(trashedName + ".trashinfo").size(), 255);
+    EXPECT_EQ(readAll(moved), "long");
+    const QString info = readAll(t.path("outer/share/Trash/info/") + trashedName + ".trashinfo");
+    EXPECT_TRUE(info.contains("Path=" + QString::fromLatin1(QUrl::toPercentEncoding(item, "/")) + "\n")) << info.toStdString();
+
+    // An item reached through a linked folder moves as itself; Path= is the path the user chose.
+    t.file("real/x.txt", QByteArray("x"));
+    const QString viaLink = t.symlink("linked", t.path("real")) + "/x.txt";
+    const QString movedX = trash.moveToTrash(viaLink);
+    EXPECT_EQ(readAll(movedX), "x");
+    EXPECT_TRUE(readAll(t.path("outer/share/Trash/info/x.txt.trashinfo"))
+                    .contains("Path=" + QString::fromLatin1(QUrl::toPercentEncoding(viaLink, "/")) + "\n"));
+
+    // The folder that holds the Trash can't go into it; nothing is made inside it on the way.
+    Trash inside(t.path("holder/data/Trash"));
+    t.file("holder/keep.txt", QByteArray("keep"));
+    const auto before = snapshot(t.root());
+    EXPECT_THROW(inside.moveToTrash(t.path("holder")), RemovalError);
+    EXPECT_EQ(snapshot(t.root()), before);
+}
