@@ -57,9 +57,9 @@ struct RunResult {
 
 // Removes the items one at a time, in order; a refused or failed item becomes one line and
 // the run goes on.
-template <typename Refused, typename FailureLine>
+template <typename Refused, typename FailureText>
 RunResult removeEach(const QList<DiskEntry> &items, const AppModel::RemovalOperation &operation, Refused refused,
-                     FailureLine failureText)
+                     FailureText failureText)
 {
     RunResult run;
     for (const DiskEntry &item : items) {
@@ -109,12 +109,13 @@ class FoundFolderRemeasure final : public QObject
 {
 public:
     FoundFolderRemeasure(AppModel *model, QList<DiskEntry> folders) : QObject(model), m_folders(std::move(folders)) {}
+    // Superseded, or gone with the model: the walk stops.
+    ~FoundFolderRemeasure() override { m_task.cancel(); }
 
     static void start(AppModel *model, const QList<DiskEntry> &folders)
     {
         QList<DiskEntry> all;
         if (auto *older = model->findChild<FoundFolderRemeasure *>(QString(), Qt::FindDirectChildrenOnly)) {
-            older->m_task.cancel();
             all = older->m_folders;
             delete older;
         }

@@ -16,8 +16,8 @@ struct RunningProcess {
     QString executable; // resolved path of the program
 };
 
-// What the review, removal and uninstall flows use from other parts of the app. Every member
-// has a working default; tests replace them.
+// What the review, removal and uninstall flows use from other parts of the app. standard()
+// fills every member with the app's own; tests replace them.
 struct RemovalServices {
     // Why the application may not be uninstalled, or none.
     std::function<std::optional<QString>(const InstalledApplication &application)> uninstallRefusal;
