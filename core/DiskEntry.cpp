@@ -3,101 +3,319 @@
 #include "Paths.h"
 #include "TextOrder.h"
 
+#include <QStringDecoder>
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <numeric>
+#include <unordered_set>
+#include <vector>
+
+// A folder path: one name (or, at the top, a whole path) and the folder it lies in.
+struct DiskEntry::ParentPath::Node {
+    mutable std::atomic<int> ref;
+    quint32 size;
+    const Node *parent;
+
+    const char *text() const { return reinterpret_cast<const char *>(this + 1); }
+};
+
+// The entry itself, with its UTF-8 name stored right after it: one allocation per file.
+struct DiskEntry::Data {
+    using Flag = quint32;
+    static constexpr Flag Directory = 1u << 28;
+    static constexpr Flag SymbolicLink = 1u << 29;
+    static constexpr Flag Incomplete = 1u << 30;
+    static constexpr Flag HasModified = 1u << 31;
+    static constexpr quint32 SizeMask = (1u << 28) - 1;
+    mutable std::atomic<int> ref;
+    quint32 sizeAndFlags;
+    qint64 bytes;
+    qint64 modifiedNs;
+    const ParentPath::Node *parent;
+    QList<DiskEntry> *children; // null when there are none
+
+    QByteArrayView name() const { return {reinterpret_cast<const char *>(this + 1), qsizetype(sizeAndFlags & SizeMask)}; }
+    bool has(Flag f) const { return sizeAndFlags & f; }
+};
 
 namespace {
+
 const QList<DiskEntry> kNoChildren;
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
 }
 
-DiskEntry::DiskEntry() = default;
-
-DiskEntry::DiskEntry(Data *data) : d(data) {}
-
-DiskEntry::DiskEntry(const QString &path, qint64 bytes, bool isDirectory, bool isSymbolicLink,
-                     std::optional<QDateTime> modified, QList<DiskEntry> children, bool incomplete)
+// Decodes UTF-8 keeping a leading U+FEFF, which QString::fromUtf8 would drop from a name.
+QString decodeUtf8(QByteArrayView bytes)
 {
-    auto *data = new Data;
-    if (path == QLatin1String("/") || !path.contains(QLatin1Char('/'))) {
-        data->name = path;
-    } else {
-        data->parent = Paths::parent(path);
-        data->name = Paths::lastComponent(path);
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+// Valid UTF-8 stays as it is; invalid sequences become U+FFFD.
+QByteArray repairedUtf8(QByteArrayView bytes, bool *changed)
+{
+    *changed = false;
+    if (isAscii(bytes))
+        return QByteArray();
+    QByteArray repaired = decodeUtf8(bytes).toUtf8();
+    *changed = repaired != bytes;
+    return repaired;
+}
+
+void appendSegment(QByteArray &out, QByteArrayView segment)
+{
+    if (!out.isEmpty() && !out.endsWith('/'))
+        out.append('/');
+    out.append(segment);
+}
+
+} // namespace
+
+// ---- ParentPath ----
+
+namespace {
+
+const DiskEntry::ParentPath::Node *retain(const DiskEntry::ParentPath::Node *n)
+{
+    if (n)
+        n->ref.fetch_add(1, std::memory_order_relaxed);
+    return n;
+}
+
+// Iterative, so that dropping the last entry of a very deep tree costs no stack.
+void releaseChain(const DiskEntry::ParentPath::Node *n)
+{
+    while (n && n->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        const auto *parent = n->parent;
+        ::operator delete(const_cast<DiskEntry::ParentPath::Node *>(n));
+        n = parent;
     }
+}
+
+QByteArray chainText(const DiskEntry::ParentPath::Node *n, QByteArrayView leaf)
+{
+    QVarLengthArray<const DiskEntry::ParentPath::Node *, 32> chain;
+    qsizetype size = leaf.size() + 1;
+    for (; n; n = n->parent) {
+        chain.append(n);
+        size += n->size + 1;
+    }
+    QByteArray out;
+    out.reserve(size);
+    for (qsizetype i = chain.size() - 1; i >= 0; --i)
+        appendSegment(out, QByteArrayView(chain[i]->text(), chain[i]->size));
+    if (!leaf.isNull())
+        appendSegment(out, leaf);
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+const DiskEntry::ParentPath::Node *newPathNode(const DiskEntry::ParentPath::Node *parent, QByteArrayView text)
+{
+    void *memory = ::operator new(sizeof(DiskEntry::ParentPath::Node) + size_t(text.size()));
+    auto *node = static_cast<DiskEntry::ParentPath::Node *>(memory);
+    new (&node->ref) std::atomic<int>(1);
+    node->size = quint32(text.size());
+    node->parent = retain(parent);
+    std::memcpy(reinterpret_cast<char *>(node + 1), text.data(), size_t(text.size()));
+    return node;
+}
+
+} // namespace
+
+DiskEntry::ParentPath::ParentPath(const QString &folderPath)
+{
+    if (!folderPath.isEmpty())
+        n = newPathNode(nullptr, folderPath.toUtf8());
+}
+
+DiskEntry::ParentPath::ParentPath(const ParentPath &other) : n(retain(other.n)) {}
+
+DiskEntry::ParentPath &DiskEntry::ParentPath::operator=(ParentPath other) noexcept
+{
+    std::swap(n, other.n);
+    return *this;
+}
+
+DiskEntry::ParentPath::~ParentPath() { releaseChain(n); }
+
+DiskEntry::ParentPath DiskEntry::ParentPath::child(QByteArrayView utf8Name) const
+{
+    bool changed = false;
+    const QByteArray repaired = repairedUtf8(utf8Name, &changed);
+    return ParentPath(newPathNode(n, changed ? QByteArrayView(repaired) : utf8Name));
+}
+
+QString DiskEntry::ParentPath::path() const
+{
+    return n ? decodeUtf8(chainText(n, QByteArrayView())) : QString();
+}
+
+// ---- DiskEntry ----
+
+DiskEntry DiskEntry::make(const ParentPath &parent, QByteArrayView utf8Name, qint64 bytes, bool isDirectory,
+                          bool isSymbolicLink, bool hasModified, qint64 modifiedNs, QList<DiskEntry> children,
+                          bool incomplete)
+{
+    bool changed = false;
+    const QByteArray repaired = repairedUtf8(utf8Name, &changed);
+    const QByteArrayView name = changed ? QByteArrayView(repaired) : utf8Name;
+    const qsizetype size = std::min<qsizetype>(name.size(), Data::SizeMask);
+
+    void *memory = ::operator new(sizeof(Data) + size_t(size));
+    auto *data = static_cast<Data *>(memory);
+    new (&data->ref) std::atomic<int>(1);
+    data->sizeAndFlags = quint32(size) | (isDirectory ? Data::Directory : 0u) | (isSymbolicLink ? Data::SymbolicLink : 0u)
+        | (incomplete ? Data::Incomplete : 0u) | (hasModified ? Data::HasModified : 0u);
     data->bytes = bytes;
-    data->isDirectory = isDirectory;
-    data->isSymbolicLink = isSymbolicLink;
-    if (modified && modified->isValid()) {
-        data->hasModified = true;
-        data->modifiedNs = modified->toMSecsSinceEpoch() * 1000000;
-    }
-    data->children = std::move(children);
-    data->incomplete = incomplete;
-    d = data;
+    data->modifiedNs = hasModified ? modifiedNs : 0;
+    data->parent = retain(parent.n);
+    data->children = children.isEmpty() ? nullptr : new QList<DiskEntry>(std::move(children));
+    std::memcpy(reinterpret_cast<char *>(data + 1), name.data(), size_t(size));
+    return DiskEntry(data);
 }
 
 DiskEntry DiskEntry::make(const QString &parentPath, const QString &name, qint64 bytes, bool isDirectory,
                           bool isSymbolicLink, bool hasModified, qint64 modifiedNs, QList<DiskEntry> children,
                           bool incomplete)
 {
-    auto *data = new Data;
-    data->parent = parentPath;
-    data->name = name;
-    data->bytes = bytes;
-    data->isDirectory = isDirectory;
-    data->isSymbolicLink = isSymbolicLink;
-    data->hasModified = hasModified;
-    data->modifiedNs = modifiedNs;
-    data->children = std::move(children);
-    data->incomplete = incomplete;
-    return DiskEntry(data);
+    // Builders make many siblings in a row: share their folder's path instead of copying it.
+    thread_local QString lastPath;
+    thread_local ParentPath lastParent;
+    if (parentPath != lastPath) {
+        lastParent = ParentPath(parentPath);
+        lastPath = parentPath;
+    }
+    return make(lastParent, name.toUtf8(), bytes, isDirectory, isSymbolicLink, hasModified, modifiedNs,
+                std::move(children), incomplete);
+}
+
+DiskEntry DiskEntry::fromPath(const QString &path, qint64 bytes, bool isDirectory, bool isSymbolicLink,
+                              bool hasModified, qint64 modifiedNs, QList<DiskEntry> children, bool incomplete)
+{
+    if (path == QLatin1String("/") || !path.contains(QLatin1Char('/')))
+        return make(ParentPath(), path.toUtf8(), bytes, isDirectory, isSymbolicLink, hasModified, modifiedNs,
+                    std::move(children), incomplete);
+    return make(ParentPath(Paths::parent(path)), Paths::lastComponent(path).toUtf8(), bytes, isDirectory,
+                isSymbolicLink, hasModified, modifiedNs, std::move(children), incomplete);
+}
+
+DiskEntry::DiskEntry(const QString &path, qint64 bytes, bool isDirectory, bool isSymbolicLink,
+                     std::optional<QDateTime> modified, QList<DiskEntry> children, bool incomplete)
+{
+    const bool hasModified = modified && modified->isValid();
+    *this = fromPath(path, bytes, isDirectory, isSymbolicLink, hasModified,
+                     hasModified ? modified->toMSecsSinceEpoch() * 1000000 : 0, std::move(children), incomplete);
+}
+
+DiskEntry::DiskEntry(const DiskEntry &other) noexcept : d(other.d)
+{
+    if (d)
+        d->ref.fetch_add(1, std::memory_order_relaxed);
+}
+
+DiskEntry &DiskEntry::operator=(const DiskEntry &other) noexcept
+{
+    if (other.d)
+        other.d->ref.fetch_add(1, std::memory_order_relaxed);
+    release(std::exchange(d, other.d));
+    return *this;
+}
+
+DiskEntry &DiskEntry::operator=(DiskEntry &&other) noexcept
+{
+    if (this != &other)
+        release(std::exchange(d, std::exchange(other.d, nullptr)));
+    return *this;
+}
+
+DiskEntry::~DiskEntry() { release(d); }
+
+void DiskEntry::release(const Data *data) noexcept
+{
+    if (!data || data->ref.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    // Freed with a work list rather than by recursion: a tree of any depth costs no stack.
+    QVarLengthArray<const Data *, 64> work;
+    work.append(data);
+    while (!work.isEmpty()) {
+        const Data *x = work.back();
+        work.removeLast();
+        if (QList<DiskEntry> *children = x->children) {
+            // A list still shared with a copy elsewhere lives on there; only an unshared one
+            // hands its entries over.
+            if (children->isDetached()) {
+                for (DiskEntry &child : *children) {
+                    const Data *c = std::exchange(child.d, nullptr);
+                    if (c && c->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                        work.append(c);
+                }
+            }
+            delete children;
+        }
+        releaseChain(x->parent);
+        ::operator delete(const_cast<Data *>(x));
+    }
 }
 
 QString DiskEntry::path() const
 {
     if (!d)
         return QString();
-    if (d->parent.isEmpty())
-        return d->name;
-    return Paths::appending(d->parent, d->name);
+    return decodeUtf8(chainText(d->parent, d->name()));
 }
 
-QString DiskEntry::name() const { return d ? d->name : QString(); }
-QString DiskEntry::parentPath() const { return d ? d->parent : QString(); }
+QString DiskEntry::name() const { return d ? decodeUtf8(d->name()) : QString(); }
+QByteArrayView DiskEntry::utf8Name() const { return d ? d->name() : QByteArrayView(); }
+QString DiskEntry::parentPath() const
+{
+    return d && d->parent ? decodeUtf8(chainText(d->parent, QByteArrayView())) : QString();
+}
 qint64 DiskEntry::bytes() const { return d ? d->bytes : 0; }
-bool DiskEntry::isDirectory() const { return d && d->isDirectory; }
-bool DiskEntry::isSymbolicLink() const { return d && d->isSymbolicLink; }
-bool DiskEntry::incomplete() const { return d && d->incomplete; }
-const QList<DiskEntry> &DiskEntry::children() const { return d ? d->children : kNoChildren; }
+bool DiskEntry::isDirectory() const { return d && d->has(Data::Directory); }
+bool DiskEntry::isSymbolicLink() const { return d && d->has(Data::SymbolicLink); }
+bool DiskEntry::incomplete() const { return d && d->has(Data::Incomplete); }
+const QList<DiskEntry> &DiskEntry::children() const { return d && d->children ? *d->children : kNoChildren; }
 
 std::optional<QDateTime> DiskEntry::modified() const
 {
-    if (!d || !d->hasModified)
+    if (!d || !d->has(Data::HasModified))
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(d->modifiedNs / 1000000);
 }
 
 std::optional<qint64> DiskEntry::modifiedNs() const
 {
-    if (!d || !d->hasModified)
+    if (!d || !d->has(Data::HasModified))
         return std::nullopt;
     return d->modifiedNs;
 }
 
 DiskEntry DiskEntry::withChildren(QList<DiskEntry> children, qint64 bytes) const
 {
-    auto *data = new Data(*d);
-    data->ref.storeRelaxed(0);
-    data->children = std::move(children);
-    data->bytes = bytes;
-    return DiskEntry(data);
+    return make(ParentPath(retain(d->parent)), d->name(), bytes, isDirectory(), isSymbolicLink(),
+                d->has(Data::HasModified), d->modifiedNs, std::move(children), incomplete());
 }
 
 DiskEntry DiskEntry::withBytes(qint64 bytes) const
 {
-    auto *data = new Data(*d);
-    data->ref.storeRelaxed(0);
-    data->bytes = bytes;
-    return DiskEntry(data);
+    return withChildren(children(), bytes);
 }
 
 bool DiskEntry::bySizeThenName(const DiskEntry &a, const DiskEntry &b)
@@ -109,14 +327,48 @@ bool DiskEntry::bySizeThenName(const DiskEntry &a, const DiskEntry &b)
 
 void DiskEntry::sortBySizeThenName(QList<DiskEntry> &entries)
 {
-    std::stable_sort(entries.begin(), entries.end(), &DiskEntry::bySizeThenName);
+    // The same result as a stable sort by bySizeThenName: first stably by size, then each run
+    // of equal sizes stably by name, with every name decoded once rather than per comparison.
+    const qsizetype n = entries.size();
+    if (n < 2)
+        return;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const DiskEntry &a, const DiskEntry &b) { return a.bytes() > b.bytes(); });
+    std::vector<QString> names;
+    std::vector<qsizetype> order;
+    std::vector<DiskEntry> run;
+    for (qsizetype start = 0; start < n;) {
+        qsizetype end = start + 1;
+        while (end < n && entries[end].bytes() == entries[start].bytes())
+            ++end;
+        if (end - start > 1) {
+            const qsizetype count = end - start;
+            names.clear();
+            names.reserve(count);
+            for (qsizetype i = start; i < end; ++i)
+                names.push_back(entries[i].name());
+            order.resize(count);
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+                return TextOrder::localizedStandardCompare(names[a], names[b]) < 0;
+            });
+            run.clear();
+            run.reserve(count);
+            for (qsizetype i = start; i < end; ++i)
+                run.push_back(std::move(entries[i]));
+            for (qsizetype i = 0; i < count; ++i)
+                entries[start + i] = std::move(run[order[i]]);
+        }
+        start = end;
+    }
 }
 
-std::optional<DiskEntry> DiskEntry::removing(const DiskEntry &entry, const QSet<QString> &removedPaths)
+namespace {
+
+std::optional<DiskEntry> removingAt(const DiskEntry &entry, const QString &path, const QSet<QString> &removedPaths)
 {
-    const QString p = entry.path();
     for (const QString &r : removedPaths) {
-        if (p == r || (p.size() > r.size() && p.startsWith(r) && p.at(r.size()) == QLatin1Char('/')))
+        if (path == r || (path.size() > r.size() && path.startsWith(r) && path.at(r.size()) == QLatin1Char('/')))
             return std::nullopt;
     }
     // A folder listed without its contents (as name search builds them) keeps its measured
@@ -127,18 +379,56 @@ std::optional<DiskEntry> DiskEntry::removing(const DiskEntry &entry, const QSet<
     kept.reserve(entry.children().size());
     qint64 total = 0;
     for (const DiskEntry &child : entry.children()) {
-        if (auto pruned = removing(child, removedPaths)) {
+        if (auto pruned = removingAt(child, Paths::appending(path, child.name()), removedPaths)) {
             total += pruned->bytes();
             kept.append(std::move(*pruned));
         }
     }
-    sortBySizeThenName(kept);
-    auto *data = new Data(*entry.d);
-    data->ref.storeRelaxed(0);
-    data->isDirectory = true;
-    data->children = std::move(kept);
-    data->bytes = total;
-    return DiskEntry(data);
+    DiskEntry::sortBySizeThenName(kept);
+    return entry.withChildren(std::move(kept), total);
+}
+
+} // namespace
+
+std::optional<DiskEntry> DiskEntry::removing(const DiskEntry &entry, const QSet<QString> &removedPaths)
+{
+    return removingAt(entry, entry.path(), removedPaths);
+}
+
+DiskEntry DiskEntry::uncounting(const DiskEntry &tree, const QList<DiskEntry> &entries)
+{
+    // The entries themselves are known by their data (two names may read the same once
+    // repaired); the folders on the way down to them by their paths.
+    std::unordered_set<const Data *> zeroed;
+    QSet<QString> above;
+    for (const DiskEntry &e : entries) {
+        if (!e.d)
+            continue;
+        zeroed.insert(e.d);
+        for (QString p = e.parentPath(); !p.isEmpty() && !above.contains(p); p = Paths::parent(p)) {
+            above.insert(p);
+            if (p == QLatin1String("/"))
+                break;
+        }
+    }
+    const auto rebuild = [&](const auto &self, const DiskEntry &folder, const QString &path) -> DiskEntry {
+        QList<DiskEntry> children = folder.children();
+        qint64 total = 0;
+        for (DiskEntry &c : children) {
+            if (zeroed.count(c.d)) {
+                c = c.withBytes(0);
+            } else if (c.isDirectory() && !c.children().isEmpty()) {
+                const QString childPath = Paths::appending(path, c.name());
+                if (above.contains(childPath))
+                    c = self(self, c, childPath);
+            }
+            total += c.bytes();
+        }
+        sortBySizeThenName(children);
+        return folder.withChildren(std::move(children), total);
+    };
+    const QString root = tree.path();
+    return tree.isDirectory() && above.contains(root) ? rebuild(rebuild, tree, root) : tree;
 }
 
 QList<DiskEntry> DiskEntry::largeFiles(const DiskEntry &entry, qint64 minimumBytes)
@@ -195,16 +485,27 @@ QList<DiskEntry> DiskEntry::outermost(const QList<DiskEntry> &entries)
     return result;
 }
 
+bool DiskEntry::samePath(const DiskEntry &other) const
+{
+    if (d == other.d)
+        return true;
+    if (!d || !other.d)
+        return false;
+    if (d->parent == other.d->parent && d->name() == other.d->name())
+        return true;
+    return path() == other.path();
+}
+
 bool DiskEntry::operator==(const DiskEntry &other) const
 {
-    return path() == other.path();
+    return samePath(other);
 }
 
 bool DiskEntry::identical(const DiskEntry &a, const DiskEntry &b)
 {
     if (a.d == b.d)
         return true;
-    if (a.path() != b.path() || a.bytes() != b.bytes() || a.isDirectory() != b.isDirectory()
+    if (!a.samePath(b) || a.bytes() != b.bytes() || a.isDirectory() != b.isDirectory()
         || a.isSymbolicLink() != b.isSymbolicLink() || a.incomplete() != b.incomplete()
         || a.modifiedNs() != b.modifiedNs() || a.children().size() != b.children().size())
         return false;
