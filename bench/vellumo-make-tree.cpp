@@ -5,6 +5,8 @@
 // folders) and symbolic links.
 //
 //   vellumo-make-tree PATH [--entries N] [--seed S] [--threads T]
+//   vellumo-make-tree PATH --flat [--entries N]   N empty files in one folder
+//   vellumo-make-tree PATH --deep N               a chain of N nested folders, a file at the bottom
 //
 // PATH must not exist or be an empty folder. Prints what it made.
 
@@ -142,8 +144,66 @@ bool allocate(int fd, int64_t size)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vellumo-make-tree PATH [--entries N] [--seed S] [--threads T]\n");
+    std::fprintf(stderr, "usage: vellumo-make-tree PATH [--entries N] [--seed S] [--threads T]\n"
+                         "       vellumo-make-tree PATH --flat [--entries N]\n"
+                         "       vellumo-make-tree PATH --deep N\n");
     return 2;
+}
+
+// N empty files in root, made by T threads.
+int makeFlat(const std::string &root, long long entries, unsigned threads)
+{
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            char name[64];
+            for (long long i = t; i < entries && !failed; i += threads) {
+                std::snprintf(name, sizeof name, "/file %lld.txt", i);
+                const std::string path = root + name;
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (fd < 0) {
+                    if (!failed.exchange(true))
+                        std::fprintf(stderr, "vellumo-make-tree: %s: %s\n", path.c_str(), std::strerror(errno));
+                    return;
+                }
+                ::close(fd);
+            }
+        });
+    }
+    for (auto &t : pool)
+        t.join();
+    if (failed)
+        return 1;
+    std::printf("made %s: entries=%lld in one folder\n", root.c_str(), entries);
+    return 0;
+}
+
+// A chain of levels folders named "d", relative to each other (the path soon passes PATH_MAX).
+int makeDeep(const std::string &root, long long levels)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (long long i = 0; fd >= 0 && i < levels; ++i) {
+        if (::mkdirat(fd, "d", 0755) != 0) {
+            std::fprintf(stderr, "vellumo-make-tree: level %lld: %s\n", i, std::strerror(errno));
+            return 1;
+        }
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    const int file = fd >= 0 ? ::openat(fd, "bottom", O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
+    const bool ok = file >= 0 && ::write(file, "bottom\n", 7) == 7;
+    if (file >= 0)
+        ::close(file);
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok) {
+        std::fprintf(stderr, "vellumo-make-tree: %s\n", std::strerror(errno));
+        return 1;
+    }
+    std::printf("made %s: entries=%lld in a chain %lld folders deep\n", root.c_str(), levels + 1, levels);
+    return 0;
 }
 
 } // namespace
@@ -154,9 +214,15 @@ int main(int argc, char **argv)
     long long entries = 1000000;
     uint64_t seed = 20240601;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    bool flat = false;
+    long long deep = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--entries" && i + 1 < argc)
+        if (arg == "--flat")
+            flat = true;
+        else if (arg == "--deep" && i + 1 < argc)
+            deep = std::atoll(argv[++i]);
+        else if (arg == "--entries" && i + 1 < argc)
             entries = std::atoll(argv[++i]);
         else if (arg == "--seed" && i + 1 < argc)
             seed = std::strtoull(argv[++i], nullptr, 10);
@@ -193,6 +259,11 @@ int main(int argc, char **argv)
         }
     }
 
+    if (flat)
+        return makeFlat(root, entries, threads);
+    if (deep > 0)
+        return makeDeep(root, deep);
+
     // The plan: which folder each entry goes in, its kind, name and size.
     Random r{seed};
     std::vector<Folder> folders{{-1, root}};
@@ -214,9 +285,9 @@ int main(int argc, char **argv)
         return int32_t(folders.size() - 1);
     };
     // One deep branch, so depths range from 1 to well past 30.
-    int32_t deep = 0;
+    int32_t branch = 0;
     for (int level = 1; level <= 32 && made < entries; ++level)
-        deep = addFolder(deep, "level " + std::to_string(level));
+        branch = addFolder(branch, "level " + std::to_string(level));
     while (made < entries) {
         // Mostly near the folders made last (so folders fill up and nest), sometimes anywhere.
         const int32_t count = int32_t(folders.size());

@@ -8,18 +8,140 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <mutex>
 #include <cstring>
 #include <new>
 #include <numeric>
 #include <unordered_set>
 #include <vector>
 
+#include <sys/mman.h>
+
+namespace {
+
+// Entries and folder paths are carved from 64 KiB blocks, one block per thread at a time; a
+// block goes back to the system when the last thing carved from it is freed. A scan makes a
+// million of them: this costs far less than one allocation each, and packs them tighter.
+namespace Carving {
+
+constexpr size_t kBlockBytes = 64 * 1024;
+constexpr size_t kBlocksPerMapping = 32;
+constexpr size_t kLargest = 1024; // anything bigger gets an allocation of its own
+constexpr qint64 kInUse = qint64(1) << 40; // held while the block is its thread's current one
+
+struct alignas(16) Block {
+    std::atomic<qint64> live;
+};
+
+// Blocks are aligned to their size, so that anything carved finds its block from its address.
+// They are mapped a few at a time and unmapped one by one.
+class BlockSource
+{
+public:
+    void *take()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_next == m_end) {
+            const size_t bytes = kBlockBytes * kBlocksPerMapping;
+            void *raw = ::mmap(nullptr, bytes + kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (raw == MAP_FAILED)
+                throw std::bad_alloc();
+            const quintptr start = (quintptr(raw) + kBlockBytes - 1) & ~quintptr(kBlockBytes - 1);
+            const quintptr rawEnd = quintptr(raw) + bytes + kBlockBytes;
+            if (start > quintptr(raw))
+                ::munmap(raw, start - quintptr(raw));
+            if (rawEnd > start + bytes)
+                ::munmap(reinterpret_cast<void *>(start + bytes), rawEnd - (start + bytes));
+            m_next = start;
+            m_end = start + bytes;
+        }
+        void *block = reinterpret_cast<void *>(m_next);
+        m_next += kBlockBytes;
+        return block;
+    }
+
+private:
+    std::mutex m_mutex;
+    quintptr m_next = 0;
+    quintptr m_end = 0;
+};
+
+BlockSource &blockSource()
+{
+    static BlockSource *source = new BlockSource; // outlives every thread's last entry
+    return *source;
+}
+
+void release(Block *block, qint64 count)
+{
+    if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count)
+        ::munmap(block, kBlockBytes);
+}
+
+struct Carver {
+    Block *block = nullptr;
+    char *next = nullptr;
+    char *end = nullptr;
+    qint64 carved = 0;
+
+    Carver() = default;
+    Carver(const Carver &) = delete;
+    Carver &operator=(const Carver &) = delete;
+    ~Carver() { retire(); }
+    void retire()
+    {
+        if (block)
+            release(std::exchange(block, nullptr), kInUse - carved);
+    }
+};
+
+thread_local Carver carver;
+
+void *allocate(size_t bytes, bool *carved)
+{
+    bytes = (bytes + 7) & ~size_t(7);
+    if (bytes > kLargest) {
+        *carved = false;
+        return ::operator new(bytes);
+    }
+    Carver &c = carver;
+    if (size_t(c.end - c.next) < bytes) {
+        c.retire();
+        void *memory = blockSource().take();
+        c.block = new (memory) Block{{kInUse}};
+        c.carved = 0;
+        c.next = static_cast<char *>(memory) + sizeof(Block);
+        c.end = static_cast<char *>(memory) + kBlockBytes;
+    }
+    void *p = c.next;
+    c.next += bytes;
+    ++c.carved;
+    *carved = true;
+    return p;
+}
+
+void deallocate(const void *p, bool carved)
+{
+    if (!carved) {
+        ::operator delete(const_cast<void *>(p));
+        return;
+    }
+    release(reinterpret_cast<Block *>(reinterpret_cast<quintptr>(p) & ~quintptr(kBlockBytes - 1)), 1);
+}
+
+} // namespace Carving
+
+} // namespace
+
 // A folder path: one name (or, at the top, a whole path) and the folder it lies in.
 struct DiskEntry::ParentPath::Node {
+    static constexpr quint32 Carved = 1u << 31;
     mutable std::atomic<int> ref;
-    quint32 size;
+    quint32 sizeAndCarved;
     const Node *parent;
 
+    quint32 size() const { return sizeAndCarved & ~Carved; }
     const char *text() const { return reinterpret_cast<const char *>(this + 1); }
 };
 
@@ -30,7 +152,8 @@ struct DiskEntry::Data {
     static constexpr Flag SymbolicLink = 1u << 29;
     static constexpr Flag Incomplete = 1u << 30;
     static constexpr Flag HasModified = 1u << 31;
-    static constexpr quint32 SizeMask = (1u << 28) - 1;
+    static constexpr Flag Carved = 1u << 27;
+    static constexpr quint32 SizeMask = (1u << 27) - 1;
     mutable std::atomic<int> ref;
     quint32 sizeAndFlags;
     qint64 bytes;
@@ -100,7 +223,7 @@ void releaseChain(const DiskEntry::ParentPath::Node *n)
 {
     while (n && n->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         const auto *parent = n->parent;
-        ::operator delete(const_cast<DiskEntry::ParentPath::Node *>(n));
+        Carving::deallocate(n, n->sizeAndCarved & DiskEntry::ParentPath::Node::Carved);
         n = parent;
     }
 }
@@ -111,12 +234,12 @@ QByteArray chainText(const DiskEntry::ParentPath::Node *n, QByteArrayView leaf)
     qsizetype size = leaf.size() + 1;
     for (; n; n = n->parent) {
         chain.append(n);
-        size += n->size + 1;
+        size += n->size() + 1;
     }
     QByteArray out;
     out.reserve(size);
     for (qsizetype i = chain.size() - 1; i >= 0; --i)
-        appendSegment(out, QByteArrayView(chain[i]->text(), chain[i]->size));
+        appendSegment(out, QByteArrayView(chain[i]->text(), chain[i]->size()));
     if (!leaf.isNull())
         appendSegment(out, leaf);
     return out;
@@ -128,10 +251,11 @@ namespace {
 
 const DiskEntry::ParentPath::Node *newPathNode(const DiskEntry::ParentPath::Node *parent, QByteArrayView text)
 {
-    void *memory = ::operator new(sizeof(DiskEntry::ParentPath::Node) + size_t(text.size()));
+    bool carved = false;
+    void *memory = Carving::allocate(sizeof(DiskEntry::ParentPath::Node) + size_t(text.size()), &carved);
     auto *node = static_cast<DiskEntry::ParentPath::Node *>(memory);
     new (&node->ref) std::atomic<int>(1);
-    node->size = quint32(text.size());
+    node->sizeAndCarved = quint32(text.size()) | (carved ? DiskEntry::ParentPath::Node::Carved : 0u);
     node->parent = retain(parent);
     std::memcpy(reinterpret_cast<char *>(node + 1), text.data(), size_t(text.size()));
     return node;
@@ -178,11 +302,12 @@ DiskEntry DiskEntry::make(const ParentPath &parent, QByteArrayView utf8Name, qin
     const QByteArrayView name = changed ? QByteArrayView(repaired) : utf8Name;
     const qsizetype size = std::min<qsizetype>(name.size(), Data::SizeMask);
 
-    void *memory = ::operator new(sizeof(Data) + size_t(size));
+    bool carved = false;
+    void *memory = Carving::allocate(sizeof(Data) + size_t(size), &carved);
     auto *data = static_cast<Data *>(memory);
     new (&data->ref) std::atomic<int>(1);
     data->sizeAndFlags = quint32(size) | (isDirectory ? Data::Directory : 0u) | (isSymbolicLink ? Data::SymbolicLink : 0u)
-        | (incomplete ? Data::Incomplete : 0u) | (hasModified ? Data::HasModified : 0u);
+        | (incomplete ? Data::Incomplete : 0u) | (hasModified ? Data::HasModified : 0u) | (carved ? Data::Carved : 0u);
     data->bytes = bytes;
     data->modifiedNs = hasModified ? modifiedNs : 0;
     data->parent = retain(parent.n);
@@ -270,7 +395,7 @@ void DiskEntry::release(const Data *data) noexcept
             delete children;
         }
         releaseChain(x->parent);
-        ::operator delete(const_cast<Data *>(x));
+        Carving::deallocate(x, x->has(Data::Carved));
     }
 }
 
@@ -322,13 +447,14 @@ bool DiskEntry::bySizeThenName(const DiskEntry &a, const DiskEntry &b)
 {
     if (a.bytes() != b.bytes())
         return a.bytes() > b.bytes();
-    return TextOrder::localizedStandardCompare(a.name(), b.name()) < 0;
+    return TextOrder::localizedStandardCompareUtf8(a.utf8Name(), b.utf8Name()) < 0;
 }
 
 void DiskEntry::sortBySizeThenName(QList<DiskEntry> &entries)
 {
     // The same result as a stable sort by bySizeThenName: first stably by size, then each run
-    // of equal sizes stably by name, with every name decoded once rather than per comparison.
+    // of equal sizes stably by name. ASCII names are ordered by their sort prefixes and compared
+    // as stored; other names are decoded once per sort rather than once per comparison.
     const qsizetype n = entries.size();
     if (n < 2)
         return;
@@ -341,23 +467,48 @@ void DiskEntry::sortBySizeThenName(QList<DiskEntry> &entries)
         qsizetype end = start + 1;
         while (end < n && entries[end].bytes() == entries[start].bytes())
             ++end;
-        if (end - start > 1) {
-            const qsizetype count = end - start;
-            names.clear();
-            names.reserve(count);
-            for (qsizetype i = start; i < end; ++i)
-                names.push_back(entries[i].name());
-            order.resize(count);
+        const qsizetype count = end - start;
+        if (count > 1) {
+            order.resize(size_t(count));
             std::iota(order.begin(), order.end(), 0);
-            std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-                return TextOrder::localizedStandardCompare(names[a], names[b]) < 0;
-            });
+            // Names with a sort prefix are mostly ordered by it alone, in one contiguous array.
+            struct Keyed {
+                quint64 prefix[2];
+                qsizetype index;
+            };
+            std::vector<Keyed> keyed;
+            keyed.reserve(size_t(count));
+            const DiskEntry *base = entries.constData() + start;
+            for (qsizetype i = 0; i < count; ++i) {
+                Keyed k;
+                k.index = i;
+                if (!TextOrder::localizedStandardSortPrefix(base[i].utf8Name(), k.prefix))
+                    break;
+                keyed.push_back(k);
+            }
+            if (qsizetype(keyed.size()) == count) {
+                std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+                    if (a.prefix[0] != b.prefix[0])
+                        return a.prefix[0] < b.prefix[0];
+                    if (a.prefix[1] != b.prefix[1])
+                        return a.prefix[1] < b.prefix[1];
+                    return TextOrder::localizedStandardCompareUtf8(base[a.index].utf8Name(), base[b.index].utf8Name()) < 0;
+                });
+                for (qsizetype i = 0; i < count; ++i)
+                    order[size_t(i)] = keyed[size_t(i)].index;
+            } else {
+                names.clear();
+                for (qsizetype i = 0; i < count; ++i)
+                    names.push_back(base[i].name());
+                std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+                    return TextOrder::localizedStandardCompare(names[size_t(a)], names[size_t(b)]) < 0;
+                });
+            }
             run.clear();
-            run.reserve(count);
             for (qsizetype i = start; i < end; ++i)
                 run.push_back(std::move(entries[i]));
             for (qsizetype i = 0; i < count; ++i)
-                entries[start + i] = std::move(run[order[i]]);
+                entries[start + i] = std::move(run[size_t(order[size_t(i)])]);
         }
         start = end;
     }

@@ -21,6 +21,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -251,6 +252,12 @@ int openFolder(const Node &node)
 void drop(Node *node);
 void complete(Context &ctx, Node *node);
 
+// What one thread reuses from folder to folder.
+struct Scratch {
+    std::vector<quint64> listing = std::vector<quint64>(kListingBufferBytes / sizeof(quint64));
+    std::vector<DiskEntry> entries;
+};
+
 struct Descriptor {
     int fd;
     ~Descriptor()
@@ -270,8 +277,9 @@ void throwIfAborted(const Context &ctx)
 // Lists one folder: its files become entries at once, its subfolders are queued but the first,
 // which is returned for this thread to go on with (so a chain of folders never waits in the
 // queue). Throws only before anything is published, so the caller can drop the node.
-Node *listFolder(Context &ctx, Node *node, char *buffer)
+Node *listFolder(Context &ctx, Node *node, Scratch &scratch)
 {
+    char *buffer = reinterpret_cast<char *>(scratch.listing.data());
     throwIfAborted(ctx);
     Descriptor dir{openFolder(*node)};
     node->parentFolder.reset();
@@ -284,7 +292,9 @@ Node *listFolder(Context &ctx, Node *node, char *buffer)
     }
 
     std::vector<std::unique_ptr<Node>> folders;
-    QList<DiskEntry> &children = node->children;
+    // Collected first, so that the folder's list is allocated once at its size.
+    std::vector<DiskEntry> &children = scratch.entries;
+    children.clear();
     qint64 count = 0;
     qint64 fileBytes = 0;
     bool incomplete = false;
@@ -316,18 +326,18 @@ Node *listFolder(Context &ctx, Node *node, char *buffer)
             if (S_ISDIR(st.st_mode)) {
                 QByteArray path = childPath(node->rawPath, name);
                 if (ctx.isSkipped(path)) {
-                    children.append(DiskEntry::make(node->path, name, 0, true, false, true, modifiedNs(st), {}, false));
+                    children.push_back(DiskEntry::make(node->path, name, 0, true, false, true, modifiedNs(st), {}, false));
                     continue;
                 }
                 auto child = std::make_unique<Node>();
                 child->parent = node;
-                child->slot = children.size();
+                child->slot = qsizetype(children.size());
                 child->ordinal = quint32(folders.size());
                 child->rawPath = std::move(path);
                 child->rawName = name.toByteArray();
                 child->entryParent = node->path;
                 child->modifiedNs = modifiedNs(st);
-                children.append(DiskEntry());
+                children.emplace_back();
                 folders.push_back(std::move(child));
             } else {
                 const qint64 bytes = qint64(st.st_blocks) * 512;
@@ -348,12 +358,16 @@ Node *listFolder(Context &ctx, Node *node, char *buffer)
                 } else {
                     fileBytes += bytes;
                 }
-                children.append(std::move(file));
+                children.push_back(std::move(file));
             }
         }
     }
     if (ctx.progress)
         ctx.progress->add(count, fileBytes);
+    node->children.reserve(qsizetype(children.size()));
+    for (DiskEntry &e : children)
+        node->children.append(std::move(e));
+    children.clear();
     node->incomplete = incomplete;
     node->rawPath = QByteArray();
 
@@ -369,7 +383,7 @@ Node *listFolder(Context &ctx, Node *node, char *buffer)
     }
     for (auto &child : folders)
         child->path = child->entryParent.child(child->rawName);
-    node->entrySlots = children.data();
+    node->entrySlots = node->children.data();
     node->pending.store(qsizetype(folders.size()), std::memory_order_relaxed);
     Node *next = folders.front().release();
     if (folders.size() > 1)
@@ -502,11 +516,11 @@ Node *Context::next()
 
 void work(Context &ctx)
 {
-    std::vector<quint64> buffer(kListingBufferBytes / sizeof(quint64));
+    Scratch scratch;
     while (Node *node = ctx.next()) {
         while (node) {
             try {
-                node = listFolder(ctx, node, reinterpret_cast<char *>(buffer.data()));
+                node = listFolder(ctx, node, scratch);
             } catch (...) {
                 ctx.fail(std::current_exception());
                 drop(node);
@@ -514,6 +528,15 @@ void work(Context &ctx)
             }
         }
     }
+}
+
+// The cores this process may run on (a CPU set or container may allow fewer than the machine has).
+int usableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
 int folderBudget()
@@ -531,8 +554,7 @@ DiskEntry walk(Context &ctx, const struct stat &rootInfo)
     root->path = DiskEntry::ParentPath(ctx.root);
     root->modifiedNs = modifiedNs(rootInfo);
 
-    unsigned cores = std::thread::hardware_concurrency();
-    ctx.mostHelpers = int(std::max(cores, 1u)) - 1;
+    ctx.mostHelpers = usableCores() - 1;
     ctx.folderBudget = folderBudget();
 
     // The caller's thread starts with the root and then serves the queue like the helpers.

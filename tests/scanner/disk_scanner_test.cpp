@@ -359,13 +359,15 @@ TEST(DiskScanner, CancellationNeverReturnsAPartialTree)
     EXPECT_GE(cancelled, 1);
 }
 
-TEST(DiskScanner, TenThousandLevelsDeep)
+TEST(DiskScanner, ThousandsOfLevelsDeep)
 {
     DeepFixtureTree t;
     const QString top = t.mkdir(QStringLiteral("deep"));
     int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    const int levels = 10000;
+    // Far past PATH_MAX and any recursion; the 10,000-level tree is in bench/, since removing
+    // that many folders alone takes seconds.
+    const int levels = 3000;
     for (int i = 0; i < levels; ++i) {
         ASSERT_EQ(::mkdirat(fd, "d", 0755), 0) << "level " << i;
         const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
