@@ -25,16 +25,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-// How a scan runs: every folder is one job on a queue served by a fixed set of threads (the
+// How a scan runs: every folder is a job on a queue served by a fixed set of threads (the
 // caller's plus one per further core). A job lists its folder, builds the entries of its files
 // at once and queues its subfolders; the thread that finishes a folder's last subfolder
 // assembles that folder, and so on up to the root. No thread waits for another's result, so
-// neither the depth nor the width of a tree can exhaust threads or stack.
+// neither the depth nor the width of a tree can exhaust threads or stack. A very large folder
+// is read by one thread and its entries examined in slices by all of them.
 namespace {
 
 constexpr size_t kListingBufferBytes = 64 * 1024;
-// A large folder is listed by one thread; it still notices a stop this often.
-constexpr qint64 kEntriesBetweenStopChecks = 4096;
+// Entries examined between two looks at the stop token, and the size of a slice.
+constexpr qsizetype kSliceEntries = 4096;
 // Open folders kept for their subfolders to open relative to (never more than this per scan).
 constexpr int kMostHeldFolders = 256;
 
@@ -121,18 +122,49 @@ struct HeldFolder {
 // One folder of the walk, from the moment it is queued until its entry is handed up.
 struct Node {
     Node *parent = nullptr;
-    qsizetype slot = 0;                      // its place among the parent's entries
-    quint32 ordinal = 0;                     // its place among the parent's subfolders
-    std::atomic<qsizetype> pending{0};       // subfolders still being measured
+    qsizetype slot = 0;                      // its place among the parent's entries (listing order)
+    std::atomic<qsizetype> pending{0};       // subfolders, and slices of its listing, not yet done
     QByteArray rawPath;                      // as the file system names it; dropped once listed
     QByteArray rawName;
     std::shared_ptr<HeldFolder> parentFolder; // the parent, still open, when it could be kept
     DiskEntry::ParentPath entryParent;       // where its own entry lies
     DiskEntry::ParentPath path;              // this folder, as its entries' parent
     qint64 modifiedNs = 0;
-    QList<DiskEntry> children;               // listing order until assembled
-    DiskEntry *entrySlots = nullptr;
-    bool incomplete = false;
+    QList<DiskEntry> children;               // one per name listed, in listing order until assembled
+    DiskEntry *listed = nullptr;             // children's storage, fixed once listed
+    std::atomic<bool> incomplete{false};
+};
+
+// The names of one folder, as one pass of reading gave them.
+struct Names {
+    std::vector<char> bytes; // each name followed by a NUL
+    std::vector<quint32> starts;
+    qsizetype size() const { return qsizetype(starts.size()); }
+    const char *at(qsizetype i) const { return bytes.data() + starts[size_t(i)]; }
+    void clear()
+    {
+        bytes.clear();
+        starts.clear();
+    }
+};
+
+// A large folder examined in slices: what the slices share.
+struct Slices {
+    Node *node = nullptr;
+    std::shared_ptr<HeldFolder> folder;
+    Names names;
+    std::atomic<qsizetype> left{0};
+    std::atomic<qint64> count{0};
+    std::atomic<qint64> bytes{0};
+};
+
+// A folder to list, or a slice [begin, end) of a large folder's names to examine.
+struct Job {
+    Node *node = nullptr;
+    std::shared_ptr<Slices> slices;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    explicit operator bool() const { return node != nullptr; }
 };
 
 struct Context {
@@ -148,7 +180,7 @@ struct Context {
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::vector<Node *> queue; // last in, first out: the walk goes deep first, which keeps it small
+    std::vector<Job> queue; // last in, first out: the walk goes deep first, which keeps it small
     std::vector<std::thread> helpers;
     int mostHelpers = 0;
     int idle = 0;
@@ -162,8 +194,8 @@ struct Context {
     }
     void finish(DiskEntry entry);
     void fail(std::exception_ptr e);
-    void push(std::vector<std::unique_ptr<Node>> &nodes);
-    Node *next();
+    void push(std::vector<Job> &jobs);
+    Job next();
 };
 
 HeldFolder::HeldFolder(int descriptor, Context &context) : fd(descriptor), ctx(context)
@@ -183,14 +215,14 @@ qint64 modifiedNs(const struct stat &st)
 }
 
 // Where a file listed at index of node comes in a sequential walk's order.
-HardLinks::Place placeOf(const Node *node, quint32 index)
+HardLinks::Place placeOf(const Node *node, qsizetype index)
 {
     HardLinks::Place place;
     for (const Node *n = node; n->parent; n = n->parent)
-        place.push_back(n->ordinal + 1);
+        place.push_back(quint32(n->slot) + 1);
     std::reverse(place.begin(), place.end());
     place.push_back(0);
-    place.push_back(index);
+    place.push_back(quint32(index));
     return place;
 }
 
@@ -252,10 +284,34 @@ int openFolder(const Node &node)
 void drop(Node *node);
 void complete(Context &ctx, Node *node);
 
+// Gives up one of node's pending parts; the node goes when none is left.
+void release(Node *node)
+{
+    if (node && node->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        drop(node);
+}
+
+// Frees a node of a failed scan, and every parent left with nothing more to wait for.
+void drop(Node *node)
+{
+    while (node) {
+        Node *parent = node->parent;
+        delete node;
+        node = parent && parent->pending.fetch_sub(1, std::memory_order_acq_rel) == 1 ? parent : nullptr;
+    }
+}
+
+// Marks one of node's pending parts done; the last one assembles it.
+void finishPart(Context &ctx, Node *node)
+{
+    if (node->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        complete(ctx, node);
+}
+
 // What one thread reuses from folder to folder.
 struct Scratch {
-    std::vector<quint64> listing = std::vector<quint64>(kListingBufferBytes / sizeof(quint64));
-    std::vector<DiskEntry> entries;
+    std::vector<quint64> buffer = std::vector<quint64>(kListingBufferBytes / sizeof(quint64));
+    Names names;
 };
 
 struct Descriptor {
@@ -274,12 +330,117 @@ void throwIfAborted(const Context &ctx)
         throw Cancelled{};
 }
 
-// Lists one folder: its files become entries at once, its subfolders are queued but the first,
-// which is returned for this thread to go on with (so a chain of folders never waits in the
-// queue). Throws only before anything is published, so the caller can drop the node.
-Node *listFolder(Context &ctx, Node *node, Scratch &scratch)
+// Reads every name of the open folder but "." and "..". False when reading broke off.
+bool readNames(int fd, char *buffer, Names &names)
 {
-    char *buffer = reinterpret_cast<char *>(scratch.listing.data());
+    while (true) {
+        const ssize_t got = ::getdents64(fd, buffer, kListingBufferBytes);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const struct dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            const char *raw = entry->d_name;
+            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+                continue;
+            names.starts.push_back(quint32(names.bytes.size()));
+            names.bytes.insert(names.bytes.end(), raw, raw + std::strlen(raw) + 1);
+        }
+    }
+}
+
+// What examining some names found.
+struct Found {
+    qint64 count = 0;
+    qint64 bytes = 0; // for the progress: each hard-linked file once
+    bool incomplete = false;
+    std::vector<Job> folders;
+};
+
+// Examines names [begin, end) of node's folder (open as fd): each file's entry goes to its
+// slot at once, each subfolder becomes a node. Throws only when stopped; what it made is then
+// freed with found.
+void examine(Context &ctx, Node *node, int fd, const Names &names, qsizetype begin, qsizetype end, Found &found)
+{
+    DiskEntry *listed = node->listed;
+    for (qsizetype i = begin; i < end; ++i) {
+        if ((i - begin + 1) % kSliceEntries == 0)
+            throwIfAborted(ctx);
+        ++found.count;
+        const char *raw = names.at(i);
+        struct stat st;
+        if (FileSystem::fstatat(fd, node->rawPath, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            found.incomplete = true; // the slot stays empty and is dropped when assembled
+            continue;
+        }
+        const QByteArrayView name(raw, qsizetype(std::strlen(raw)));
+        if (S_ISDIR(st.st_mode)) {
+            QByteArray path = childPath(node->rawPath, name);
+            if (ctx.isSkipped(path)) {
+                listed[i] = DiskEntry::make(node->path, name, 0, true, false, true, modifiedNs(st), {}, false);
+                continue;
+            }
+            auto *child = new Node;
+            found.folders.push_back(Job{child, {}, 0, 0});
+            child->parent = node;
+            child->slot = i;
+            child->rawPath = std::move(path);
+            child->rawName = name.toByteArray();
+            child->entryParent = node->path;
+            child->path = node->path.child(name);
+            child->modifiedNs = modifiedNs(st);
+            continue;
+        }
+        const qint64 bytes = qint64(st.st_blocks) * 512;
+        DiskEntry file = DiskEntry::make(node->path, name, bytes, false, S_ISLNK(st.st_mode), true, modifiedNs(st), {},
+                                         false);
+        if (st.st_nlink > 1) {
+            // Progress counts a file's bytes once, whichever of its links keeps them.
+            switch (ctx.hardLinks.claim(Inode{st.st_dev, st.st_ino}, placeOf(node, i), file)) {
+            case HardLinks::First:
+                found.bytes += bytes;
+                break;
+            case HardLinks::Better:
+                break;
+            case HardLinks::Later:
+                file = file.withBytes(0);
+                break;
+            }
+        } else {
+            found.bytes += bytes;
+        }
+        listed[i] = std::move(file);
+    }
+}
+
+// Frees the nodes of subfolders found but never queued.
+void discard(Found &found)
+{
+    for (Job &job : found.folders)
+        delete job.node;
+    found.folders.clear();
+}
+
+// Queues the subfolders found but the first, which is returned for this thread to go on
+// with (so a chain of folders never waits in the queue).
+Job queueFolders(Context &ctx, Found &found)
+{
+    if (found.folders.empty())
+        return {};
+    Job next = found.folders.front();
+    found.folders.erase(found.folders.begin());
+    ctx.push(found.folders);
+    return next;
+}
+
+// Lists one folder. Throws only before anything is published, so the caller can drop the node.
+Job listFolder(Context &ctx, Node *node, Scratch &scratch)
+{
     throwIfAborted(ctx);
     Descriptor dir{openFolder(*node)};
     node->parentFolder.reset();
@@ -288,112 +449,96 @@ Node *listFolder(Context &ctx, Node *node, Scratch &scratch)
         node->incomplete = true;
         node->rawPath = QByteArray();
         complete(ctx, node);
-        return nullptr;
+        return {};
+    }
+    Names &names = scratch.names;
+    names.clear();
+    // A listing cut short by an error is not the whole folder.
+    node->incomplete = !readNames(dir.fd, reinterpret_cast<char *>(scratch.buffer.data()), names);
+    const qsizetype count = names.size();
+    node->children.resize(count);
+    node->listed = node->children.data();
+
+    if (count > 2 * kSliceEntries && ctx.mostHelpers > 0) {
+        // Every thread takes slices of it; the last slice to finish publishes the progress.
+        auto slices = std::make_shared<Slices>();
+        slices->node = node;
+        slices->folder = std::make_shared<HeldFolder>(std::exchange(dir.fd, -1), ctx);
+        slices->names = std::move(names);
+        names = Names();
+        std::vector<Job> jobs;
+        for (qsizetype begin = 0; begin < count; begin += kSliceEntries)
+            jobs.push_back(Job{node, slices, begin, std::min(begin + kSliceEntries, count)});
+        slices->left = qsizetype(jobs.size());
+        node->pending.store(qsizetype(jobs.size()), std::memory_order_relaxed);
+        Job first = jobs.front();
+        jobs.erase(jobs.begin());
+        ctx.push(jobs);
+        return first;
     }
 
-    std::vector<std::unique_ptr<Node>> folders;
-    // Collected first, so that the folder's list is allocated once at its size.
-    std::vector<DiskEntry> &children = scratch.entries;
-    children.clear();
-    qint64 count = 0;
-    qint64 fileBytes = 0;
-    bool incomplete = false;
-    while (true) {
-        const ssize_t got = ::getdents64(dir.fd, buffer, kListingBufferBytes);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            // A listing cut short by an error is not the whole folder.
-            incomplete = true;
-            break;
-        }
-        for (ssize_t at = 0; at < got;) {
-            const auto *entry = reinterpret_cast<const struct dirent64 *>(buffer + at);
-            at += entry->d_reclen;
-            const char *raw = entry->d_name;
-            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
-                continue;
-            if (++count % kEntriesBetweenStopChecks == 0)
-                throwIfAborted(ctx);
-            struct stat st;
-            if (FileSystem::fstatat(dir.fd, node->rawPath, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                incomplete = true;
-                continue;
-            }
-            const QByteArrayView name(raw, qsizetype(std::strlen(raw)));
-            if (S_ISDIR(st.st_mode)) {
-                QByteArray path = childPath(node->rawPath, name);
-                if (ctx.isSkipped(path)) {
-                    children.push_back(DiskEntry::make(node->path, name, 0, true, false, true, modifiedNs(st), {}, false));
-                    continue;
-                }
-                auto child = std::make_unique<Node>();
-                child->parent = node;
-                child->slot = qsizetype(children.size());
-                child->ordinal = quint32(folders.size());
-                child->rawPath = std::move(path);
-                child->rawName = name.toByteArray();
-                child->entryParent = node->path;
-                child->modifiedNs = modifiedNs(st);
-                children.emplace_back();
-                folders.push_back(std::move(child));
-            } else {
-                const qint64 bytes = qint64(st.st_blocks) * 512;
-                DiskEntry file = DiskEntry::make(node->path, name, bytes, false, S_ISLNK(st.st_mode), true,
-                                                 modifiedNs(st), {}, false);
-                if (st.st_nlink > 1) {
-                    // Progress counts a file's bytes once, whichever of its links keeps them.
-                    switch (ctx.hardLinks.claim(Inode{st.st_dev, st.st_ino}, placeOf(node, quint32(count)), file)) {
-                    case HardLinks::First:
-                        fileBytes += bytes;
-                        break;
-                    case HardLinks::Better:
-                        break;
-                    case HardLinks::Later:
-                        file = file.withBytes(0);
-                        break;
-                    }
-                } else {
-                    fileBytes += bytes;
-                }
-                children.push_back(std::move(file));
-            }
-        }
+    Found found;
+    try {
+        examine(ctx, node, dir.fd, names, 0, count, found);
+    } catch (...) {
+        discard(found);
+        throw;
     }
     if (ctx.progress)
-        ctx.progress->add(count, fileBytes);
-    node->children.reserve(qsizetype(children.size()));
-    for (DiskEntry &e : children)
-        node->children.append(std::move(e));
-    children.clear();
-    node->incomplete = incomplete;
+        ctx.progress->add(found.count, found.bytes);
+    node->incomplete = node->incomplete || found.incomplete;
     node->rawPath = QByteArray();
-
-    if (folders.empty()) {
+    if (found.folders.empty()) {
         complete(ctx, node);
-        return nullptr;
+        return {};
     }
     // Subfolders open relative to this folder while the scan can hold it open.
     if (ctx.heldFolders.load(std::memory_order_relaxed) < ctx.folderBudget) {
         const auto held = std::make_shared<HeldFolder>(std::exchange(dir.fd, -1), ctx);
-        for (auto &child : folders)
-            child->parentFolder = held;
+        for (Job &job : found.folders)
+            job.node->parentFolder = held;
     }
-    for (auto &child : folders)
-        child->path = child->entryParent.child(child->rawName);
-    node->entrySlots = node->children.data();
-    node->pending.store(qsizetype(folders.size()), std::memory_order_relaxed);
-    Node *next = folders.front().release();
-    if (folders.size() > 1)
-        ctx.push(folders);
+    node->pending.store(qsizetype(found.folders.size()), std::memory_order_relaxed);
+    return queueFolders(ctx, found);
+}
+
+// Examines one slice of a large folder. Throws only before anything is published.
+Job examineSlice(Context &ctx, const Job &job)
+{
+    throwIfAborted(ctx);
+    Slices &slices = *job.slices;
+    Node *node = job.node;
+    Found found;
+    try {
+        examine(ctx, node, slices.folder->fd, slices.names, job.begin, job.end, found);
+    } catch (...) {
+        discard(found);
+        throw;
+    }
+    if (found.incomplete)
+        node->incomplete = true;
+    slices.count += found.count;
+    slices.bytes += found.bytes;
+    // The subfolders count before this slice stops counting, so the folder cannot be
+    // assembled in between.
+    for (Job &f : found.folders)
+        f.node->parentFolder = slices.folder;
+    node->pending.fetch_add(qsizetype(found.folders.size()), std::memory_order_relaxed);
+    Job next = queueFolders(ctx, found);
+    if (slices.left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (ctx.progress)
+            ctx.progress->add(slices.count, slices.bytes);
+        node->rawPath = QByteArray();
+    }
+    finishPart(ctx, node);
     return next;
 }
 
 // The entry of a folder whose subfolders are all measured.
 DiskEntry assemble(const Context &ctx, Node &node)
 {
+    // Names whose status could not be read left empty slots.
+    node.children.removeIf([](const DiskEntry &e) { return e.isNull(); });
     qint64 total = 0;
     bool incomplete = node.incomplete;
     for (const DiskEntry &c : std::as_const(node.children)) {
@@ -427,18 +572,8 @@ void complete(Context &ctx, Node *node)
             ctx.finish(std::move(entry));
             return;
         }
-        parent->entrySlots[slot] = std::move(entry);
+        parent->listed[slot] = std::move(entry);
         node = parent->pending.fetch_sub(1, std::memory_order_acq_rel) == 1 ? parent : nullptr;
-    }
-}
-
-// Frees a node of a failed scan, and every parent left with nothing more to wait for.
-void drop(Node *node)
-{
-    while (node) {
-        Node *parent = node->parent;
-        delete node;
-        node = parent && parent->pending.fetch_sub(1, std::memory_order_acq_rel) == 1 ? parent : nullptr;
     }
 }
 
@@ -460,29 +595,30 @@ void Context::fail(std::exception_ptr e)
     wake.notify_all();
 }
 
+// Gives up a job that will not run: its folder, or its slice of one.
+void abandon(const Job &job)
+{
+    if (job.slices)
+        release(job.node);
+    else
+        drop(job.node);
+}
+
 void work(Context &ctx);
 
-void Context::push(std::vector<std::unique_ptr<Node>> &nodes)
+void Context::push(std::vector<Job> &jobs)
 {
-    std::vector<Node *> dropped;
+    if (jobs.empty())
+        return;
+    bool abandoned = false;
     {
         std::lock_guard lock(mutex);
         if (finished) {
-            for (auto &n : nodes) {
-                if (n)
-                    dropped.push_back(n.release());
-            }
+            abandoned = true;
         } else {
             // Reversed, so that the first listed is taken first.
-            size_t pushed = 0;
-            queue.reserve(queue.size() + nodes.size());
-            for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-                if (*it) {
-                    queue.push_back(it->release());
-                    ++pushed;
-                }
-            }
-            const size_t waiting = std::min(size_t(idle), pushed);
+            queue.insert(queue.end(), jobs.rbegin(), jobs.rend());
+            const size_t waiting = std::min(size_t(idle), jobs.size());
             for (size_t i = 0; i < waiting; ++i)
                 wake.notify_one();
             // More threads only while there is more work than threads to take it.
@@ -495,11 +631,14 @@ void Context::push(std::vector<std::unique_ptr<Node>> &nodes)
             }
         }
     }
-    for (Node *n : dropped)
-        drop(n);
+    if (abandoned) {
+        for (const Job &job : jobs)
+            abandon(job);
+    }
+    jobs.clear();
 }
 
-Node *Context::next()
+Job Context::next()
 {
     std::unique_lock lock(mutex);
     while (queue.empty() && !finished) {
@@ -508,23 +647,23 @@ Node *Context::next()
         --idle;
     }
     if (finished)
-        return nullptr;
-    Node *node = queue.back();
+        return {};
+    Job job = std::move(queue.back());
     queue.pop_back();
-    return node;
+    return job;
 }
 
 void work(Context &ctx)
 {
     Scratch scratch;
-    while (Node *node = ctx.next()) {
-        while (node) {
+    while (Job job = ctx.next()) {
+        while (job) {
             try {
-                node = listFolder(ctx, node, scratch);
+                job = job.slices ? examineSlice(ctx, job) : listFolder(ctx, job.node, scratch);
             } catch (...) {
                 ctx.fail(std::current_exception());
-                drop(node);
-                node = nullptr;
+                abandon(job);
+                job = {};
             }
         }
     }
@@ -553,19 +692,18 @@ DiskEntry walk(Context &ctx, const struct stat &rootInfo)
     root->rawPath = QFile::encodeName(ctx.root);
     root->path = DiskEntry::ParentPath(ctx.root);
     root->modifiedNs = modifiedNs(rootInfo);
-
     ctx.mostHelpers = usableCores() - 1;
     ctx.folderBudget = folderBudget();
 
     // The caller's thread starts with the root and then serves the queue like the helpers.
     {
         std::lock_guard lock(ctx.mutex);
-        ctx.queue.push_back(root.release());
+        ctx.queue.push_back(Job{root.release(), {}, 0, 0});
     }
     work(ctx);
 
     std::vector<std::thread> helpers;
-    std::vector<Node *> left;
+    std::vector<Job> left;
     {
         std::lock_guard lock(ctx.mutex);
         helpers.swap(ctx.helpers);
@@ -576,8 +714,8 @@ DiskEntry walk(Context &ctx, const struct stat &rootInfo)
         std::lock_guard lock(ctx.mutex);
         left.swap(ctx.queue);
     }
-    for (Node *n : left)
-        drop(n);
+    for (const Job &job : left)
+        abandon(job);
     if (ctx.error)
         std::rethrow_exception(ctx.error);
     const QList<DiskEntry> displaced = ctx.hardLinks.displaced();

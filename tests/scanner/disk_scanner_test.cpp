@@ -305,13 +305,23 @@ TEST(DiskScanner, ParallelScanEqualsSequentialWalkEveryTime)
     expectInvariants(expected);
 }
 
-TEST(DiskScanner, LargeFolderOfEqualSizesSortsLikeTheComparator)
+TEST(DiskScanner, LargeFolderEqualsSequentialWalk)
 {
+    // Large enough to be examined in slices by several threads: mostly empty files (so names
+    // decide the order), subfolders among them, and hard links between the two.
     FixtureTree t;
     const QByteArray folder = QFile::encodeName(t.mkdir(QStringLiteral("big")));
     const char *const stems[] = {"file", "File", "img ", "Ärger", "report-", "x"};
     for (int i = 0; i < 20000; ++i) {
         const QByteArray name = folder + '/' + stems[i % 6] + QByteArray::number(i * 7919 % 20011);
+        if (i % 400 == 0) {
+            ASSERT_EQ(::mkdir(name.constData(), 0755), 0);
+            rawFile(name + "/inside", 5000);
+            if (i > 0) {
+                ASSERT_EQ(::link((name + "/inside").constData(), (folder + "/link" + QByteArray::number(i)).constData()), 0);
+            }
+            continue;
+        }
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ::close(fd);
@@ -319,9 +329,23 @@ TEST(DiskScanner, LargeFolderOfEqualSizesSortsLikeTheComparator)
     const PlatformProfile profile = profileFor(t);
     SequentialWalk sequential;
     const DiskEntry expected = sequential.scan(t.path(QStringLiteral("big")));
-    const DiskEntry scanned = DiskScanner::scan(t.path(QStringLiteral("big")), nullptr, {}, &profile);
-    EXPECT_EQ(scanned.children().size(), 20000);
-    EXPECT_TRUE(DiskEntry::identical(scanned, expected));
+    for (int run = 0; run < 3; ++run) {
+        ScanProgress progress;
+        const DiskEntry scanned = DiskScanner::scan(t.path(QStringLiteral("big")), &progress, {}, &profile);
+        EXPECT_EQ(scanned.children().size(), 20049);
+        ASSERT_TRUE(DiskEntry::identical(scanned, expected)) << "run " << run;
+        EXPECT_EQ(progress.items(), sequential.items);
+        EXPECT_EQ(progress.bytes(), scanned.bytes());
+    }
+
+    // An entry whose status fails is left out there too.
+    FileSystem::FaultScope faults;
+    faults.fail(t.path(QStringLiteral("big/x19584")), EIO, FileSystem::Stat); // made at i = 5
+    const DiskEntry without = DiskScanner::scan(t.path(QStringLiteral("big")), nullptr, {}, &profile);
+    EXPECT_EQ(without.children().size(), 20048);
+    EXPECT_TRUE(without.incomplete());
+    EXPECT_TRUE(childAt(without, {"x19584"}).isNull());
+    EXPECT_FALSE(childAt(expected, {"x19584"}).isNull());
 }
 
 TEST(DiskScanner, CancellationNeverReturnsAPartialTree)
