@@ -1,5 +1,6 @@
 // Times vellumo-scan-bench, gdu and du on the same path in one run, as whole processes:
-// wall time from start to exit and peak resident memory (from wait4). The runs rotate through
+// wall time from start to exit, processor time (user + system) and peak resident memory
+// (from wait4). The runs rotate through
 // the three so that none always goes first; one du run before them warms the cache.
 //
 //   vellumo-scan-compare PATH [--runs N]
@@ -26,6 +27,7 @@ struct Tool {
     std::string label;
     std::vector<std::string> argv;
     std::vector<double> seconds;
+    std::vector<double> cpuSeconds; // user + system
     long peakKiB = 0;
     std::string output;
 };
@@ -68,6 +70,8 @@ bool run(Tool &tool)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     tool.seconds.push_back(seconds);
+    const auto toSeconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    tool.cpuSeconds.push_back(toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime));
     tool.peakKiB = std::max(tool.peakKiB, usage.ru_maxrss);
     tool.output = output;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -101,6 +105,11 @@ std::string lastLine(const std::string &text)
     return nl == std::string::npos ? t : t.substr(nl + 1);
 }
 
+std::string firstLine(const std::string &text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -124,11 +133,11 @@ int main(int argc, char **argv)
     }
 
     std::vector<Tool> tools = {
-        {"vellumo-scan-bench", {besideMe("vellumo-scan-bench"), path}, {}, 0, {}},
-        {"gdu -n -p", {"gdu", "-n", "-p", path}, {}, 0, {}},
-        {"du -s", {"du", "-s", path}, {}, 0, {}},
+        {"vellumo-scan-bench", {besideMe("vellumo-scan-bench"), path}, {}, {}, 0, {}},
+        {"gdu -n -p", {"gdu", "-n", "-p", path}, {}, {}, 0, {}},
+        {"du -s", {"du", "-s", path}, {}, {}, 0, {}},
     };
-    Tool warmup{"warm-up", {"du", "-s", path}, {}, 0, {}};
+    Tool warmup{"warm-up", {"du", "-s", path}, {}, {}, 0, {}};
     if (!run(warmup)) {
         std::fprintf(stderr, "vellumo-scan-compare: du -s %s failed\n", path.c_str());
         return 1;
@@ -144,17 +153,19 @@ int main(int argc, char **argv)
     }
 
     std::printf("path %s, %d runs each, %ld cores\n", path.c_str(), runs, ::sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("%-20s %12s %10s %10s %12s\n", "program", "median s", "min s", "max s", "peak MiB");
+    std::printf("%-20s %10s %8s %8s %12s %10s\n", "program", "median s", "min s", "max s", "median CPU s",
+                "peak MiB");
     for (const Tool &t : tools) {
-        std::printf("%-20s %12.3f %10.3f %10.3f %12.1f\n", t.label.c_str(), median(t.seconds),
+        std::printf("%-20s %10.3f %8.3f %8.3f %12.3f %10.1f\n", t.label.c_str(), median(t.seconds),
                     *std::min_element(t.seconds.begin(), t.seconds.end()),
-                    *std::max_element(t.seconds.begin(), t.seconds.end()), double(t.peakKiB) / 1024.0);
+                    *std::max_element(t.seconds.begin(), t.seconds.end()), median(t.cpuSeconds),
+                    double(t.peakKiB) / 1024.0);
     }
     const double ours = median(tools[0].seconds);
     std::printf("vellumo / gdu = %.2f   vellumo / du = %.2f\n", ours / median(tools[1].seconds),
                 ours / median(tools[2].seconds));
     std::printf("vellumo-scan-bench: %s\n", lastLine(tools[0].output).c_str());
     std::printf("du -s:              %s\n", lastLine(tools[2].output).c_str());
-    std::printf("gdu -n -p:          %s\n", lastLine(tools[1].output).c_str());
+    std::printf("gdu -n -p:          %s\n", firstLine(tools[1].output).c_str());
     return 0;
 }

@@ -8,9 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <mutex>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <unordered_set>
@@ -145,7 +144,7 @@ struct DiskEntry::ParentPath::Node {
     const char *text() const { return reinterpret_cast<const char *>(this + 1); }
 };
 
-// The entry itself, with its UTF-8 name stored right after it: one allocation per file.
+// The entry itself, with its UTF-8 name stored right after it, carved in one piece.
 struct DiskEntry::Data {
     using Flag = quint32;
     static constexpr Flag Directory = 1u << 28;
@@ -205,12 +204,6 @@ void appendSegment(QByteArray &out, QByteArrayView segment)
     out.append(segment);
 }
 
-} // namespace
-
-// ---- ParentPath ----
-
-namespace {
-
 const DiskEntry::ParentPath::Node *retain(const DiskEntry::ParentPath::Node *n)
 {
     if (n)
@@ -244,10 +237,6 @@ QByteArray chainText(const DiskEntry::ParentPath::Node *n, QByteArrayView leaf)
         appendSegment(out, leaf);
     return out;
 }
-
-} // namespace
-
-namespace {
 
 const DiskEntry::ParentPath::Node *newPathNode(const DiskEntry::ParentPath::Node *parent, QByteArrayView text)
 {
@@ -290,8 +279,6 @@ QString DiskEntry::ParentPath::path() const
 {
     return n ? decodeUtf8(chainText(n, QByteArrayView())) : QString();
 }
-
-// ---- DiskEntry ----
 
 DiskEntry DiskEntry::make(const ParentPath &parent, QByteArrayView utf8Name, qint64 bytes, bool isDirectory,
                           bool isSymbolicLink, bool hasModified, qint64 modifiedNs, QList<DiskEntry> children,

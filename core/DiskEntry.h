@@ -31,12 +31,13 @@ public:
         ParentPath &operator=(ParentPath other) noexcept;
         ~ParentPath();
 
-        // The folder named utf8Name (valid UTF-8) inside this one.
+        // The folder of this name inside this one; bytes that are not UTF-8 are repaired
+        // (U+FFFD), as in entries' names.
         ParentPath child(QByteArrayView utf8Name) const;
         bool isNull() const { return !n; }
         QString path() const;
 
-        struct Node;
+        struct Node; // defined and used by DiskEntry.cpp only
 
     private:
         friend class DiskEntry;
@@ -58,7 +59,8 @@ public:
     static DiskEntry make(const QString &parentPath, const QString &name, qint64 bytes, bool isDirectory,
                           bool isSymbolicLink, bool hasModified, qint64 modifiedNs, QList<DiskEntry> children,
                           bool incomplete);
-    // The same with a shared parent and a name already in UTF-8 (must be valid UTF-8).
+    // The same with a shared parent and the name's bytes as the file system gives them;
+    // bytes that are not UTF-8 are repaired (U+FFFD).
     static DiskEntry make(const ParentPath &parent, QByteArrayView utf8Name, qint64 bytes, bool isDirectory,
                           bool isSymbolicLink, bool hasModified, qint64 modifiedNs, QList<DiskEntry> children,
                           bool incomplete);

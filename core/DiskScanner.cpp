@@ -150,7 +150,6 @@ struct Names {
 
 // A large folder examined in slices: what the slices share.
 struct Slices {
-    Node *node = nullptr;
     std::shared_ptr<HeldFolder> folder;
     Names names;
     std::atomic<qsizetype> left{0};
@@ -462,7 +461,6 @@ Job listFolder(Context &ctx, Node *node, Scratch &scratch)
     if (count > 2 * kSliceEntries && ctx.mostHelpers > 0) {
         // Every thread takes slices of it; the last slice to finish publishes the progress.
         auto slices = std::make_shared<Slices>();
-        slices->node = node;
         slices->folder = std::make_shared<HeldFolder>(std::exchange(dir.fd, -1), ctx);
         slices->names = std::move(names);
         names = Names();
