@@ -144,7 +144,7 @@ struct DiskEntry::ParentPath::Node {
     const char *text() const { return reinterpret_cast<const char *>(this + 1); }
 };
 
-// The entry itself, with its UTF-8 name stored right after it, carved in one piece.
+// The entry itself, with its UTF-8 name stored right after it, carved as one.
 struct DiskEntry::Data {
     using Flag = quint32;
     static constexpr Flag Directory = 1u << 28;

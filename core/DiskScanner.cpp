@@ -238,7 +238,7 @@ QByteArray childPath(const QByteArray &parent, QByteArrayView name)
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// A path longer than PATH_MAX is opened piece by piece.
+// A path longer than PATH_MAX is opened a stretch at a time.
 int openPath(const QByteArray &path)
 {
     if (path.size() < PATH_MAX)
@@ -257,8 +257,8 @@ int openPath(const QByteArray &path)
             }
         }
         const bool last = end == path.size();
-        const QByteArray piece = path.mid(start, end - start);
-        const int next = ::openat(dir, piece.constData(), last ? kFolderFlags : O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const QByteArray stretch = path.mid(start, end - start);
+        const int next = ::openat(dir, stretch.constData(), last ? kFolderFlags : O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (dir != AT_FDCWD)
             ::close(dir);
         if (next < 0 || last)

@@ -366,7 +366,7 @@ TEST(DiskScanner, CancellationNeverReturnsAPartialTree)
         std::atomic<bool> done{false};
         // Stops the scan once it has listed a few folders, wherever it is then.
         std::thread stopper([&] {
-            while (!done.load() && progress.items() < 20 + attempt * 40)
+            while (!done.load() && progress.items() < 20 + (attempt % 10) * 40)
                 std::this_thread::yield();
             stop.request_stop();
         });

@@ -87,7 +87,7 @@ TEST(NameOrder, HardCasesTable)
             EXPECT_EQ(TextOrder::localizedStandardCompareUtf8(x, y), expected) << x << " | " << y;
         }
     }
-    // A run of digits longer than the collator takes in one piece.
+    // A run of digits longer than the collator takes at once.
     const QString longRun = QString(300, QLatin1Char('7'));
     EXPECT_EQ(TextOrder::localizedStandardCompare(longRun + "1", longRun + "2"), reference(longRun + "1", longRun + "2"));
 }
