@@ -1,5 +1,7 @@
 #include "MainView.h"
 
+#include "LargeFileSetting.h"
+
 #include "SettingsStore.h"
 #include "SidebarView.h"
 #include "Style.h"
@@ -23,7 +25,6 @@
 
 namespace {
 
-const QString kLargeFileKey = QStringLiteral("largeFileThresholdMB");
 
 QString buttonStyle(bool prominent, const QColor &accent)
 {
@@ -161,7 +162,7 @@ MainView::MainView(AppModel &model, const ShellServices &services, SettingsStore
     connect(&m_model, &AppModel::showReviewChanged, this, [this] { syncSheet(m_model.showReview(), m_reviewSheet, true); });
     connect(&m_model, &AppModel::showUninstallChanged, this, [this] { syncSheet(m_model.showUninstall(), m_uninstallSheet, false); });
     connect(&m_settings, &SettingsStore::changed, this, [this](const QString &key) {
-        if (key == kLargeFileKey)
+        if (key == LargeFileSetting::key)
             schedule();
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -313,7 +314,7 @@ void MainView::didBecomeActive()
 qint64 MainView::largeMegabytes() const
 {
     // A value of another type reads as the default, as a bound setting would.
-    return m_settings.integerValue(kLargeFileKey).value_or(100);
+    return m_settings.integerValue(LargeFileSetting::key).value_or(LargeFileSetting::defaultMegabytes);
 }
 
 QString MainView::titleText() const { return m_title->text(); }

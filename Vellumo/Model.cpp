@@ -1,5 +1,6 @@
 #include "Model.h"
 
+#include "LargeFileSetting.h"
 #include "Permissions.h"
 #include "VolumeInfo.h"
 
@@ -27,16 +28,6 @@ const PageInfo kPages[] = {
     {Page::cleanup, "Clean up"},           {Page::explorer, "File explorer"},    {Page::large, "Large files"},
     {Page::find, "Find files"},
 };
-
-// The large-file threshold as the settings hold it: whole megabytes, 100 when absent or
-// below 1, at most 1,000,000.
-qint64 standardLargeFileThreshold()
-{
-    qint64 mb = SettingsStore::standard().integerValue(QStringLiteral("largeFileThresholdMB")).value_or(0);
-    if (mb < 1)
-        mb = 100;
-    return qMin<qint64>(mb, 1000000) * 1000000;
-}
 
 } // namespace
 
@@ -83,7 +74,7 @@ AppModel::Environment AppModel::Environment::standard()
         return std::pair<qint64, qint64>(v.capacity, v.available);
     };
     env.hasFullDiskAccess = [](const QString &homeFolder) { return Permissions::hasFullDiskAccess(homeFolder); };
-    env.largeFileThresholdBytes = &standardLargeFileThreshold;
+    env.largeFileThresholdBytes = [] { return LargeFileSetting::thresholdBytes(SettingsStore::standard()); };
     env.scanTrash = [](const QString &path, std::stop_token stop) { return DiskScanner::scan(path, nullptr, stop); };
     env.chooseFolderPanel = &ScanPanels::chooseFolder;
     env.chooseApplicationPanel = &ScanPanels::chooseApplication;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ByteCountFormatter.h"
+#include "LargeFileSetting.h"
 #include "Model.h"
 #include "StorageAlerts.h"
 
@@ -58,9 +58,7 @@ struct ShellServices {
     // Opens (or raises) the settings window on a pane.
     std::function<void(SettingsPane pane)> openSettings = [](SettingsPane) {};
     // The large-file threshold label of a setting in megabytes ("100 MB").
-    std::function<QString(qint64 megabytes)> largeFileLabel = [](qint64 megabytes) {
-        return ByteCountFormatter::file(qBound(qint64(1), megabytes, qint64(1000000)) * 1000000);
-    };
+    std::function<QString(qint64 megabytes)> largeFileLabel = &LargeFileSetting::label;
 
     // ---- theme ----
     std::function<ThemeColors()> theme = &ThemeColors::fallback;

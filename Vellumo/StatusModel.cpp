@@ -1,5 +1,8 @@
 #include "StatusModel.h"
 
+#include "LargeFileSetting.h"
+#include "SettingsStore.h"
+#include "Spotlight.h"
 #include "StorageAlertMonitor.h"
 #include "StorageAlerts.h"
 
@@ -36,8 +39,10 @@ StatusModel::Services StatusModel::defaultServices()
     s.sample = [](std::stop_token stop) { return ResourceMonitor::sample(std::move(stop)); };
     s.readVolume = [] { return VolumeInfo::readHomeVolumeCapacity(); };
     s.loginItem = std::make_shared<XdgAutostartLoginItem>();
-    // The large-file query and its threshold setting are wired in by the app.
-    s.largeFileThreshold = [] { return qint64(100'000'000); };
+    s.largeFileQuery = [](const QString &folder, qint64 minimumBytes, int limit) {
+        return Spotlight::spotlightLargeFiles(folder, minimumBytes, limit);
+    };
+    s.largeFileThreshold = [] { return LargeFileSetting::thresholdBytes(SettingsStore::standard()); };
     s.evaluateAlerts = [](qint64 capacity, qint64 available) { StorageAlertMonitor::shared().evaluate(capacity, available); };
     s.isAlertTriggered = [](qint64 capacity, qint64 available) {
         return StorageAlerts::isTriggered(StorageAlertMonitor::shared().rule(), capacity, available);
