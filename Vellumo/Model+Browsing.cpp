@@ -1,27 +1,252 @@
-// Navigation and the derived views of the browser pages. Filled in by the browsing flow;
-// until then every view is empty.
+// Navigation and the derived views of the browser pages. Everything here is computed from
+// the model's stored state on each call; nothing is cached.
 #include "Model.h"
 
-std::optional<DiskEntry> AppModel::currentFolder() const { return std::nullopt; }
+#include "FileKind.h"
+#include "ModelTasks.h"
+#include "Paths.h"
+#include "PlatformProfile.h"
+#include "TrashPolicy.h"
 
-void AppModel::open(const DiskEntry &) {}
+#include <QDir>
 
-void AppModel::goBack(qsizetype) {}
+namespace {
 
-QList<DiskEntry> AppModel::visibleEntries() const { return {}; }
+bool isHiddenName(const QString &path) { return Paths::lastComponent(path).startsWith(QLatin1Char('.')); }
 
-QList<DiskEntry> AppModel::selectedEntries() const { return {}; }
+} // namespace
 
-QString AppModel::viewTitle() const { return QString(); }
+const PlatformProfile &ModelTasks::profileFor(const QString &home)
+{
+    static std::optional<PlatformProfile> cached;
+    if (!cached || cached->home != Paths::standardized(home))
+        cached = Paths::standardized(home) == Paths::standardized(QDir::homePath()) ? PlatformProfile::current()
+                                                                                       : PlatformProfile::linux(home);
+    return *cached;
+}
 
-std::optional<qint64> AppModel::viewBytes() const { return std::nullopt; }
+std::optional<InstalledApplication> AppModel::selectedApplication() const
+{
+    for (const InstalledApplication &app : m_applications)
+        if (app.path == m_applicationID)
+            return app;
+    return std::nullopt;
+}
 
-QString AppModel::displayName(const QString &) const { return QString(); }
+std::optional<DiskEntry> AppModel::currentFolder() const
+{
+    if (!m_trail.isEmpty())
+        return m_trail.last();
+    return m_root;
+}
 
-QString AppModel::areaTitle(const QString &) const { return QString(); }
+void AppModel::open(const DiskEntry &entry)
+{
+    if (!entry.isDirectory())
+        return;
+    QList<DiskEntry> trail = activeTrail();
+    trail.append(entry);
+    setActiveTrail(std::move(trail));
+    setSelected({});
+    setSearch(QString());
+}
 
-bool AppModel::canRemove(const DiskEntry &) const { return false; }
+void AppModel::goBack(qsizetype keep)
+{
+    setActiveTrail(activeTrail().mid(0, qMax<qsizetype>(keep, 0)));
+    setSelected({});
+    setSearch(QString());
+}
 
-QString AppModel::applicationHint() const { return QString(); }
+QList<DiskEntry> AppModel::visibleEntries() const
+{
+    QList<DiskEntry> base;
+    switch (m_page) {
+    case Page::find:
+        return m_findResults;
+    case Page::applications:
+        if (!m_applicationTrail.isEmpty()) {
+            base = m_applicationTrail.last().children();
+        } else {
+            const auto report = m_applicationReports.constFind(m_applicationID);
+            if (report != m_applicationReports.constEnd())
+                for (const ApplicationArea &area : report->areas)
+                    base.append(area.tree);
+        }
+        break;
+    case Page::cleanup:
+        if (!m_cleanupTrail.isEmpty()) {
+            base = m_cleanupTrail.last().children();
+        } else {
+            for (const JunkGroup &group : m_groups) {
+                if (group.id == m_groupID) {
+                    base = group.entries;
+                    break;
+                }
+            }
+        }
+        break;
+    case Page::large:
+        base = largeFiles();
+        if (m_largeKind) {
+            QList<DiskEntry> ofKind;
+            for (const DiskEntry &e : std::as_const(base))
+                if (FileKinds::of(e.path()) == *m_largeKind)
+                    ofKind.append(e);
+            base = std::move(ofKind);
+        }
+        break;
+    case Page::explorer:
+    case Page::overview:
+    case Page::activity:
+        if (const std::optional<DiskEntry> folder = currentFolder())
+            base = folder->children();
+        break;
+    }
 
-std::optional<InstalledApplication> AppModel::selectedApplication() const { return std::nullopt; }
+    QList<DiskEntry> visible;
+    visible.reserve(base.size());
+    for (const DiskEntry &e : std::as_const(base)) {
+        if (!m_showHidden && isHiddenName(e.path()))
+            continue;
+        // The filter is used as typed, not trimmed.
+        if (!m_search.isEmpty() && !e.name().contains(m_search, Qt::CaseInsensitive)
+            && !displayName(e.path()).contains(m_search, Qt::CaseInsensitive))
+            continue;
+        visible.append(e);
+    }
+    return visible;
+}
+
+QList<DiskEntry> AppModel::selectedEntries() const
+{
+    QList<DiskEntry> chosen;
+    if (m_selected.isEmpty())
+        return chosen;
+    for (const DiskEntry &e : visibleEntries())
+        if (m_selected.contains(e.path()))
+            chosen.append(e);
+    return chosen;
+}
+
+QString AppModel::viewTitle() const
+{
+    switch (m_page) {
+    case Page::cleanup:
+        return m_groupID;
+    case Page::applications:
+        if (const std::optional<InstalledApplication> app = selectedApplication())
+            return app->name;
+        return QStringLiteral("Application data");
+    default:
+        return m_root ? Paths::lastComponent(m_root->path()) : QStringLiteral("Folder");
+    }
+}
+
+std::optional<qint64> AppModel::viewBytes() const
+{
+    const QList<DiskEntry> &trail = activeTrail();
+    if (!trail.isEmpty())
+        return trail.last().bytes();
+    switch (m_page) {
+    case Page::applications: {
+        const auto report = m_applicationReports.constFind(m_applicationID);
+        if (report == m_applicationReports.constEnd())
+            return std::nullopt;
+        return report->totalBytes();
+    }
+    case Page::cleanup:
+        for (const JunkGroup &group : m_groups)
+            if (group.id == m_groupID)
+                return group.bytes();
+        return std::nullopt;
+    default:
+        if (m_root)
+            return m_root->bytes();
+        return std::nullopt;
+    }
+}
+
+std::optional<ScanSummary> AppModel::viewSummary() const
+{
+    switch (m_page) {
+    case Page::applications: {
+        const auto report = m_applicationReports.constFind(m_applicationID);
+        if (report == m_applicationReports.constEnd())
+            return std::nullopt;
+        QList<ApplicationReport> others;
+        for (const ApplicationReport &r : m_applicationReports)
+            if (r.application.path != report->application.path)
+                others.append(r);
+        return ScanSummary::applicationSummary(*report, others);
+    }
+    case Page::large:
+        return ScanSummary::largeFilesSummary(largeFiles());
+    case Page::explorer:
+        if (const std::optional<DiskEntry> folder = currentFolder())
+            return ScanSummary::folderSummary(*folder, 4);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+QString AppModel::displayName(const QString &path) const
+{
+    if (m_page == Page::applications) {
+        const auto report = m_applicationReports.constFind(m_applicationID);
+        if (report != m_applicationReports.constEnd()) {
+            const auto name = report->extensionNames.constFind(path);
+            if (name != report->extensionNames.constEnd())
+                return *name;
+            for (const ApplicationArea &area : report->areas)
+                if (area.tree.path() == path)
+                    return area.location.title;
+        }
+    }
+    return Paths::lastComponent(path);
+}
+
+QString AppModel::areaTitle(const QString &path) const
+{
+    if (m_page == Page::applications) {
+        const auto report = m_applicationReports.constFind(m_applicationID);
+        if (report != m_applicationReports.constEnd()) {
+            if (const std::optional<ApplicationDataKind> kind = report->dataKind(path)) {
+                QString caption = ApplicationDataKinds::title(*kind);
+                const std::optional<ApplicationArea> area = report->areaContaining(path);
+                if (area && area->location.inferred)
+                    caption += QStringLiteral(" · name match; verify ownership");
+                return caption + QStringLiteral(" · ") + Paths::lastComponent(path);
+            }
+        }
+    }
+    return Paths::parent(path);
+}
+
+bool AppModel::canRemove(const DiskEntry &entry) const
+{
+    if (!TrashPolicy::allowsTrash(entry.path(), ModelTasks::profileFor(m_env.home)))
+        return false;
+    if (!entry.isDirectory())
+        return true;
+    for (const ApplicationReport &report : m_applicationReports)
+        for (const ApplicationArea &area : report.areas)
+            if (area.tree.path() == entry.path())
+                return false;
+    return true;
+}
+
+QString AppModel::applicationHint() const
+{
+    const QString topLevel = QStringLiteral("Open a folder to inspect individual files. Totals cover detected "
+                                            "locations only; name-matched folders need review.");
+    const auto report = m_applicationReports.constFind(m_applicationID);
+    if (report == m_applicationReports.constEnd())
+        return QStringLiteral("Choose an app and analyze its local disk usage. This measures storage, not memory or CPU.");
+    if (m_applicationTrail.isEmpty())
+        return topLevel;
+    if (const std::optional<ApplicationDataKind> kind = report->dataKind(m_applicationTrail.last().path()))
+        return ApplicationDataKinds::note(*kind);
+    return topLevel;
+}

@@ -6,7 +6,9 @@
 
 #include "DiskScanner.h"
 #include "PlatformProfile.h"
+#include "ScanPanels.h"
 #include "SettingsStore.h"
+#include "Telemetry.h"
 
 #include <QFile>
 
@@ -74,6 +76,12 @@ AppModel::Environment AppModel::Environment::standard()
     env.hasFullDiskAccess = [](const QString &homeFolder) { return Permissions::hasFullDiskAccess(homeFolder); };
     env.largeFileThresholdBytes = [] { return LargeFileSetting::thresholdBytes(SettingsStore::standard()); };
     env.scanTrash = [](const QString &path, std::stop_token stop) { return DiskScanner::scan(path, nullptr, stop); };
+    env.chooseFolderPanel = &ScanPanels::chooseFolder;
+    env.chooseApplicationPanel = &ScanPanels::chooseApplication;
+    env.protectedDataPrompt = &ScanPanels::askProtectedData;
+    env.trackJunkScanned = [](int categories, qint64 reclaimable) {
+        Telemetry::shared().track(TelemetryEvent::junkScanned(categories, reclaimable));
+    };
     return env;
 }
 

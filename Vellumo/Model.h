@@ -4,9 +4,11 @@
 #include "CleanupTypes.h"
 #include "DiskEntry.h"
 #include "ScanProgress.h"
+#include "ScanSummary.h"
 #include "Tasks.h"
 #include "Toast.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -62,6 +64,39 @@ public:
         std::function<qint64()> largeFileThresholdBytes;
         // Measures the Trash folder (off the GUI thread).
         std::function<DiskEntry(const QString &path, std::stop_token stop)> scanTrash;
+
+        // ---- scans and find (run off the GUI thread); an empty hook uses the app's own engine ----
+        std::function<DiskEntry(const QString &path, ScanProgress *progress, std::stop_token stop)> scanFolder;
+        std::function<CleanupResult(const QString &home, const QDateTime &now, ScanProgress *progress,
+                                    std::stop_token stop)>
+            scanCleanup;
+        std::function<QList<InstalledApplication>(std::stop_token stop)> installedApplications;
+        std::function<ApplicationReport(const InstalledApplication &application, const QString &home,
+                                        bool includeContainers, ScanProgress *progress, std::stop_token stop)>
+            applicationReport;
+        std::function<QList<DiskEntry>(const QString &query, const QString &root, const QSet<QString> &excluded,
+                                       qint64 limit, std::stop_token stop)>
+            spotlightSearch;
+        using FoundBatch = std::function<void(QList<DiskEntry> batch)>;
+        std::function<void(const QString &query, const QString &root, const QSet<QString> &excluded, qint64 limit,
+                           ScanProgress *progress, const FoundBatch &onBatch, std::stop_token stop)>
+            fullWalkSearch;
+        std::function<DiskEntry(const DiskEntry &found, std::stop_token stop)> sizeFoundFolder;
+        // ---- quick reads on the GUI thread; an empty hook uses the app's own ----
+        std::function<std::optional<InstalledApplication>(const QString &bundlePath)> readApplication;
+        std::function<bool(const InstalledApplication &application, const QString &home)> hasContainer;
+        // ---- dialogs; an empty hook answers as if the user cancelled ----
+        // A folder chosen in the "Analyze folder" panel.
+        std::function<std::optional<QString>()> chooseFolderPanel;
+        // An application bundle chosen in the "Inspect application" panel.
+        std::function<std::optional<QString>()> chooseApplicationPanel;
+        // The protected-data question: 0 "Continue", 1 "Skip Protected Data",
+        // 2 "Open Full Disk Access", -1 closed without an answer.
+        std::function<int(const InstalledApplication &application)> protectedDataPrompt;
+        // Opens the Full Disk Access settings (through the app's link opener when empty).
+        std::function<void()> openFullDiskAccessSettings;
+        // The usage event of a finished clean-up scan (nothing is sent when empty).
+        std::function<void(int categories, qint64 reclaimable)> trackJunkScanned;
 
         static Environment standard();
     };
@@ -210,6 +245,7 @@ public:
     QList<DiskEntry> selectedEntries() const;
     QString viewTitle() const;
     std::optional<qint64> viewBytes() const;
+    std::optional<ScanSummary> viewSummary() const;
     QString displayName(const QString &path) const;
     QString areaTitle(const QString &path) const;
     bool canRemove(const DiskEntry &entry) const;
@@ -217,7 +253,8 @@ public:
     std::optional<InstalledApplication> selectedApplication() const;
 
     // ---- find (Model+Find.cpp) ----
-    // Runs a name search for findQuery; cancelling task abandons it.
+    // Runs a name search for findQuery. Cancelling task, or starting a newer find, abandons
+    // it: nothing of it is written afterwards.
     void find(TaskHandle task = TaskHandle());
     void appendFindBatch(const QList<DiskEntry> &batch);
     void measureFoundFolders(TaskHandle task);
@@ -283,6 +320,13 @@ signals:
     void removalMovesToTrashChanged();
 
 private:
+    // Find flow steps (Model+Find.cpp).
+    bool isCurrentFind(const TaskHandle &task) const;
+    void findByWalking(const TaskHandle &task, const QString &query, const QString &root, const QSet<QString> &excluded);
+    void findWithSpotlight(const TaskHandle &task, const QString &query, const QString &root,
+                           const QSet<QString> &excluded);
+    void measureFoundGroup(const TaskHandle &task, QList<DiskEntry> folders, qsizetype first);
+
     // Equal values are stored silently.
     template <typename T>
     void assign(T &field, const T &value, void (AppModel::*changed)())
@@ -349,4 +393,6 @@ private:
     SettingsStore &m_defaults;
 
     Environment m_env;
+    // The find whose batches and results may still be applied; older finds are dropped.
+    std::optional<TaskHandle> m_currentFind;
 };

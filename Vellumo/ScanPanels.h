@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ApplicationTypes.h"
+
+#include <QString>
+
+#include <optional>
+
+// The dialogs the scan flows ask through (the model reaches them only through its hooks).
+// Each is modal over the active window and runs its own event loop, so the app keeps drawing.
+namespace ScanPanels {
+
+// A folder to analyse, from a folder-only panel whose confirm button reads "Analyze folder";
+// none when the user cancels.
+std::optional<QString> chooseFolder();
+// An application bundle to inspect (a folder on this system), confirmed with "Inspect application".
+std::optional<QString> chooseApplication();
+// The protected-data question for an application: 0 "Continue", 1 "Skip Protected Data",
+// 2 "Open Full Disk Access", -1 when closed without an answer.
+int askProtectedData(const InstalledApplication &application);
+
+} // namespace ScanPanels
