@@ -58,10 +58,17 @@ private:
 
 // Marks its batch taken when destroyed: after it was applied, or when the event carrying it
 // was discarded without running.
-struct BatchTicket {
-    std::shared_ptr<BatchHandoff> handoff;
-    quint64 ticket;
-    ~BatchTicket() { handoff->taken(ticket); }
+class BatchTicket
+{
+public:
+    BatchTicket(std::shared_ptr<BatchHandoff> handoff, quint64 ticket) : m_handoff(std::move(handoff)), m_ticket(ticket) {}
+    BatchTicket(const BatchTicket &) = delete;
+    BatchTicket &operator=(const BatchTicket &) = delete;
+    ~BatchTicket() { m_handoff->taken(m_ticket); }
+
+private:
+    std::shared_ptr<BatchHandoff> m_handoff;
+    quint64 m_ticket;
 };
 
 } // namespace
@@ -108,7 +115,7 @@ void AppModel::findByWalking(const TaskHandle &task, const QString &query, const
     auto handoff = std::make_shared<BatchHandoff>();
     QPointer<AppModel> model(this);
     auto deliver = [model, task, handoff](QList<DiskEntry> batch, quint64 ticket) {
-        auto ticketHolder = std::make_shared<BatchTicket>(BatchTicket{handoff, ticket});
+        auto ticketHolder = std::make_shared<BatchTicket>(handoff, ticket);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [model, task, batch = std::move(batch), ticketHolder] {

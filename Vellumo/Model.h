@@ -88,7 +88,7 @@ public:
         // ---- quick reads on the GUI thread; an empty hook uses the app's own ----
         std::function<std::optional<InstalledApplication>(const QString &bundlePath)> readApplication;
         std::function<bool(const InstalledApplication &application, const QString &home)> hasContainer;
-        // ---- dialogs and outside effects; an empty hook does nothing (a dialog answers Cancel) ----
+        // ---- dialogs; an empty hook answers as if the user cancelled ----
         // A folder chosen in the "Analyze folder" panel.
         std::function<std::optional<QString>()> chooseFolderPanel;
         // An application bundle chosen in the "Inspect application" panel.
@@ -96,8 +96,9 @@ public:
         // The protected-data question: 0 "Continue", 1 "Skip Protected Data",
         // 2 "Open Full Disk Access", -1 closed without an answer.
         std::function<int(const InstalledApplication &application)> protectedDataPrompt;
+        // Opens the Full Disk Access settings (through the app's link opener when empty).
         std::function<void()> openFullDiskAccessSettings;
-        // The usage event of a finished clean-up scan.
+        // The usage event of a finished clean-up scan (nothing is sent when empty).
         std::function<void(int categories, qint64 reclaimable)> trackJunkScanned;
 
         static Environment standard();

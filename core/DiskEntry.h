@@ -1,37 +1,83 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QSet>
-#include <QSharedData>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
+#include <utility>
 
 // One measured item of the file system: a file, or a folder with the tree below it.
 // Immutable and implicitly shared: copying an entry, or a tree of a million, copies a pointer.
-// Its path is its identity. Siblings share their parent's path text, so a large tree stores
-// each path once as a name.
+// Its path is its identity. An entry stores its own name (UTF-8) and a reference to its
+// folder's path, which is itself a chain of names: a tree of any depth stores each name once,
+// and freeing one costs no stack.
 class DiskEntry
 {
 public:
+    // A folder's path as the entries listed in it share it.
+    class ParentPath
+    {
+    public:
+        // No parent: the entry's name is its whole path ("/" and relative paths).
+        ParentPath() = default;
+        // A folder given by its path; "" is no parent.
+        explicit ParentPath(const QString &folderPath);
+        ParentPath(const ParentPath &other);
+        ParentPath(ParentPath &&other) noexcept : n(std::exchange(other.n, nullptr)) {}
+        ParentPath &operator=(ParentPath other) noexcept;
+        ~ParentPath();
+
+        // The folder of this name inside this one; bytes that are not UTF-8 are repaired
+        // (U+FFFD), as in entries' names.
+        ParentPath child(QByteArrayView utf8Name) const;
+        bool isNull() const { return !n; }
+        QString path() const;
+
+        struct Node; // defined and used by DiskEntry.cpp only
+
+    private:
+        friend class DiskEntry;
+        explicit ParentPath(const Node *node) : n(node) {}
+        const Node *n = nullptr;
+    };
+
     // An empty entry (no path); only for containers that need a default value.
-    DiskEntry();
+    DiskEntry() = default;
     // Memberwise construction; path is an absolute path (the URL's path).
     DiskEntry(const QString &path, qint64 bytes, bool isDirectory, bool isSymbolicLink,
               std::optional<QDateTime> modified, QList<DiskEntry> children, bool incomplete);
-    // Construction from a parent path and a name, sharing the parent's text; modified in
-    // nanoseconds since 1970 (absent when hasModified is false). The scanners' fast path.
+    // The same from a path, with modified in nanoseconds since 1970 (absent when hasModified
+    // is false).
+    static DiskEntry fromPath(const QString &path, qint64 bytes, bool isDirectory, bool isSymbolicLink,
+                              bool hasModified, qint64 modifiedNs, QList<DiskEntry> children, bool incomplete);
+    // Construction from a parent path and a name, sharing the parent's text. The scanners'
+    // fast path.
     static DiskEntry make(const QString &parentPath, const QString &name, qint64 bytes, bool isDirectory,
                           bool isSymbolicLink, bool hasModified, qint64 modifiedNs, QList<DiskEntry> children,
                           bool incomplete);
+    // The same with a shared parent and the name's bytes as the file system gives them;
+    // bytes that are not UTF-8 are repaired (U+FFFD).
+    static DiskEntry make(const ParentPath &parent, QByteArrayView utf8Name, qint64 bytes, bool isDirectory,
+                          bool isSymbolicLink, bool hasModified, qint64 modifiedNs, QList<DiskEntry> children,
+                          bool incomplete);
+
+    DiskEntry(const DiskEntry &other) noexcept;
+    DiskEntry(DiskEntry &&other) noexcept : d(std::exchange(other.d, nullptr)) {}
+    DiskEntry &operator=(const DiskEntry &other) noexcept;
+    DiskEntry &operator=(DiskEntry &&other) noexcept;
+    ~DiskEntry();
 
     bool isNull() const { return !d; }
     QString path() const;
     QString id() const { return path(); }
     QUrl url() const { return QUrl::fromLocalFile(path()); }
     QString name() const;
+    // The name as stored, without conversion.
+    QByteArrayView utf8Name() const;
     QString parentPath() const;
     qint64 bytes() const;
     bool isDirectory() const;
@@ -47,9 +93,14 @@ public:
 
     // The one order of entries: more bytes first, then by name in the Finder's order.
     static bool bySizeThenName(const DiskEntry &a, const DiskEntry &b);
+    // A stable sort in that order.
     static void sortBySizeThenName(QList<DiskEntry> &entries);
     // The entry with every removed path pruned; none when the entry itself was removed.
     static std::optional<DiskEntry> removing(const DiskEntry &entry, const QSet<QString> &removedPaths);
+    // The tree with each of these entries (the very entries of a scanned tree) at 0 bytes, and
+    // the folders above them re-summed and re-sorted. For a scanner that learns late which link
+    // of a hard-linked file counts.
+    static DiskEntry uncounting(const DiskEntry &tree, const QList<DiskEntry> &entries);
     // Non-folder items below the entry whose bytes reach the minimum, largest first.
     static QList<DiskEntry> largeFiles(const DiskEntry &entry, qint64 minimumBytes);
     struct Counts {
@@ -68,20 +119,10 @@ public:
 
 private:
     struct Data;
-    explicit DiskEntry(Data *data);
-    QExplicitlySharedDataPointer<const Data> d;
-};
-
-struct DiskEntry::Data : QSharedData {
-    QString parent; // "" for "/" and for relative paths
-    QString name;
-    qint64 bytes = 0;
-    qint64 modifiedNs = 0;
-    QList<DiskEntry> children;
-    bool isDirectory = false;
-    bool isSymbolicLink = false;
-    bool incomplete = false;
-    bool hasModified = false;
+    explicit DiskEntry(const Data *data) : d(data) {}
+    static void release(const Data *data) noexcept;
+    bool samePath(const DiskEntry &other) const;
+    const Data *d = nullptr;
 };
 
 Q_DECLARE_TYPEINFO(DiskEntry, Q_RELOCATABLE_TYPE);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 // Text comparisons and matching used across the app, each in one place.
@@ -10,6 +11,12 @@ namespace TextOrder {
 // sorts never depend on timing. Returns <0, 0 or >0.
 int localizedStandardCompare(const QString &a, const QString &b);
 inline bool localizedStandardLess(const QString &a, const QString &b) { return localizedStandardCompare(a, b) < 0; }
+// The same for names in UTF-8 (ASCII names are compared without converting them).
+int localizedStandardCompareUtf8(QByteArrayView a, QByteArrayView b);
+// For sorting many names: 128 bits (high word first) whose order agrees with that order, so
+// that two names with different prefixes need no comparison. False when the name has none
+// (it is not ASCII); names with equal prefixes must still be compared.
+bool localizedStandardSortPrefix(QByteArrayView utf8, quint64 prefix[2]);
 
 // Plain text order: Unicode scalar values of the NFC forms.
 int plainCompare(const QString &a, const QString &b);

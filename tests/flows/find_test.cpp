@@ -254,6 +254,26 @@ struct SlowWalk {
     }
 };
 
+TEST(Find, WalkWaitsUntilItsBatchIsAppended)
+{
+    AppModel::Environment env = fakeEnvironment();
+    auto handedOver = std::make_shared<std::atomic<int>>(0);
+    env.fullWalkSearch = [handedOver](const QString &, const QString &, const QSet<QString> &, qint64, ScanProgress *,
+                                      const AppModel::Environment::FoundBatch &onBatch, std::stop_token) {
+        onBatch({fileEntry(QStringLiteral("/w/one"), 1)});
+        ++*handedOver;
+    };
+    ModelFixture f(env);
+    f.model->setFindQuery(QStringLiteral("one"));
+    f.model->setFindDeep(true);
+    f.model->find();
+    // The GUI thread is busy: the walk holds on to its batch.
+    QTest::qSleep(300);
+    EXPECT_EQ(handedOver->load(), 0);
+    ASSERT_TRUE(waitUntil([&] { return handedOver->load() == 1; }));
+    EXPECT_EQ(paths(f.model->findResults()), QStringList{QStringLiteral("/w/one")});
+}
+
 TEST(Find, CancelledWalkKeepsWhatWasAppended)
 {
     SlowWalk walk;
