@@ -1,40 +1,470 @@
-// Review, removal, uninstall and quitting. Filled in by the removal flows; until then
-// nothing is removed.
+// Review, removal, uninstall and quitting. Items are removed one at a time on the GUI thread;
+// a failure never stops the run and becomes one line of the summary.
 #include "Model.h"
 
-#include <stdexcept>
+#include "ByteCountFormatter.h"
+#include "ModelTasks.h"
+#include "NameSearch.h"
+#include "Paths.h"
+#include "PlatformProfile.h"
+#include "RemovalError.h"
+#include "Remover.h"
+#include "Trash.h"
+#include "TrashPolicy.h"
+
+#include <QPointer>
+
+#include <algorithm>
 
 namespace {
-[[noreturn]] void unavailable()
+
+// A failure is one line of the summary, whatever characters the item's name holds.
+QString oneLine(QString text)
 {
-    throw std::runtime_error("Removing items is not available in this build.");
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
 }
+
+QString failureLine(const QString &path, const QString &reason)
+{
+    return oneLine(Paths::lastComponent(path) + QStringLiteral(": ") + reason);
+}
+
+// Runs one removal operation; the error's text, or none on success.
+std::optional<QString> attempt(const AppModel::RemovalOperation &operation, const QString &path)
+{
+    try {
+        operation(path);
+        return std::nullopt;
+    } catch (const RemovalError &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return Tasks::describe(e);
+    } catch (...) {
+        return QStringLiteral("The item couldn’t be removed");
+    }
+}
+
+struct RunResult {
+    QSet<QString> removed;
+    QStringList failures;
+    qint64 bytes = 0; // of the removed items
+};
+
+// Removes the items one at a time, in order; a refused or failed item becomes one line and
+// the run goes on.
+template <typename Refused, typename FailureText>
+RunResult removeEach(const QList<DiskEntry> &items, const AppModel::RemovalOperation &operation, Refused refused,
+                     FailureText failureText)
+{
+    RunResult run;
+    for (const DiskEntry &item : items) {
+        if (refused(item)) {
+            run.failures.append(failureLine(item.path(), QStringLiteral("protected location")));
+            continue;
+        }
+        if (const std::optional<QString> error = attempt(operation, item.path()))
+            run.failures.append(oneLine(failureText(item, *error)));
+        else
+            run.removed.insert(item.path());
+    }
+    for (const DiskEntry &item : items)
+        if (run.removed.contains(item.path()))
+            run.bytes += item.bytes();
+    return run;
+}
+
+QString countText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" items");
+}
+
+// ---- the running check ----
+
+// The user's processes whose program lies inside the application's bundle, in table order.
+QList<ProcessIdentity> instancesOf(const InstalledApplication &application, const RemovalServices &services)
+{
+    QList<ProcessIdentity> found;
+    const QString bundle = Paths::standardized(application.path);
+    if (!services.processes || bundle.isEmpty() || bundle == QLatin1String("/"))
+        return found;
+    // The process table names programs by their real path; the bundle may be reached through a link.
+    const QString realBundle = Paths::resolvingSymlinks(bundle);
+    for (const RunningProcess &process : services.processes()) {
+        const QString program = Paths::standardized(process.executable);
+        if (process.uid == services.uid
+            && (Paths::isStrictlyUnder(program, bundle) || Paths::isStrictlyUnder(program, realBundle)))
+            found.append(process.identity);
+    }
+    return found;
+}
+
+// Found folders measured again after something inside them went. A newer request takes over
+// the folders of an older one that has not finished, so a stale size never lands last.
+class FoundFolderRemeasure final : public QObject
+{
+public:
+    FoundFolderRemeasure(AppModel *model, QList<DiskEntry> folders) : QObject(model), m_folders(std::move(folders)) {}
+    // Superseded, or gone with the model: the walk stops.
+    ~FoundFolderRemeasure() override { m_task.cancel(); }
+
+    static void start(AppModel *model, const QList<DiskEntry> &folders)
+    {
+        QList<DiskEntry> all;
+        if (auto *older = model->findChild<FoundFolderRemeasure *>(QString(), Qt::FindDirectChildrenOnly)) {
+            all = older->m_folders;
+            delete older;
+        }
+        for (const DiskEntry &folder : folders)
+            if (!all.contains(folder))
+                all.append(folder);
+        auto *job = new FoundFolderRemeasure(model, all);
+        auto measure = model->environment().sizeFoundFolder;
+        if (!measure)
+            measure = [](const DiskEntry &folder, std::stop_token stop) { return NameSearch::sized(folder, stop); };
+        Tasks::runDetached<QList<DiskEntry>>(
+            job, job->m_task,
+            [all, measure](std::stop_token stop) {
+                QList<DiskEntry> measured;
+                for (const DiskEntry &folder : all) {
+                    throwIfStopped(stop);
+                    measured.append(measure(folder, stop));
+                }
+                return measured;
+            },
+            [job, model](TaskResult<QList<DiskEntry>> result) {
+                if (result.value)
+                    job->apply(model, *result.value);
+                job->deleteLater();
+            });
+    }
+
+private:
+    void apply(AppModel *model, const QList<DiskEntry> &measured)
+    {
+        QHash<QString, DiskEntry> byPath;
+        for (const DiskEntry &entry : measured)
+            byPath.insert(entry.path(), entry);
+        QList<DiskEntry> results = model->findResults();
+        bool changed = false;
+        for (DiskEntry &entry : results) {
+            const auto it = byPath.constFind(entry.path());
+            // Only entries still listed, and still folders, take the new size.
+            if (it != byPath.constEnd() && entry.isDirectory() && !entry.isSymbolicLink()) {
+                entry = *it;
+                changed = true;
+            }
+        }
+        if (changed)
+            model->setFindResults(std::move(results));
+    }
+
+    QList<DiskEntry> m_folders;
+    TaskHandle m_task;
+};
+
+// Every folder above the removed paths (not the paths themselves).
+QSet<QString> ancestorsOf(const QSet<QString> &paths)
+{
+    QSet<QString> ancestors;
+    for (const QString &path : paths) {
+        QString p = Paths::parent(path);
+        while (!ancestors.contains(p)) {
+            ancestors.insert(p);
+            if (p == QLatin1String("/") || !p.contains(QLatin1Char('/')))
+                break;
+            p = Paths::parent(p);
+        }
+    }
+    return ancestors;
+}
+
+bool atOrUnderAny(const QString &path, const QSet<QString> &roots)
+{
+    QString p = path;
+    while (true) {
+        if (roots.contains(p))
+            return true;
+        if (p == QLatin1String("/") || !p.contains(QLatin1Char('/')))
+            return false;
+        p = Paths::parent(p);
+    }
+}
+
 } // namespace
 
-void AppModel::defaultMoveToTrash(const QString &) { unavailable(); }
+void AppModel::defaultMoveToTrash(const QString &path) { Trash().moveToTrash(path); }
 
-void AppModel::defaultDeletePermanently(const QString &) { unavailable(); }
+void AppModel::defaultDeletePermanently(const QString &path) { Remover::deletePermanently(path); }
 
-void AppModel::reviewSelection() {}
+// ---- review and removal ----
 
-void AppModel::removePending() {}
+void AppModel::reviewSelection()
+{
+    QList<DiskEntry> removable;
+    for (const DiskEntry &entry : selectedEntries())
+        if (canRemove(entry))
+            removable.append(entry);
+    setPending(DiskEntry::outermost(removable));
+    setShowReview(!m_pending.isEmpty());
+}
 
-void AppModel::applyRemoval(const QSet<QString> &, qint64, bool) {}
+void AppModel::removePending()
+{
+    const bool toTrash = m_removalMovesToTrash;
+    const QList<DiskEntry> items = m_pending;
+    const RunResult run = removeEach(
+        items, toTrash ? m_moveToTrash : m_deletePermanently, [this](const DiskEntry &e) { return !canRemove(e); },
+        [](const DiskEntry &e, const QString &error) { return failureLine(e.path(), error); });
+    const QSet<QString> &removed = run.removed;
+    const qint64 removedBytes = run.bytes;
+    applyRemoval(removed, removedBytes, toTrash);
+    if (!removed.isEmpty() && m_env.removal.trackCleanedUp)
+        m_env.removal.trackCleanedUp(removedBytes, removed.size(), Pages::title(m_page).toLower());
 
-QList<DiskEntry> AppModel::resolveTrail(const QList<DiskEntry> &, const QList<DiskEntry> &) { return {}; }
+    QSet<QString> stillVisible;
+    for (const DiskEntry &entry : visibleEntries())
+        stillVisible.insert(entry.path());
+    const QSet<QString> selection = m_selected & stillVisible;
+    if (selection == m_selected)
+        emit selectedChanged();
+    else
+        setSelected(selection);
 
-QString AppModel::removalSummaryTitle(qsizetype, qint64, bool) { return QString(); }
+    setShowReview(false);
+    setPending({});
+    const QString count = QString::number(removed.size());
+    setStatus(toTrash ? QStringLiteral("Moved %1 item(s) to Trash. Remaining scan results are ready to review.").arg(count)
+                      : QStringLiteral("Deleted %1 item(s). Remaining scan results are ready to review.").arg(count));
+    const QString title = removed.isEmpty() ? QString() : removalSummaryTitle(removed.size(), removedBytes, toTrash);
+    showRemovalToast(title, toTrash, run.failures);
+}
 
-void AppModel::showRemovalToast(const QString &, bool, const QStringList &) {}
+void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 removedBytes, bool movedToTrash)
+{
+    if (removedPaths.isEmpty())
+        return;
 
-void AppModel::showFailureDetails(const QString &) {}
+    QList<JunkGroup> groups = m_groups;
+    for (JunkGroup &group : groups) {
+        QList<DiskEntry> kept;
+        for (const DiskEntry &entry : group.entries)
+            if (std::optional<DiskEntry> pruned = DiskEntry::removing(entry, removedPaths))
+                kept.append(std::move(*pruned));
+        std::stable_sort(kept.begin(), kept.end(), [](const DiskEntry &a, const DiskEntry &b) { return a.bytes() > b.bytes(); });
+        group.entries = std::move(kept);
+    }
+    setGroups(std::move(groups));
 
-void AppModel::reviewUninstall() {}
+    QList<DiskEntry> groupTop;
+    for (const JunkGroup &group : m_groups) {
+        if (group.id == m_groupID) {
+            groupTop = group.entries;
+            break;
+        }
+    }
+    setCleanupTrail(resolveTrail(m_cleanupTrail, groupTop));
 
-QList<ApplicationArea> AppModel::selectedApplicationAreas() const { return {}; }
+    QHash<QString, ApplicationReport> reports;
+    for (auto it = m_applicationReports.cbegin(); it != m_applicationReports.cend(); ++it)
+        reports.insert(it.key(), it.value().removing(removedPaths));
+    setApplicationReports(std::move(reports));
 
-bool AppModel::isApplicationRunning(const InstalledApplication &) const { return false; }
+    QList<DiskEntry> areaTop;
+    if (const auto it = m_applicationReports.constFind(m_applicationID); it != m_applicationReports.cend())
+        for (const ApplicationArea &area : it->areas)
+            areaTop.append(area.tree);
+    setApplicationTrail(resolveTrail(m_applicationTrail, areaTop));
 
-void AppModel::quitSelectedApplication() {}
+    setRoot(m_root ? DiskEntry::removing(*m_root, removedPaths) : std::nullopt);
 
-void AppModel::uninstallSelectedApplication() {}
+    // Found items are separate entries without children: each is dropped when it went (or lies
+    // in what went) and otherwise kept as it is; a found folder that held a removed item is
+    // measured again.
+    const QSet<QString> holders = ancestorsOf(removedPaths);
+    QList<DiskEntry> found;
+    QList<DiskEntry> remeasure;
+    for (const DiskEntry &entry : m_findResults) {
+        if (atOrUnderAny(entry.path(), removedPaths))
+            continue;
+        found.append(entry);
+        if (entry.isDirectory() && !entry.isSymbolicLink() && holders.contains(entry.path()))
+            remeasure.append(entry);
+    }
+    setFindResults(std::move(found));
+    if (!remeasure.isEmpty())
+        FoundFolderRemeasure::start(this, remeasure);
+
+    setTrail(resolveTrail(m_trail, m_root ? m_root->children() : QList<DiskEntry>()));
+
+    if (movedToTrash && m_trashBytes)
+        setTrashBytes(*m_trashBytes + removedBytes);
+    refreshVolume();
+}
+
+QList<DiskEntry> AppModel::resolveTrail(const QList<DiskEntry> &oldTrail, const QList<DiskEntry> &freshTopLevel)
+{
+    QList<DiskEntry> trail;
+    QList<DiskEntry> level = freshTopLevel;
+    for (const DiskEntry &old : oldTrail) {
+        const auto it = std::find_if(level.cbegin(), level.cend(), [&](const DiskEntry &e) { return e.path() == old.path(); });
+        if (it == level.cend())
+            break;
+        const DiskEntry fresh = *it;
+        trail.append(fresh);
+        level = fresh.children();
+    }
+    return trail;
+}
+
+QString AppModel::removalSummaryTitle(qsizetype count, qint64 bytes, bool movedToTrash)
+{
+    const QString action = movedToTrash ? QStringLiteral("Moved ") + countText(count) + QStringLiteral(" to Trash")
+                                        : QStringLiteral("Deleted ") + countText(count);
+    return action + QStringLiteral(" · ") + ByteCountFormatter::file(bytes);
+}
+
+void AppModel::showRemovalToast(const QString &title, bool movedToTrash, const QStringList &failures)
+{
+    const QString details = failures.join(QLatin1Char('\n'));
+    if (title.isEmpty()) {
+        if (!failures.isEmpty())
+            setMessage(details);
+        return;
+    }
+    if (!failures.isEmpty()) {
+        const QString lead = failures.size() == 1 ? QStringLiteral("1 item couldn’t be ")
+                                                  : QString::number(failures.size()) + QStringLiteral(" items couldn’t be ");
+        QPointer<AppModel> weak(this);
+        Toast::Action action{QStringLiteral("Details"), [weak, details] {
+                                   if (weak)
+                                       weak->showFailureDetails(details);
+                               }};
+        setToast(Toast::make(Toast::Kind::warning, title,
+                             lead + (movedToTrash ? QStringLiteral("moved.") : QStringLiteral("deleted.")), std::move(action)));
+        return;
+    }
+    if (movedToTrash)
+        setToast(Toast::make(Toast::Kind::success, title, Toast::openTrashDetail(), Toast::openTrashAction()));
+    else
+        setToast(Toast::make(Toast::Kind::success, title, QStringLiteral("Deleted permanently. The space is free now.")));
+}
+
+void AppModel::showFailureDetails(const QString &text) { setMessage(text); }
+
+// ---- uninstall and quitting ----
+
+void AppModel::reviewUninstall()
+{
+    const std::optional<InstalledApplication> application = selectedApplication();
+    if (!application)
+        return;
+    const auto report = m_applicationReports.constFind(m_applicationID);
+    if (report == m_applicationReports.cend())
+        return;
+    if (m_env.removal.uninstallRefusal) {
+        if (const std::optional<QString> reason = m_env.removal.uninstallRefusal(*application)) {
+            setMessage(*reason);
+            return;
+        }
+    }
+    const PlatformProfile &profile = ModelTasks::profileFor(m_env.home);
+    QSet<QString> selection;
+    for (const QString &path : report->defaultSelection())
+        if (TrashPolicy::allowsTrash(path, profile))
+            selection.insert(path);
+    setUninstallSelection(selection);
+    setShowUninstall(true);
+}
+
+QList<ApplicationArea> AppModel::selectedApplicationAreas() const
+{
+    const auto report = m_applicationReports.constFind(m_applicationID);
+    return report == m_applicationReports.cend() ? QList<ApplicationArea>() : report->sortedAreas();
+}
+
+bool AppModel::isApplicationRunning(const InstalledApplication &application) const
+{
+    return !instancesOf(application, m_env.removal).isEmpty();
+}
+
+void AppModel::quitSelectedApplication()
+{
+    const std::optional<InstalledApplication> application = selectedApplication();
+    if (!application || !m_env.removal.terminate)
+        return;
+    const QList<ProcessIdentity> instances = instancesOf(*application, m_env.removal);
+    if (!instances.isEmpty())
+        m_env.removal.terminate(instances);
+}
+
+void AppModel::uninstallSelectedApplication()
+{
+    const std::optional<InstalledApplication> found = selectedApplication();
+    const auto reportIt = m_applicationReports.constFind(m_applicationID);
+    if (!found || reportIt == m_applicationReports.cend())
+        return;
+    const InstalledApplication application = *found;
+    const ApplicationReport report = *reportIt;
+    if (isApplicationRunning(application)) {
+        setMessage(QStringLiteral("Quit ") + application.name + QStringLiteral(" before uninstalling it."));
+        return;
+    }
+
+    QList<DiskEntry> chosen;
+    for (const ApplicationArea &area : report.areas)
+        if (m_uninstallSelection.contains(area.tree.path()))
+            chosen.append(area.tree);
+    const QList<DiskEntry> items = DiskEntry::outermost(chosen);
+
+    const bool toTrash = m_removalMovesToTrash;
+    const PlatformProfile &profile = ModelTasks::profileFor(m_env.home);
+    // Whole areas are what an uninstall removes: the policy alone decides here.
+    const RunResult run = removeEach(
+        items, toTrash ? m_moveToTrash : m_deletePermanently,
+        [&profile](const DiskEntry &e) { return !TrashPolicy::allowsTrash(e.path(), profile); },
+        [&application](const DiskEntry &e, const QString &error) {
+            if (e.path() == application.path)
+                return application.name + QStringLiteral(" is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password.");
+            return failureLine(e.path(), error);
+        });
+    const QSet<QString> &removed = run.removed;
+    const qint64 removedBytes = run.bytes;
+    const QStringList &failures = run.failures;
+
+    applyRemoval(removed, removedBytes, toTrash);
+    setShowUninstall(false);
+    setUninstallSelection({});
+
+    if (removed.contains(application.path)) {
+        if (m_env.removal.trackAppUninstalled)
+            m_env.removal.trackAppUninstalled(removedBytes);
+        QList<InstalledApplication> remaining;
+        for (const InstalledApplication &app : m_applications)
+            if (app.path != application.path)
+                remaining.append(app);
+        setApplications(std::move(remaining));
+        QHash<QString, ApplicationReport> reports = m_applicationReports;
+        reports.remove(application.path);
+        setApplicationReports(std::move(reports));
+        setApplicationID(m_applications.isEmpty() ? QString() : m_applications.first().path);
+        setApplicationTrail({});
+        setSelected({});
+        setSearch(QString());
+        const QString related = QString::number(removed.size() - 1);
+        setStatus(toTrash ? QStringLiteral("Moved %1 and %2 related item(s) to Trash.").arg(application.name, related)
+                          : QStringLiteral("Deleted %1 and %2 related item(s).").arg(application.name, related));
+        showRemovalToast(QStringLiteral("Uninstalled ") + application.name, toTrash, failures);
+        return;
+    }
+
+    const QString count = QString::number(removed.size());
+    setStatus(toTrash ? QStringLiteral("Moved %1 item(s) related to %2 to Trash.").arg(count, application.name)
+                      : QStringLiteral("Deleted %1 item(s) related to %2.").arg(count, application.name));
+    const QString title = removed.isEmpty() ? QString() : removalSummaryTitle(removed.size(), removedBytes, toTrash);
+    showRemovalToast(title, toTrash, failures);
+}

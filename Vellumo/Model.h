@@ -3,6 +3,7 @@
 #include "ApplicationTypes.h"
 #include "CleanupTypes.h"
 #include "DiskEntry.h"
+#include "RemovalServices.h"
 #include "ScanProgress.h"
 #include "ScanSummary.h"
 #include "Tasks.h"
@@ -64,6 +65,8 @@ public:
         std::function<qint64()> largeFileThresholdBytes;
         // Measures the Trash folder (off the GUI thread).
         std::function<DiskEntry(const QString &path, std::stop_token stop)> scanTrash;
+        // What the review, removal and uninstall flows use from other parts of the app.
+        RemovalServices removal = RemovalServices::standard();
 
         // ---- scans and find (run off the GUI thread); an empty hook uses the app's own engine ----
         std::function<DiskEntry(const QString &path, ScanProgress *progress, std::stop_token stop)> scanFolder;

@@ -503,24 +503,35 @@ void DiskEntry::sortBySizeThenName(QList<DiskEntry> &entries)
 
 namespace {
 
-std::optional<DiskEntry> removingAt(const DiskEntry &entry, const QString &path, const QSet<QString> &removedPaths)
+// The folder above a path ("/a/b" -> "/a", "/a" -> "/"), none above "/" or a bare name.
+std::optional<QString> parentOf(const QString &path)
 {
-    for (const QString &r : removedPaths) {
-        if (path == r || (path.size() > r.size() && path.startsWith(r) && path.at(r.size()) == QLatin1Char('/')))
-            return std::nullopt;
-    }
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || path == QLatin1String("/"))
+        return std::nullopt;
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The entry's contents without the removed paths. Only folders that hold a removed path are
+// rebuilt; every other subtree is shared as it is, so the cost follows the removed paths,
+// not the size of the tree.
+DiskEntry pruneBelow(const DiskEntry &entry, const QString &path, const QSet<QString> &removed,
+                     const QSet<QString> &holders)
+{
     // A folder listed without its contents (as name search builds them) keeps its measured
     // size: there is nothing below it to prune.
-    if (!entry.isDirectory() || removedPaths.isEmpty() || entry.children().isEmpty())
+    if (!entry.isDirectory() || entry.children().isEmpty() || !holders.contains(path))
         return entry;
     QList<DiskEntry> kept;
     kept.reserve(entry.children().size());
     qint64 total = 0;
     for (const DiskEntry &child : entry.children()) {
-        if (auto pruned = removingAt(child, Paths::appending(path, child.name()), removedPaths)) {
-            total += pruned->bytes();
-            kept.append(std::move(*pruned));
-        }
+        const QString childPath = Paths::appending(path, child.name());
+        if (removed.contains(childPath))
+            continue;
+        DiskEntry pruned = pruneBelow(child, childPath, removed, holders);
+        total += pruned.bytes();
+        kept.append(std::move(pruned));
     }
     DiskEntry::sortBySizeThenName(kept);
     return entry.withChildren(std::move(kept), total);
@@ -530,7 +541,20 @@ std::optional<DiskEntry> removingAt(const DiskEntry &entry, const QString &path,
 
 std::optional<DiskEntry> DiskEntry::removing(const DiskEntry &entry, const QSet<QString> &removedPaths)
 {
-    return removingAt(entry, entry.path(), removedPaths);
+    if (removedPaths.isEmpty())
+        return entry;
+    // The entry itself, or a folder above it, was removed ("/" counts only as itself).
+    const QString path = entry.path();
+    for (std::optional<QString> p = path; p && *p != QLatin1String("/"); p = parentOf(*p))
+        if (removedPaths.contains(*p))
+            return std::nullopt;
+    if (removedPaths.contains(path))
+        return std::nullopt;
+    QSet<QString> holders;
+    for (const QString &removed : removedPaths)
+        for (std::optional<QString> p = parentOf(removed); p && !holders.contains(*p); p = parentOf(*p))
+            holders.insert(*p);
+    return pruneBelow(entry, path, removedPaths, holders);
 }
 
 DiskEntry DiskEntry::uncounting(const DiskEntry &tree, const QList<DiskEntry> &entries)

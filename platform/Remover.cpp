@@ -1,5 +1,6 @@
 #include "Remover.h"
 
+#include "FileIdentity.h"
 #include "Paths.h"
 #include "RemovalError.h"
 
@@ -12,7 +13,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -21,47 +21,9 @@ namespace {
 // ".." and checked against their recorded identity.
 constexpr size_t kMaxOpenFolders = 128;
 
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    quint64 mount = 0;
-    bool operator==(const Identity &o) const { return device == o.device && inode == o.inode; }
-};
-
-bool identify(int dirfd, const char *name, int flags, Identity &id, mode_t &mode)
-{
-#ifdef STATX_MNT_ID
-    struct statx sx;
-    if (statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) == 0) {
-        id.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-        id.inode = sx.stx_ino;
-        id.mount = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
-        mode = sx.stx_mode;
-        return true;
-    }
-    if (errno != ENOSYS)
-        return false;
-#endif
-    struct stat st;
-    if (fstatat(dirfd, name, &st, flags | AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.mount = 0;
-    mode = st.st_mode;
-    return true;
-}
-
-bool sameMount(const Identity &a, const Identity &b)
-{
-    if (a.device != b.device)
-        return false;
-    return a.mount == 0 || b.mount == 0 || a.mount == b.mount;
-}
-
 struct Frame {
     int fd = -1;
-    Identity id;
+    FileIdentity id;
     QByteArray name;     // name inside the parent folder
     QByteArray relative; // path relative to the removed item, for reports
     std::vector<QByteArray> names;
@@ -95,12 +57,12 @@ class Run
 public:
     Remover::Report report;
 
-    void fail(const QByteArray &relative, int error)
+    void fail(const QByteArray &relative, int error, const QString &text = QString())
     {
         if (report.failures.isEmpty())
             report.firstError = error;
         const QString where = relative.isEmpty() ? QStringLiteral(".") : QFile::decodeName(relative);
-        report.failures.append(where + QStringLiteral(": ") + RemovalError::describe(error));
+        report.failures.append(where + QStringLiteral(": ") + (text.isEmpty() ? RemovalError::describe(error) : text));
     }
 
     static QByteArray join(const QByteArray &relative, const QByteArray &name)
@@ -110,7 +72,7 @@ public:
 
     // Removes the folder open at rootFd (identity rootId) and everything in it, then the
     // folder itself from parentFd.
-    void removeFolder(const QByteArray &name, int rootFd, const Identity &rootId)
+    void removeFolder(const QByteArray &name, int rootFd, const FileIdentity &rootId)
     {
         std::vector<Frame> stack;
         stack.push_back(Frame{rootFd, rootId, name, QByteArray(), readNames(rootFd), false});
@@ -123,16 +85,15 @@ public:
             const QByteArray child = std::move(f.names.back());
             f.names.pop_back();
             const QByteArray childRelative = join(f.relative, child);
-            Identity cid;
-            mode_t mode = 0;
-            if (!identify(f.fd, child.constData(), 0, cid, mode)) {
+            FileIdentity cid;
+            if (!FileIdentity::read(f.fd, child.constData(), 0, cid)) {
                 if (errno != ENOENT) {
                     fail(childRelative, errno);
                     f.failed = true;
                 }
                 continue;
             }
-            if (!S_ISDIR(mode)) {
+            if (!cid.isDirectory()) {
                 if (unlinkat(f.fd, child.constData(), 0) == 0)
                     ++report.removed;
                 else if (errno != ENOENT) {
@@ -141,15 +102,14 @@ public:
                 }
                 continue;
             }
-            if (!sameMount(cid, rootId)) {
-                fail(childRelative, EXDEV);
+            if (!cid.sameMount(rootId)) {
+                fail(childRelative, EXDEV, Remover::mountPointText());
                 f.failed = true;
                 continue;
             }
             const int cfd = openat(f.fd, child.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            Identity opened;
-            mode_t openedMode = 0;
-            if (cfd < 0 || !identify(cfd, "", AT_EMPTY_PATH, opened, openedMode) || !(opened == cid)) {
+            FileIdentity opened;
+            if (cfd < 0 || !FileIdentity::read(cfd, "", AT_EMPTY_PATH, opened) || !opened.sameItem(cid)) {
                 // Replaced between the look and the open (a link swapped in): leave it alone.
                 fail(childRelative, cfd < 0 ? errno : EBUSY);
                 if (cfd >= 0)
@@ -184,9 +144,8 @@ private:
         if (parent) {
             if (parent->fd < 0) {
                 const int pfd = openat(done.fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                Identity pid;
-                mode_t pmode = 0;
-                if (pfd < 0 || !identify(pfd, "", AT_EMPTY_PATH, pid, pmode) || !(pid == parent->id)) {
+                FileIdentity pid;
+                if (pfd < 0 || !FileIdentity::read(pfd, "", AT_EMPTY_PATH, pid) || !pid.sameItem(parent->id)) {
                     // The tree was moved while we worked in it: stop here, touch nothing more.
                     if (pfd >= 0)
                         close(pfd);
@@ -225,6 +184,8 @@ private:
 
 namespace Remover {
 
+QString mountPointText() { return QStringLiteral("Another volume is mounted here"); }
+
 Report remove(const QString &path)
 {
     Run run;
@@ -240,20 +201,24 @@ Report remove(const QString &path)
         run.fail(QByteArray(), errno);
         return run.report;
     }
-    Identity id;
-    mode_t mode = 0;
-    if (!identify(parentFd, name.constData(), 0, id, mode)) {
+    FileIdentity id;
+    FileIdentity parentId;
+    if (!FileIdentity::read(parentFd, name.constData(), 0, id)) {
         run.fail(QByteArray(), errno);
-    } else if (!S_ISDIR(mode)) {
+    } else if (!id.isDirectory()) {
         if (unlinkat(parentFd, name.constData(), 0) == 0)
             ++run.report.removed;
         else
             run.fail(QByteArray(), errno);
+    } else if (!FileIdentity::read(parentFd, "", AT_EMPTY_PATH, parentId)) {
+        run.fail(QByteArray(), errno);
+    } else if (!id.sameMount(parentId)) {
+        // The top of a mounted volume: emptying it is never what removing a folder means.
+        run.fail(QByteArray(), EBUSY, mountPointText());
     } else {
         const int fd = openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        Identity opened;
-        mode_t openedMode = 0;
-        if (fd < 0 || !identify(fd, "", AT_EMPTY_PATH, opened, openedMode) || !(opened == id)) {
+        FileIdentity opened;
+        if (fd < 0 || !FileIdentity::read(fd, "", AT_EMPTY_PATH, opened) || !opened.sameItem(id)) {
             run.fail(QByteArray(), fd < 0 ? errno : EBUSY);
             if (fd >= 0)
                 close(fd);

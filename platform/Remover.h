@@ -15,10 +15,14 @@ struct Report {
     bool ok() const { return failures.isEmpty(); }
 };
 
-// Removes path and everything below it; reports instead of throwing.
+// Removes path and everything below it; reports instead of throwing. A folder where another
+// volume is mounted is left alone, whether it is the item itself or lies inside it.
 Report remove(const QString &path);
 
 // The same, throwing RemovalError when anything was left behind (the app's delete operation).
 void deletePermanently(const QString &path);
+
+// The reason given for a folder where another volume is mounted.
+QString mountPointText();
 
 } // namespace Remover

@@ -1,7 +1,9 @@
 #include "Trash.h"
 
+#include "FileIdentity.h"
 #include "Paths.h"
 #include "RemovalError.h"
+#include "Remover.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,7 +11,10 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <optional>
+#include <cstdlib>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,77 +24,151 @@ namespace {
 
 QByteArray enc(const QString &p) { return QFile::encodeName(p); }
 
-bool lstatPath(const QString &path, struct stat &st)
+// A descriptor closed when it goes out of scope.
+class Fd
 {
-    return ::lstat(enc(path).constData(), &st) == 0;
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    Fd(Fd &&o) noexcept : m_fd(o.m_fd) { o.m_fd = -1; }
+    Fd &operator=(Fd &&o) noexcept
+    {
+        std::swap(m_fd, o.m_fd);
+        return *this;
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+[[noreturn]] void failWith(int error)
+{
+    throw RemovalError(RemovalError::describe(error), error);
 }
 
-// The device of the nearest existing folder at or above path.
-bool deviceOfNearest(const QString &path, dev_t &device)
+QString unsafeTrashText() { return QStringLiteral("The Trash folder of this volume can’t be used safely"); }
+
+std::optional<QString> realPath(const QString &path)
+{
+    std::unique_ptr<char, decltype(&free)> resolved(::realpath(enc(path).constData(), nullptr), &free);
+    if (!resolved)
+        return std::nullopt;
+    return QFile::decodeName(resolved.get());
+}
+
+bool identify(const QString &path, FileIdentity &id)
+{
+    return FileIdentity::read(AT_FDCWD, enc(path).constData(), 0, id);
+}
+
+// The identity of the nearest existing folder at or above path.
+bool identifyNearest(const QString &path, FileIdentity &id)
 {
     QString p = Paths::standardized(path);
     while (true) {
-        struct stat st;
-        if (lstatPath(p, st)) {
-            device = st.st_dev;
+        if (identify(p, id))
             return true;
-        }
         if (p == QLatin1String("/") || p.isEmpty())
             return false;
         p = Paths::parent(p);
     }
 }
 
-// The top folder of the mount that holds path (whose device is device).
-QString mountTop(const QString &path, dev_t device)
+// The top folder of the mount that holds realPath (links already resolved).
+QString mountTop(const QString &realPath, const FileIdentity &item)
 {
-    QString top = path;
+    QString top = realPath;
     while (top != QLatin1String("/")) {
         const QString up = Paths::parent(top);
-        struct stat st;
-        if (!lstatPath(up, st) || st.st_dev != device)
+        FileIdentity upId;
+        if (!identify(up, upId) || !upId.sameMount(item))
             break;
         top = up;
     }
     return top;
 }
 
-// Makes a folder of ours with mode 0700 if missing; refuses a link or someone else's folder.
-void ensurePrivateFolder(const QString &path, uid_t uid)
+// Creates the folder name in parent (mode 0700) when missing and opens it without following a
+// link; refuses anything that is not a folder of ours.
+Fd privateFolder(int parent, const char *name, uid_t uid)
 {
-    if (::mkdir(enc(path).constData(), 0700) != 0 && errno != EEXIST)
-        throw RemovalError(RemovalError::describe(errno), errno);
+    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
+        failWith(errno);
+    Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            throw RemovalError(unsafeTrashText(), errno);
+        failWith(errno);
+    }
     struct stat st;
-    if (!lstatPath(path, st))
-        throw RemovalError(RemovalError::describe(errno), errno);
-    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || st.st_uid != uid)
-        throw RemovalError(QStringLiteral("The Trash folder of this volume can’t be used safely"), EPERM);
+    if (::fstat(fd.get(), &st) != 0)
+        failWith(errno);
+    if (st.st_uid != uid)
+        throw RemovalError(unsafeTrashText(), EPERM);
+    return fd;
 }
 
-void ensureHomeFolder(const QString &path)
+// The home Trash folder, made with its missing parents (0700, as the user's data folders are).
+Fd homeTrashFolder(const QString &path)
 {
-    if (!QDir().mkpath(path))
-        throw RemovalError(QStringLiteral("The Trash folder can’t be created"), EACCES);
+    QString existing = path;
+    QStringList missing;
+    struct stat st;
+    while (::stat(enc(existing).constData(), &st) != 0) {
+        if (errno != ENOENT || existing == QLatin1String("/"))
+            failWith(errno);
+        missing.prepend(Paths::lastComponent(existing));
+        existing = Paths::parent(existing);
+    }
+    Fd fd(::open(enc(existing).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        failWith(errno);
+    for (const QString &name : missing) {
+        if (::mkdirat(fd.get(), enc(name).constData(), 0700) != 0 && errno != EEXIST)
+            failWith(errno);
+        Fd next(::openat(fd.get(), enc(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!next.valid())
+            failWith(errno);
+        fd = std::move(next);
+    }
+    return fd;
 }
 
-QString trashInfoName(const QString &base, int n)
+// Names longer than a folder entry may be are shortened (the .trashinfo keeps the full
+// original path, so a restore gets the real name back).
+constexpr qsizetype kMaxInfoName = NAME_MAX - qsizetype(sizeof(".trashinfo") - 1);
+
+// "report.pdf" -> "report.2.pdf"; "folder" -> "folder.2"
+QString trashName(const QString &base, int n)
 {
-    if (n == 1)
-        return base;
-    // "report.pdf" -> "report.2.pdf"; "folder" -> "folder.2"
     const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0)
-        return base.left(dot) + QLatin1Char('.') + QString::number(n) + base.mid(dot);
-    return base + QLatin1Char('.') + QString::number(n);
+    QString stem = dot > 0 ? base.left(dot) : base;
+    const QString extension = dot > 0 ? base.mid(dot) : QString();
+    const QString suffix = n == 1 ? QString() : QLatin1Char('.') + QString::number(n);
+    const auto fits = [&] { return enc(stem + suffix + extension).size() <= kMaxInfoName; };
+    while (!stem.isEmpty() && !fits()) {
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+    }
+    if (stem.isEmpty())
+        return QStringLiteral("item") + suffix;
+    return stem + suffix + extension;
 }
-
-struct Target {
-    QString trashDir;
-    QString originalPath; // as written into Path= (absolute, or relative to the mount's top)
-    bool home = true;
-};
 
 } // namespace
+
+struct Trash::Place {
+    QString trashDir;
+    QString originalPath; // as written into Path= (absolute, or relative to the mount's top)
+    QString mountTop;     // empty for the home Trash
+};
 
 Trash::Trash(const QString &homeTrash, uid_t uid) : m_uid(uid), m_homeTrash(Paths::standardized(homeTrash)) {}
 
@@ -106,114 +185,152 @@ QString Trash::defaultHomeTrash()
     return Paths::standardized(dataHome + QStringLiteral("/Trash"));
 }
 
+Trash::Place Trash::placeFor(const QString &item, const QString &realItem, const FileIdentity &id) const
+{
+    Place place;
+    FileIdentity home;
+    if (identifyNearest(m_homeTrash, home) && home.sameMount(id)) {
+        place.trashDir = m_homeTrash;
+        place.originalPath = item;
+        return place;
+    }
+    place.mountTop = mountTop(realItem, id);
+    place.originalPath = place.mountTop == QLatin1String("/") ? realItem.mid(1) : realItem.mid(place.mountTop.size() + 1);
+    // The administrator's shared Trash: a real, sticky folder; else the user's own.
+    struct stat shared;
+    const QString sharedTrash = Paths::appending(place.mountTop, QStringLiteral(".Trash"));
+    if (::lstat(enc(sharedTrash).constData(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX))
+        place.trashDir = sharedTrash + QLatin1Char('/') + QString::number(m_uid);
+    else
+        place.trashDir = Paths::appending(place.mountTop, QStringLiteral(".Trash-") + QString::number(m_uid));
+    return place;
+}
+
 QString Trash::trashFor(const QString &path) const
 {
     const QString item = Paths::standardized(path);
-    struct stat st;
-    if (!lstatPath(item, st))
+    FileIdentity id;
+    const std::optional<QString> parent = realPath(Paths::parent(item));
+    if (!parent || !identify(item, id))
         return QString();
-    dev_t homeDevice = 0;
-    if (deviceOfNearest(m_homeTrash, homeDevice) && homeDevice == st.st_dev)
-        return m_homeTrash;
-    const QString top = mountTop(item, st.st_dev);
-    struct stat shared;
-    const QString sharedTrash = Paths::appending(top, QStringLiteral(".Trash"));
-    if (lstatPath(sharedTrash, shared) && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX))
-        return sharedTrash + QLatin1Char('/') + QString::number(m_uid);
-    return Paths::appending(top, QStringLiteral(".Trash-") + QString::number(m_uid));
+    return placeFor(item, Paths::appending(*parent, Paths::lastComponent(item)), id).trashDir;
 }
 
 QString Trash::moveToTrash(const QString &path) const
 {
     const QString item = Paths::standardized(path);
     if (!item.startsWith(QLatin1Char('/')) || item == QLatin1String("/"))
-        throw RemovalError(RemovalError::describe(EINVAL), EINVAL);
-    struct stat st;
-    if (!lstatPath(item, st))
-        throw RemovalError(RemovalError::describe(errno), errno);
+        failWith(EINVAL);
+    const QString name = Paths::lastComponent(item);
+    const QByteArray rawName = enc(name);
 
-    Target target;
-    dev_t homeDevice = 0;
-    if (deviceOfNearest(m_homeTrash, homeDevice) && homeDevice == st.st_dev) {
-        target.trashDir = m_homeTrash;
-        target.originalPath = item;
-        ensureHomeFolder(m_homeTrash);
-    } else {
-        const QString top = mountTop(item, st.st_dev);
-        target.home = false;
-        struct stat shared;
-        const QString sharedTrash = Paths::appending(top, QStringLiteral(".Trash"));
-        if (lstatPath(sharedTrash, shared) && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
-            target.trashDir = sharedTrash + QLatin1Char('/') + QString::number(m_uid);
-        } else {
-            target.trashDir = Paths::appending(top, QStringLiteral(".Trash-") + QString::number(m_uid));
-        }
-        ensurePrivateFolder(target.trashDir, m_uid);
-        target.originalPath = top == QLatin1String("/") ? item.mid(1) : item.mid(top.size() + 1);
-    }
-    if (Paths::isAtOrUnder(item, target.trashDir))
+    // Everything below works from the open parent folder, so a parent swapped for a link
+    // meanwhile cannot redirect the move; the item itself is never followed.
+    Fd parent(::open(enc(Paths::parent(item)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid())
+        failWith(errno);
+    FileIdentity id, parentId;
+    if (!FileIdentity::read(parent.get(), rawName.constData(), 0, id)
+        || !FileIdentity::read(parent.get(), "", AT_EMPTY_PATH, parentId))
+        failWith(errno);
+    if (id.isDirectory() && !id.sameMount(parentId))
+        throw RemovalError(Remover::mountPointText(), EBUSY);
+    const std::optional<QString> realParent = realPath(Paths::parent(item));
+    if (!realParent)
+        failWith(errno);
+    const QString realItem = Paths::appending(*realParent, name);
+
+    const Place place = placeFor(item, realItem, id);
+    const QString realTrash = realPath(place.trashDir).value_or(Paths::resolvingSymlinks(place.trashDir));
+    if (Paths::isAtOrUnder(realItem, realTrash))
         throw RemovalError(QStringLiteral("The item is already in the Trash"), EINVAL);
+    if (Paths::isStrictlyUnder(realTrash, realItem))
+        throw RemovalError(QStringLiteral("The Trash is inside this folder"), EINVAL);
 
-    const QString filesDir = target.trashDir + QStringLiteral("/files");
-    const QString infoDir = target.trashDir + QStringLiteral("/info");
-    if (target.home) {
-        ensureHomeFolder(filesDir);
-        ensureHomeFolder(infoDir);
+    Fd trash;
+    QString trashDir = place.trashDir;
+    if (place.mountTop.isEmpty()) {
+        trash = homeTrashFolder(trashDir);
     } else {
-        ensurePrivateFolder(filesDir, m_uid);
-        ensurePrivateFolder(infoDir, m_uid);
+        Fd top(::open(enc(place.mountTop).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!top.valid())
+            failWith(errno);
+        const QString uid = QString::number(m_uid);
+        if (trashDir.endsWith(QStringLiteral("/.Trash/") + uid)) {
+            Fd shared(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (shared.valid()) {
+                try {
+                    trash = privateFolder(shared.get(), enc(uid).constData(), m_uid);
+                } catch (const RemovalError &) {
+                    // Not usable for us: the per-user folder beside it serves instead.
+                }
+            }
+        }
+        if (!trash.valid()) {
+            trashDir = Paths::appending(place.mountTop, QStringLiteral(".Trash-") + uid);
+            trash = privateFolder(top.get(), enc(Paths::lastComponent(trashDir)).constData(), m_uid);
+        }
     }
+    const Fd files = privateFolder(trash.get(), "files", m_uid);
+    const Fd info = privateFolder(trash.get(), "info", m_uid);
 
-    const QByteArray info = "[Trash Info]\nPath="
-                            + QUrl::toPercentEncoding(target.originalPath, "/")
-                            + "\nDeletionDate="
-                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
-                            + "\n";
-    const QString base = Paths::lastComponent(item);
+    const QByteArray contents = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(place.originalPath, "/")
+                                + "\nDeletionDate="
+                                + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
+                                + "\n";
     for (int n = 1; n < 100000; ++n) {
-        const QString name = trashInfoName(base, n);
-        const QString infoPath = infoDir + QLatin1Char('/') + name + QStringLiteral(".trashinfo");
-        const QString destination = filesDir + QLatin1Char('/') + name;
-        const int fd = ::open(enc(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const QString candidate = trashName(name, n);
+        const QByteArray rawCandidate = enc(candidate);
+        const QByteArray infoName = rawCandidate + ".trashinfo";
+        const int fd = ::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            throw RemovalError(RemovalError::describe(errno), errno);
+            failWith(errno);
         }
+        const auto dropInfo = [&] { ::unlinkat(info.get(), infoName.constData(), 0); };
         struct stat existing;
-        if (lstatPath(destination, existing)) {
+        if (::fstatat(files.get(), rawCandidate.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
             // A leftover without its info file: keep it and take the next name.
             ::close(fd);
-            ::unlink(enc(infoPath).constData());
+            dropInfo();
             continue;
         }
         qsizetype written = 0;
-        while (written < info.size()) {
-            const ssize_t w = ::write(fd, info.constData() + written, size_t(info.size() - written));
+        while (written < contents.size()) {
+            const ssize_t w = ::write(fd, contents.constData() + written, size_t(contents.size() - written));
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
                 const int e = errno;
                 ::close(fd);
-                ::unlink(enc(infoPath).constData());
-                throw RemovalError(RemovalError::describe(e), e);
+                dropInfo();
+                failWith(e);
             }
             written += w;
         }
         if (::fsync(fd) != 0 || ::close(fd) != 0) {
             const int e = errno;
-            ::unlink(enc(infoPath).constData());
-            throw RemovalError(RemovalError::describe(e), e);
+            dropInfo();
+            failWith(e);
         }
         // Never replace something that appeared under that name meanwhile.
-        if (::renameat2(AT_FDCWD, enc(item).constData(), AT_FDCWD, enc(destination).constData(), RENAME_NOREPLACE) != 0) {
+        int moved = ::renameat2(parent.get(), rawName.constData(), files.get(), rawCandidate.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL
+            && ::fstatat(files.get(), rawCandidate.constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+            // File systems without RENAME_NOREPLACE; the name was free a moment ago.
+            moved = ::renameat(parent.get(), rawName.constData(), files.get(), rawCandidate.constData());
+        }
+        if (moved != 0) {
             const int e = errno;
-            ::unlink(enc(infoPath).constData());
+            dropInfo();
             if (e == EEXIST)
                 continue;
-            throw RemovalError(e == EXDEV ? QStringLiteral("The item can’t be moved to the Trash of another volume") : RemovalError::describe(e), e);
+            if (e == EXDEV)
+                throw RemovalError(QStringLiteral("The item can’t be moved to the Trash of another volume"), e);
+            failWith(e);
         }
-        return destination;
+        return trashDir + QStringLiteral("/files/") + candidate;
     }
-    throw RemovalError(RemovalError::describe(EEXIST), EEXIST);
+    failWith(EEXIST);
 }

@@ -4,10 +4,13 @@
 
 #include <sys/types.h>
 
+struct FileIdentity;
+
 // The freedesktop Trash: the home Trash ($XDG_DATA_HOME/Trash) for items on the home's
 // mount, $topdir/.Trash/$uid or $topdir/.Trash-$uid on other mounts. The .trashinfo file is
 // written first (O_EXCL, with a suffix on collision), then the item is renamed into files/;
-// nothing is ever copied across devices.
+// nothing is ever copied across devices. A mount's Trash folders are made 0700 and refused
+// when they are links or someone else's.
 class Trash
 {
 public:
@@ -27,6 +30,10 @@ public:
     QString trashFor(const QString &path) const;
 
 private:
+    struct Place;
+    // Where an item (given path, path with its parent's links resolved, identity) goes.
+    Place placeFor(const QString &item, const QString &realItem, const FileIdentity &id) const;
+
     uid_t m_uid;
     QString m_homeTrash;
 };

@@ -2,11 +2,8 @@
 #include "RemovalError.h"
 #include "Trash.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -18,58 +15,8 @@
 #include <unistd.h>
 
 #include "Fixtures.h"
+#include "TreeSnapshot.h"
 
-namespace {
-
-// Every item under root (links not followed) with its type and content hash.
-QMap<QString, QByteArray> snapshot(const QString &root)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        QByteArray value;
-        if (info.isSymLink()) {
-            value = "link:" + QFile::encodeName(info.symLinkTarget());
-        } else if (info.isDir()) {
-            value = "dir";
-        } else {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
-                value = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-        }
-        out.insert(path, value);
-    }
-    return out;
-}
-
-// The snapshot without the entries at or under the given paths.
-QMap<QString, QByteArray> without(QMap<QString, QByteArray> snap, const QStringList &removed)
-{
-    for (auto it = snap.begin(); it != snap.end();) {
-        bool gone = false;
-        for (const QString &r : removed)
-            gone = gone || it.key() == r || it.key().startsWith(r + "/");
-        it = gone ? snap.erase(it) : std::next(it);
-    }
-    return snap;
-}
-
-bool exists(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-QString readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-} // namespace
 
 TEST(Trash, RoundTripWritesAValidTrashInfo)
 {
@@ -132,6 +79,8 @@ TEST(Trash, LinksMoveAsLinksAndOddNamesSurvive)
     ASSERT_EQ(::close(::open(rawName.constData(), O_CREAT | O_WRONLY, 0600)), 0);
     EXPECT_THROW(trash.moveToTrash(QFile::decodeName(rawName)), RemovalError);
     EXPECT_EQ(::access(rawName.constData(), F_OK), 0);
+    // Beyond the temporary folder's own clean-up.
+    ::unlink(rawName.constData());
 }
 
 TEST(Trash, FailuresLeaveNothingBehind)
@@ -275,4 +224,36 @@ TEST(RemoverUnprivileged, ReadOnlyFolderIsReportedAndTheRestRemoved)
     EXPECT_FALSE(exists(t.path("doomed/free.txt")));
     EXPECT_FALSE(exists(t.path("doomed/z-other")));
     t.chmod("doomed/locked", 0755);
+}
+
+TEST(Trash, LongNamesAndTheTrashInsideTheItem)
+{
+    FixtureTree t;
+    Trash trash(t.path("outer/share/Trash"));
+    // A name as long as a folder entry may be: the Trash's names are shortened to leave room for
+    // ".trashinfo"; the info file keeps the whole original path.
+    const QString longName = QString(251, QChar('a')) + ".txt";
+    const QString item = t.file("docs/" + longName, QByteArray("long"));
+    const QString moved = trash.moveToTrash(item);
+    const QString trashedName = moved.section('/', -1);
+    EXPECT_TRUE(trashedName.endsWith(".txt"));
+    EXPECT_LE(QFile::encodeName(trashedName + ".trashinfo").size(), 255);
+    EXPECT_EQ(readAll(moved), "long");
+    const QString info = readAll(t.path("outer/share/Trash/info/") + trashedName + ".trashinfo");
+    EXPECT_TRUE(info.contains("Path=" + QString::fromLatin1(QUrl::toPercentEncoding(item, "/")) + "\n")) << info.toStdString();
+
+    // An item reached through a linked folder moves as itself; Path= is the path the user chose.
+    t.file("real/x.txt", QByteArray("x"));
+    const QString viaLink = t.symlink("linked", t.path("real")) + "/x.txt";
+    const QString movedX = trash.moveToTrash(viaLink);
+    EXPECT_EQ(readAll(movedX), "x");
+    EXPECT_TRUE(readAll(t.path("outer/share/Trash/info/x.txt.trashinfo"))
+                    .contains("Path=" + QString::fromLatin1(QUrl::toPercentEncoding(viaLink, "/")) + "\n"));
+
+    // The folder that holds the Trash can't go into it; nothing is made inside it on the way.
+    Trash inside(t.path("holder/data/Trash"));
+    t.file("holder/keep.txt", QByteArray("keep"));
+    const auto before = snapshot(t.root());
+    EXPECT_THROW(inside.moveToTrash(t.path("holder")), RemovalError);
+    EXPECT_EQ(snapshot(t.root()), before);
 }

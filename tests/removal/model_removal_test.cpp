@@ -1,0 +1,981 @@
+// The model's review, removal, uninstall and quit flows over fixture trees, with the real
+// Trash mover and remover unless a case needs an operation that fails.
+#include "ByteCountFormatter.h"
+#include "DiskScanner.h"
+#include "Model.h"
+#include "NameSearch.h"
+#include "RemovalError.h"
+#include "Remover.h"
+#include "SettingsStore.h"
+#include "Trash.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../app/AppTestSupport.h"
+#include "Fixtures.h"
+#include "TreeSnapshot.h"
+
+namespace {
+
+DiskEntry scanned(const QString &path) { return DiskScanner::scan(path); }
+
+QStringList pathsOf(const QList<DiskEntry> &entries)
+{
+    QStringList out;
+    for (const DiskEntry &e : entries)
+        out.append(e.path());
+    return out;
+}
+
+// A found folder: measured size, no children.
+DiskEntry foundFolder(const QString &path, qint64 bytes) { return DiskEntry(path, bytes, true, false, std::nullopt, {}, false); }
+
+// A model whose home is a fixture folder, with its own Trash inside that home, fake volume
+// figures that count their reads, and recording fakes for everything outside the model.
+struct Removal {
+    FixtureTree t;
+    QString home = t.mkdir("home");
+    QString homeTrash = home + "/.local/share/Trash";
+    QString dataHome = t.mkdir("home/.local/share"); // as in any home: the Trash alone is new
+    std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
+
+    // The removal operations; tests may replace them after the model is built.
+    std::function<void(const QString &)> moveOp = [this](const QString &p) { Trash(homeTrash).moveToTrash(p); };
+    std::function<void(const QString &)> deleteOp = [](const QString &p) { Remover::deletePermanently(p); };
+    QStringList calls;
+
+    int volumeReads = 0;
+    struct CleanedUp {
+        qint64 bytes;
+        qint64 items;
+        QString source;
+    };
+    QList<CleanedUp> cleanedUp;
+    QList<qint64> uninstalled;
+    QList<RunningProcess> processes;
+    QList<QList<ProcessIdentity>> terminated;
+    std::optional<QString> refusal;
+    std::function<DiskEntry(const DiskEntry &, std::stop_token)> measure;
+
+    std::unique_ptr<AppModel> model;
+
+    explicit Removal(bool fakeProcesses = true)
+    {
+        AppModel::Environment env;
+        env.home = home;
+        env.trashFilesFolder = homeTrash + "/files";
+        env.readHomeVolumeCapacity = [this] {
+            ++volumeReads;
+            return std::pair<qint64, qint64>(1000, 400 + volumeReads);
+        };
+        env.hasFullDiskAccess = [](const QString &) { return true; };
+        env.largeFileThresholdBytes = [] { return qint64(100'000'000); };
+        env.scanTrash = {};
+        RemovalServices &s = env.removal;
+        s.trackCleanedUp = [this](qint64 b, qint64 n, const QString &source) { cleanedUp.append({b, n, source}); };
+        s.trackAppUninstalled = [this](qint64 b) { uninstalled.append(b); };
+        s.uninstallRefusal = [this](const InstalledApplication &) { return refusal; };
+        if (fakeProcesses) {
+            s.uid = 1000;
+            s.processes = [this] { return processes; };
+            s.terminate = [this](const QList<ProcessIdentity> &ids) { terminated.append(ids); };
+        }
+        env.sizeFoundFolder = [this](const DiskEntry &e, std::stop_token stop) {
+            return measure ? measure(e, stop) : NameSearch::sized(e, stop);
+        };
+        model = std::make_unique<AppModel>(
+            [this](const QString &p) {
+                calls.append("trash " + p);
+                moveOp(p);
+            },
+            [this](const QString &p) {
+                calls.append("delete " + p);
+                deleteOp(p);
+            },
+            *settings, std::move(env));
+        volumeReads = 0;
+    }
+
+    QString path(const QString &relative) const { return t.path(relative); }
+
+    // Lists the entries as find results and puts them under review as they are.
+    void review(const QList<DiskEntry> &entries)
+    {
+        model->setPage(Page::find);
+        model->setFindResults(entries);
+        model->setPending(entries);
+        model->setShowReview(true);
+    }
+};
+
+TEST(ReviewSelection, KeepsTheOutermostRemovableTickedRows)
+{
+    Removal r;
+    const QString folderPath = r.t.mkdir("home/work/folder");
+    const QString inside = r.t.file("home/work/folder/inside.txt", 10);
+    const QString other = r.t.file("home/work/other.txt", 10);
+    const QString areaRoot = r.t.mkdir("home/Library/Caches/com.example");
+    r.model->setPage(Page::find);
+    r.model->setFindResults({foundFolder(folderPath, 10), fileEntry(inside, 10), fileEntry(other, 10), foundFolder(areaRoot, 5)});
+    ApplicationReport report;
+    report.application = {"Example", "com.example", r.path("Applications/Example.app")};
+    report.areas = {{{areaRoot, "Caches", ApplicationDataKind::cache, false}, foundFolder(areaRoot, 5)}};
+    r.model->setApplicationReports({{report.application.path, report}});
+
+    // A folder and a file inside it give the folder alone.
+    r.model->setSelected({folderPath, inside});
+    QSignalSpy shown(r.model.get(), &AppModel::showReviewChanged);
+    r.model->reviewSelection();
+    EXPECT_EQ(pathsOf(r.model->pending()), QStringList{folderPath});
+    EXPECT_TRUE(r.model->showReview());
+    EXPECT_EQ(shown.count(), 1);
+
+    // Only an application area root: nothing to review, the sheet stays closed.
+    r.model->setShowReview(false);
+    r.model->setSelected({areaRoot});
+    r.model->reviewSelection();
+    EXPECT_TRUE(r.model->pending().isEmpty());
+    EXPECT_FALSE(r.model->showReview());
+}
+
+TEST(RemovePending, OneRefusedItemAmongTwo)
+{
+    Removal r;
+    const QString refused = r.t.file("home/work/Tool.app/Contents/inside.txt", 100);
+    const QString ok = r.t.file("home/work/notes.txt", 5000);
+    const DiskEntry okEntry = scanned(ok);
+    r.review({scanned(refused), okEntry});
+    r.model->setTrashBytes(1000);
+    QSignalSpy pending(r.model.get(), &AppModel::pendingChanged);
+
+    r.model->removePending();
+
+    EXPECT_TRUE(exists(refused));
+    EXPECT_FALSE(exists(ok));
+    EXPECT_TRUE(exists(r.homeTrash + "/files/notes.txt"));
+    EXPECT_EQ(r.calls, QStringList{"trash " + ok});
+    EXPECT_EQ(r.model->status(), "Moved 1 item(s) to Trash. Remaining scan results are ready to review.");
+    ASSERT_TRUE(r.model->toast());
+    const Toast toast = *r.model->toast();
+    EXPECT_EQ(toast.kind, Toast::Kind::warning);
+    EXPECT_EQ(toast.title, "Moved 1 item to Trash · " + ByteCountFormatter::file(okEntry.bytes()));
+    EXPECT_EQ(toast.detail, "1 item couldn’t be moved.");
+    ASSERT_TRUE(toast.action);
+    EXPECT_EQ(toast.action->title, "Details");
+    EXPECT_FALSE(r.model->message());
+    toast.action->perform();
+    EXPECT_EQ(r.model->message(), QString("inside.txt: protected location"));
+    EXPECT_EQ(r.model->trashBytes(), 1000 + okEntry.bytes());
+    EXPECT_EQ(pathsOf(r.model->findResults()), QStringList{refused});
+    EXPECT_TRUE(r.model->pending().isEmpty());
+    EXPECT_EQ(pending.count(), 1);
+    EXPECT_FALSE(r.model->showReview());
+    EXPECT_EQ(r.volumeReads, 1);
+    ASSERT_EQ(r.cleanedUp.size(), 1);
+    EXPECT_EQ(r.cleanedUp[0].bytes, okEntry.bytes());
+    EXPECT_EQ(r.cleanedUp[0].items, 1);
+    EXPECT_EQ(r.cleanedUp[0].source, "find files");
+
+    // The Details action holds the model weakly.
+    const auto action = toast.action->perform;
+    r.model.reset();
+    action();
+}
+
+TEST(RemovePending, EveryItemFailingGivesTheAlertAndNoToast)
+{
+    Removal r;
+    const QString a = r.t.file("home/work/a.txt", 10);
+    const QString b = r.t.file("home/work/b.txt", 10);
+    r.deleteOp = [](const QString &) { throw RemovalError(RemovalError::describe(EACCES), EACCES); };
+    r.model->setRemovalMovesToTrash(false);
+    r.review({scanned(a), scanned(b)});
+    QSignalSpy groups(r.model.get(), &AppModel::groupsChanged);
+
+    r.model->removePending();
+
+    EXPECT_FALSE(r.model->toast());
+    EXPECT_EQ(r.model->message(), QString("a.txt: Permission denied\nb.txt: Permission denied"));
+    EXPECT_EQ(r.model->status(), "Deleted 0 item(s). Remaining scan results are ready to review.");
+    EXPECT_TRUE(r.cleanedUp.isEmpty());
+    EXPECT_EQ(groups.count(), 0); // nothing removed: no list is touched
+    EXPECT_EQ(r.volumeReads, 0);
+    EXPECT_TRUE(r.model->pending().isEmpty());
+    EXPECT_FALSE(r.model->showReview());
+    EXPECT_TRUE(exists(a) && exists(b));
+}
+
+TEST(RemovePending, SuccessToastAndTrashTotalByChoice)
+{
+    struct Case {
+        bool toTrash;
+        std::optional<qint64> trashBefore;
+        bool grows;
+    };
+    for (const Case &c : {Case{true, 700, true}, Case{true, std::nullopt, false}, Case{false, 700, false}}) {
+        SCOPED_TRACE(c.toTrash);
+        Removal r;
+        const QString item = r.t.file("home/work/big.bin", 20000);
+        const DiskEntry entry = scanned(item);
+        r.model->setRemovalMovesToTrash(c.toTrash);
+        r.model->setTrashBytes(c.trashBefore);
+        r.review({entry});
+
+        r.model->removePending();
+
+        EXPECT_FALSE(exists(item));
+        EXPECT_EQ(exists(r.homeTrash + "/files/big.bin"), c.toTrash);
+        EXPECT_EQ(r.model->trashBytes(), c.grows ? std::optional<qint64>(*c.trashBefore + entry.bytes()) : c.trashBefore);
+        ASSERT_TRUE(r.model->toast());
+        const Toast toast = *r.model->toast();
+        EXPECT_EQ(toast.kind, Toast::Kind::success);
+        if (c.toTrash) {
+            EXPECT_EQ(toast.title, "Moved 1 item to Trash · " + ByteCountFormatter::file(entry.bytes()));
+            EXPECT_EQ(toast.detail, "Empty the Trash to free the space.");
+            ASSERT_TRUE(toast.action);
+            EXPECT_EQ(toast.action->title, "Open Trash");
+        } else {
+            EXPECT_EQ(toast.title, "Deleted 1 item · " + ByteCountFormatter::file(entry.bytes()));
+            EXPECT_EQ(toast.detail, "Deleted permanently. The space is free now.");
+            EXPECT_FALSE(toast.action);
+            EXPECT_EQ(r.model->status(), "Deleted 1 item(s). Remaining scan results are ready to review.");
+        }
+    }
+}
+
+TEST(RemovePending, SelectionKeepsTheRowsStillVisible)
+{
+    Removal r;
+    const QString a = r.t.file("home/work/a.txt", 10);
+    const QString b = r.t.file("home/work/b.txt", 10);
+    r.model->setPage(Page::find);
+    r.model->setFindResults({scanned(a), scanned(b)});
+    r.model->setSelected({a, b});
+    r.model->reviewSelection();
+    r.model->setPending({scanned(a)});
+    QSignalSpy selected(r.model.get(), &AppModel::selectedChanged);
+    r.model->removePending();
+    EXPECT_EQ(r.model->selected(), QSet<QString>{b});
+    EXPECT_EQ(selected.count(), 1);
+}
+
+TEST(ApplyRemoval, ExplorerTrailIsCutAboveTheRemovedFolder)
+{
+    Removal r;
+    r.t.file("home/proj/a/b/c.txt", 8192);
+    r.t.file("home/proj/a/b/d.txt", 4096);
+    r.t.file("home/proj/a/e.txt", 4096);
+    r.t.file("home/proj/f.txt", 4096);
+    const DiskEntry root = scanned(r.path("home/proj"));
+    r.model->setRoot(root);
+    r.model->setPage(Page::explorer);
+    const DiskEntry a = root.children()[0];
+    ASSERT_EQ(a.name(), "a");
+    const DiskEntry b = a.children()[0];
+    ASSERT_EQ(b.name(), "b");
+    r.model->setTrail({a, b});
+    r.model->setApplicationTrail({a}); // no report: this trail empties
+    QSignalSpy trail(r.model.get(), &AppModel::trailChanged);
+
+    ASSERT_TRUE(Remover::remove(b.path()).ok());
+    r.model->applyRemoval({b.path()}, b.bytes(), false);
+
+    ASSERT_EQ(pathsOf(r.model->trail()), QStringList{a.path()});
+    EXPECT_EQ(r.model->trail()[0].bytes(), a.bytes() - b.bytes());
+    EXPECT_EQ(pathsOf(r.model->trail()[0].children()), QStringList{r.path("home/proj/a/e.txt")});
+    EXPECT_EQ(r.model->root()->bytes(), root.bytes() - b.bytes());
+    EXPECT_EQ(r.model->rootCounts(), (AppModel::RootCounts{2, 1}));
+    EXPECT_TRUE(r.model->applicationTrail().isEmpty());
+    EXPECT_EQ(trail.count(), 1);
+
+    // The root itself removed: no root, no trail.
+    r.model->applyRemoval({root.path()}, root.bytes(), false);
+    EXPECT_FALSE(r.model->root());
+    EXPECT_TRUE(r.model->trail().isEmpty());
+    EXPECT_EQ(r.model->rootCounts(), (AppModel::RootCounts{0, 0}));
+}
+
+TEST(ApplyRemoval, GroupsArePrunedAndResortedStably)
+{
+    Removal r;
+    const QString base = "/data/caches";
+    // zeta loses 400 of its 500 bytes and ties with alpha at 100; zeta came first and stays
+    // first, although alpha sorts first by name.
+    const DiskEntry zeta = folderEntry(base + "/zeta", {fileEntry(base + "/zeta/big", 400), fileEntry(base + "/zeta/small", 100)});
+    const DiskEntry beta = fileEntry(base + "/beta", 300);
+    const DiskEntry alpha = fileEntry(base + "/alpha", 100);
+    const DiskEntry gone = fileEntry("/data/logs/gone", 50);
+    r.model->setGroups({JunkGroup{"Application caches", "archivebox", "note", {zeta, beta, alpha}},
+                        JunkGroup{"Logs", "doc", "note", {gone}}});
+    r.model->setGroupID("Application caches");
+    r.model->setCleanupTrail({zeta});
+
+    r.model->applyRemoval({base + "/zeta/big", "/data/logs/gone"}, 450, true);
+
+    ASSERT_EQ(r.model->groups().size(), 2);
+    const JunkGroup &caches = r.model->groups()[0];
+    EXPECT_EQ(caches.id, "Application caches");
+    EXPECT_EQ(caches.icon, "archivebox");
+    EXPECT_EQ(pathsOf(caches.entries), (QStringList{base + "/beta", base + "/zeta", base + "/alpha"}));
+    EXPECT_EQ(caches.entries[1].bytes(), 100);
+    EXPECT_TRUE(r.model->groups()[1].entries.isEmpty()); // an emptied group stays listed
+    ASSERT_EQ(pathsOf(r.model->cleanupTrail()), QStringList{base + "/zeta"});
+    EXPECT_EQ(pathsOf(r.model->cleanupTrail()[0].children()), QStringList{base + "/zeta/small"});
+
+    // Another group selected: its entries are the fresh top level; zeta is not among them.
+    r.model->setGroupID("Logs");
+    r.model->setCleanupTrail({zeta});
+    r.model->applyRemoval({"/elsewhere"}, 0, true);
+    EXPECT_TRUE(r.model->cleanupTrail().isEmpty());
+}
+
+TEST(ApplyRemoval, NothingRemovedChangesNothing)
+{
+    Removal r;
+    r.model->setTrashBytes(10);
+    QSignalSpy groups(r.model.get(), &AppModel::groupsChanged);
+    QSignalSpy found(r.model.get(), &AppModel::findResultsChanged);
+    r.model->applyRemoval({}, 500, true);
+    EXPECT_EQ(r.volumeReads, 0);
+    EXPECT_EQ(groups.count(), 0);
+    EXPECT_EQ(found.count(), 0);
+    EXPECT_EQ(r.model->trashBytes(), 10);
+}
+
+TEST(ApplyRemoval, FindResultsArePrunedByPathAndHoldersMeasuredAgain)
+{
+    Removal r;
+    const QString holder = r.t.mkdir("home/found/holder");
+    r.t.file("home/found/holder/one.bin", 40960);
+    r.t.file("home/found/holder/two.bin", 8192);
+    const QString gone = r.t.mkdir("home/found/gone");
+    r.t.file("home/found/gone/inner.txt", 10);
+    const QString loose = r.t.file("home/found/loose.txt", 10);
+    const DiskEntry holderMeasured = foundFolder(holder, scanned(holder).bytes());
+    const DiskEntry untouched = foundFolder(r.path("home/other"), 12345); // never measured again
+    const QString link = r.t.symlink("home/found/link", holder);
+    const DiskEntry linkEntry = DiskEntry(link, 0, false, true, std::nullopt, {}, false);
+    r.model->setFindResults({holderMeasured, fileEntry(holder + "/one.bin", 40960), foundFolder(gone, 4096),
+                             fileEntry(gone + "/inner.txt", 10), untouched, fileEntry(loose, 10), linkEntry});
+
+    ASSERT_TRUE(Remover::remove(holder + "/one.bin").ok());
+    ASSERT_TRUE(Remover::remove(gone).ok());
+    r.model->applyRemoval({holder + "/one.bin", gone}, 45000, false);
+
+    // Removed items and what lay inside them are gone; the others keep their places and sizes.
+    EXPECT_EQ(pathsOf(r.model->findResults()), (QStringList{holder, untouched.path(), loose, link}));
+    EXPECT_EQ(r.model->findResults()[0].bytes(), holderMeasured.bytes());
+    EXPECT_EQ(r.model->findResults()[1].bytes(), 12345);
+    // The holder is measured again, off the GUI thread.
+    const qint64 now = scanned(holder).bytes();
+    ASSERT_LT(now, holderMeasured.bytes());
+    ASSERT_TRUE(waitUntil([&] { return r.model->findResults()[0].bytes() == now; }));
+    EXPECT_TRUE(r.model->findResults()[0].children().isEmpty());
+    EXPECT_TRUE(r.model->findResults()[0].isDirectory());
+    EXPECT_EQ(r.model->findResults()[1].bytes(), 12345);
+}
+
+TEST(ApplyRemoval, ANewerMeasuringOfAFoundFolderWins)
+{
+    Removal r;
+    const QString holder = "/data/holder";
+    std::atomic<int> calls{0};
+    r.measure = [&](const DiskEntry &e, std::stop_token) {
+        // The first measuring is slow and would report a stale size.
+        const int n = ++calls;
+        if (n == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return foundFolder(e.path(), n == 1 ? 111 : 222);
+    };
+    r.model->setFindResults({foundFolder(holder, 999), fileEntry(holder + "/a", 1), fileEntry(holder + "/b", 1)});
+    r.model->applyRemoval({holder + "/a"}, 1, false);
+    ASSERT_TRUE(waitUntil([&] { return calls >= 1; }));
+    r.model->applyRemoval({holder + "/b"}, 1, false);
+    ASSERT_TRUE(waitUntil([&] { return r.model->findResults()[0].bytes() == 222; }));
+    QTest::qWait(600);
+    EXPECT_EQ(r.model->findResults()[0].bytes(), 222);
+    // A measuring that finishes after its folder left the results changes nothing.
+    r.measure = [&](const DiskEntry &e, std::stop_token) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return foundFolder(e.path(), 333);
+    };
+    r.model->setFindResults({foundFolder(holder, 999), fileEntry(holder + "/c", 1)});
+    r.model->applyRemoval({holder + "/c"}, 1, false);
+    r.model->setFindResults({fileEntry("/data/new", 5)});
+    QTest::qWait(400);
+    EXPECT_EQ(pathsOf(r.model->findResults()), QStringList{"/data/new"});
+}
+
+TEST(ResolveTrail, FollowsTheFreshEntriesAndStopsAtTheFirstMissing)
+{
+    const DiskEntry c = folderEntry("/r/a/b/c", {fileEntry("/r/a/b/c/x", 5)});
+    const DiskEntry b = folderEntry("/r/a/b", {c, fileEntry("/r/a/b/y", 7)});
+    const DiskEntry a = folderEntry("/r/a", {b});
+    const DiskEntry other = folderEntry("/r/o", {});
+    const DiskEntry staleA = folderEntry("/r/a", {fileEntry("/r/a/old", 1000)});
+    const DiskEntry staleB = folderEntry("/r/a/b", {});
+    struct Case {
+        const char *name;
+        QList<DiskEntry> old;
+        QList<DiskEntry> top;
+        QStringList expected;
+    } cases[] = {
+        {"whole trail found", {staleA, staleB, c}, {other, a}, {"/r/a", "/r/a/b", "/r/a/b/c"}},
+        {"cut at the first missing", {staleA, folderEntry("/r/a/gone", {}), c}, {a}, {"/r/a"}},
+        {"empty top level", {staleA}, {}, {}},
+        {"empty trail", {}, {a}, {}},
+        {"first entry missing", {other, staleA}, {a}, {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const QList<DiskEntry> trail = AppModel::resolveTrail(k.old, k.top);
+        EXPECT_EQ(pathsOf(trail), k.expected);
+        // The fresh entries, with their sizes, replace the old ones.
+        if (!trail.isEmpty()) {
+            EXPECT_TRUE(DiskEntry::identical(trail[0], a));
+        }
+    }
+}
+
+TEST(RemovalSummaryTitle, CountsSizeAndChoice)
+{
+    struct Case {
+        qsizetype count;
+        qint64 bytes;
+        bool toTrash;
+        QString expected;
+    } cases[] = {
+        {1, 2'100'000'000, true, "Moved 1 item to Trash · 2.1 GB"},
+        {3, 2'500'000, false, "Deleted 3 items · 2.5 MB"},
+        {0, 0, true, "Moved 0 items to Trash · Zero KB"},
+        {12, 1, false, "Deleted 12 items · 1 byte"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AppModel::removalSummaryTitle(c.count, c.bytes, c.toTrash), c.expected);
+}
+
+TEST(ShowRemovalToast, ManyFailuresCountedInTheDetail)
+{
+    Removal r;
+    r.model->showRemovalToast("Deleted 2 items · 2 KB", false, {"a: x", "b: y", "c: z"});
+    ASSERT_TRUE(r.model->toast());
+    EXPECT_EQ(r.model->toast()->detail, "3 items couldn’t be deleted.");
+    r.model->toast()->action->perform();
+    EXPECT_EQ(r.model->message(), QString("a: x\nb: y\nc: z"));
+    // Nothing removed, nothing failed: neither a toast nor the alert.
+    Removal quiet;
+    quiet.model->showRemovalToast(QString(), true, {});
+    EXPECT_FALSE(quiet.model->toast());
+    EXPECT_FALSE(quiet.model->message());
+}
+
+// ---- nothing but the chosen items changes ----
+
+struct Hazards {
+    QStringList chosen;         // what must be gone
+    QList<DiskEntry> pending;   // what the review holds
+    int expectedFailures = 0;
+};
+
+// A tree full of traps below home/work and home/outside. The review is built first; then the
+// world changes under it (an item swapped for a link, one vanishing), as it may between the
+// review and the click.
+Hazards buildHazards(Removal &r)
+{
+    Hazards h;
+    FixtureTree &t = r.t;
+    t.file("home/outside/keep/data.txt", QByteArray("outside data"));
+    t.file("home/outside/target/precious.txt", QByteArray("precious"));
+    t.file("home/outside/file.txt", QByteArray("file outside"));
+    t.file("home/work/neighbour.txt", QByteArray("neighbour"));
+    t.file("home/work/chosen-neighbour.txt", QByteArray("not chosen: only its name is close"));
+    t.file("home/work/line\nbreak.txt.keep", QByteArray("kept"));
+
+    // A folder holding links that lead outside it, odd names and a name that is not UTF-8.
+    t.file("home/work/chosen/a.txt", QByteArray("a"));
+    t.file("home/work/chosen/deep/b.txt", QByteArray("b"));
+    t.symlink("home/work/chosen/to-keep", t.path("home/outside/keep"));
+    t.symlink("home/work/chosen/deep/to-file", t.path("home/outside/file.txt"));
+    t.file("home/work/chosen/line\nbreak", QByteArray("nl"));
+    const QByteArray rawInside = QFile::encodeName(t.path("home/work/chosen")) + "/bad\xff\xfe";
+    EXPECT_EQ(::close(::open(rawInside.constData(), O_CREAT | O_WRONLY, 0600)), 0);
+    // A file named with a line break, chosen on its own.
+    const QString newline = t.file("home/work/line\nbreak.txt", QByteArray("nl2"));
+    // A folder that will be swapped for a link to a folder outside.
+    t.file("home/work/swapped/old.txt", QByteArray("old"));
+    // A file that will vanish, under a name with a line break.
+    const QString vanishing = t.file("home/work/gone\nsoon.txt", QByteArray("v"));
+    // A name that is not UTF-8 reaches the model repaired; that path does not exist.
+    const QByteArray rawAlone = QFile::encodeName(t.path("home/work")) + "/alone\xff";
+    EXPECT_EQ(::close(::open(rawAlone.constData(), O_CREAT | O_WRONLY, 0600)), 0);
+
+    const QString chosen = t.path("home/work/chosen");
+    const QString swapped = t.path("home/work/swapped");
+    h.pending = {scanned(chosen), scanned(newline), scanned(swapped), scanned(vanishing),
+                 fileEntry(QFile::decodeName(rawAlone), 0)};
+    h.chosen = {chosen, newline, swapped};
+    h.expectedFailures = 2;
+
+    EXPECT_TRUE(Remover::remove(swapped).ok());
+    t.symlink("home/work/swapped", t.path("home/outside/target"));
+    EXPECT_TRUE(Remover::remove(vanishing).ok());
+    return h;
+}
+
+void checkOnlyChosenWent(bool toTrash)
+{
+    SCOPED_TRACE(toTrash ? "to the Trash" : "permanently");
+    Removal r;
+    const Hazards h = buildHazards(r);
+    r.model->setRemovalMovesToTrash(toTrash);
+    r.review(h.pending);
+    const auto before = without(snapshot(r.home), {r.homeTrash});
+
+    r.model->removePending();
+
+    EXPECT_EQ(without(snapshot(r.home), {r.homeTrash}), without(before, h.chosen));
+    // The link that replaced a folder went, never what it led to.
+    EXPECT_EQ(readAll(r.path("home/outside/target/precious.txt")), "precious");
+    EXPECT_EQ(readAll(r.path("home/outside/keep/data.txt")), "outside data");
+    EXPECT_TRUE(existsRaw(QFile::encodeName(r.path("home/work")) + "/alone\xff"));
+
+    // Each failure is one line of the summary; the loop went on past them.
+    ASSERT_TRUE(r.model->toast());
+    EXPECT_EQ(r.model->toast()->kind, Toast::Kind::warning);
+    EXPECT_EQ(r.model->toast()->detail, QString("%1 items couldn’t be %2.").arg(h.expectedFailures).arg(toTrash ? "moved" : "deleted"));
+    r.model->toast()->action->perform();
+    const QStringList lines = r.model->message()->split('\n');
+    ASSERT_EQ(lines.size(), h.expectedFailures) << r.model->message()->toStdString();
+    const QString missing = RemovalError::describe(ENOENT);
+    EXPECT_EQ(lines[0], QString("gone\uFFFDsoon.txt: ") + missing);
+    EXPECT_EQ(lines[1], QString("alone\uFFFD: ") + missing);
+    EXPECT_EQ(r.model->status(), QString(toTrash ? "Moved 3 item(s) to Trash. Remaining scan results are ready to review."
+                                                 : "Deleted 3 item(s). Remaining scan results are ready to review."));
+
+    if (toTrash) {
+        // Everything chosen is in the Trash, whole, and each info file leads back to where it was.
+        const auto trashed = snapshot(r.homeTrash + "/files");
+        const auto at = [&](const QByteArray &path) {
+            const auto it = trashed.find(path.toStdString());
+            return it == trashed.end() ? std::string("missing") : it->second;
+        };
+        EXPECT_EQ(at(QFile::encodeName(r.homeTrash + "/files/chosen/deep/to-file")),
+                  "link:" + QFile::encodeName(r.path("home/outside/file.txt")).toStdString());
+        EXPECT_NE(at(QFile::encodeName(r.homeTrash + "/files/chosen") + "/bad\xff\xfe"), "missing");
+        EXPECT_EQ(at(QFile::encodeName(r.homeTrash + "/files/swapped")),
+                  "link:" + QFile::encodeName(r.path("home/outside/target")).toStdString());
+        for (const QString &item : h.chosen) {
+            const QString info = readAll(r.homeTrash + "/info/" + item.section('/', -1) + ".trashinfo");
+            const QRegularExpression path("\nPath=([^\n]+)\n");
+            EXPECT_EQ(QUrl::fromPercentEncoding(path.match(info).captured(1).toLatin1()), item);
+        }
+    }
+    // Names that are not UTF-8 are beyond the temporary folder's own clean-up.
+    EXPECT_TRUE(Remover::remove(r.home).ok());
+}
+
+TEST(RemovalLeavesEverythingElse, ToTheTrash) { checkOnlyChosenWent(true); }
+
+TEST(RemovalLeavesEverythingElse, Permanently) { checkOnlyChosenWent(false); }
+
+TEST(RemovalLeavesEverythingElseUnprivileged, ReadOnlyFolderIsOneLine)
+{
+    for (const bool toTrash : {true, false}) {
+        SCOPED_TRACE(toTrash);
+        Removal r;
+        const QString locked = r.t.file("home/work/locked/stuck.txt", QByteArray("stuck"));
+        const QString lockedTree = r.t.path("home/work/tree");
+        r.t.file("home/work/tree/free.txt", QByteArray("free"));
+        r.t.file("home/work/tree/ro/held.txt", QByteArray("held"));
+        const QString fine = r.t.file("home/work/fine.txt", QByteArray("fine"));
+        r.t.chmod("home/work/locked", 0555);
+        r.t.chmod("home/work/tree/ro", 0555);
+        ASSERT_NE(::access(QFile::encodeName(r.path("home/work/locked")).constData(), W_OK), 0)
+            << "fixture stays writable: run without the DAC capabilities";
+        r.model->setRemovalMovesToTrash(toTrash);
+        // Moving a folder out of a writable parent works even when it holds a read-only folder.
+        r.review({scanned(locked), scanned(lockedTree), scanned(fine)});
+        const auto before = without(snapshot(r.home), {r.homeTrash});
+
+        r.model->removePending();
+
+        ASSERT_TRUE(r.model->toast());
+        r.model->toast()->action->perform();
+        const QStringList lines = r.model->message()->split('\n');
+        EXPECT_EQ(lines.first(), "stuck.txt: " + RemovalError::describe(EACCES));
+        EXPECT_FALSE(exists(fine));
+        if (toTrash) {
+            EXPECT_EQ(lines.size(), 1);
+            EXPECT_EQ(without(snapshot(r.home), {r.homeTrash}), without(before, {fine, lockedTree}));
+        } else {
+            // What could be deleted inside the tree went; the read-only part stays, reported.
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_TRUE(lines[1].startsWith("tree: ro/held.txt: " + RemovalError::describe(EACCES))) << lines[1].toStdString();
+            EXPECT_EQ(readAll(r.path("home/work/tree/ro/held.txt")), "held");
+            EXPECT_EQ(without(snapshot(r.home), {r.homeTrash}),
+                      without(before, {fine, r.path("home/work/tree/free.txt")}));
+        }
+        r.t.chmod("home/work/locked", 0755);
+        if (exists(r.path("home/work/tree/ro")))
+            r.t.chmod("home/work/tree/ro", 0755);
+    }
+}
+
+TEST(DefaultRemovalOperations, MoveToTheUsersTrashAndDelete)
+{
+    // The test main points XDG_DATA_HOME at a temporary home: that Trash is the one used.
+    FixtureTree t;
+    const QString item = t.file("Report 2024.pdf", QByteArray("pdf"));
+    AppModel::defaultMoveToTrash(item);
+    const QString files = Trash::defaultHomeTrash() + "/files/Report 2024.pdf";
+    EXPECT_FALSE(exists(item));
+    EXPECT_EQ(readAll(files), "pdf");
+    const QString info = readAll(Trash::defaultHomeTrash() + "/info/Report 2024.pdf.trashinfo");
+    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + QString::fromLatin1(QUrl::toPercentEncoding(item, "/")) + "\n"))
+        << info.toStdString();
+    AppModel::defaultDeletePermanently(files);
+    EXPECT_FALSE(exists(files));
+    EXPECT_THROW(AppModel::defaultDeletePermanently(files), RemovalError);
+    EXPECT_THROW(AppModel::defaultMoveToTrash(item), RemovalError);
+}
+
+// ---- uninstall ----
+
+struct App {
+    Removal r;
+    InstalledApplication app;
+    InstalledApplication other;
+    QString bundle, support, caches, logs, prefs;
+    ApplicationReport report;
+
+    explicit App(bool fakeProcesses = true) : r(fakeProcesses)
+    {
+        r.t.file("Applications/Example.app/Contents/MacOS/example", 8192);
+        r.t.file("home/Library/Application Support/Example/state.db", 16384);
+        r.t.file("home/Library/Caches/com.example.app/cache.bin", 4096);
+        r.t.file("home/Library/Logs/Example/run.log", 4096);
+        bundle = r.path("Applications/Example.app");
+        support = r.path("home/Library/Application Support/Example");
+        caches = r.path("home/Library/Caches/com.example.app");
+        logs = r.path("home/Library/Logs/Example");
+        prefs = r.t.file("home/Library/Preferences/com.example.app.plist", 100);
+        app = {"Example", "com.example.app", bundle};
+        other = {"Other", "com.other", r.path("Applications/Other.app")};
+        report.application = app;
+        report.areas = {
+            {{support, "Application Support", ApplicationDataKind::support, false}, scanned(support)},
+            {{bundle, "Application", ApplicationDataKind::bundle, false}, scanned(bundle)},
+            {{caches, "Caches", ApplicationDataKind::cache, false}, scanned(caches)},
+            {{logs, "Logs", ApplicationDataKind::logs, true}, scanned(logs)},
+            {{prefs, "Preferences", ApplicationDataKind::settings, false}, scanned(prefs)},
+        };
+        ApplicationReport otherReport;
+        otherReport.application = other;
+        r.model->setApplications({app, other});
+        r.model->setApplicationReports({{app.path, report}, {other.path, otherReport}});
+        r.model->setApplicationID(app.path);
+        r.model->setPage(Page::applications);
+    }
+    AppModel &model() { return *r.model; }
+};
+
+TEST(ReviewUninstall, PreselectsOwnedLocationsThePolicyAllows)
+{
+    App a;
+    a.model().reviewUninstall();
+    // The name-matched logs are not preselected.
+    EXPECT_EQ(a.model().uninstallSelection(), (QSet<QString>{a.support, a.bundle, a.caches, a.prefs}));
+    EXPECT_TRUE(a.model().showUninstall());
+    // The sheet lists the bundle first, then by size.
+    QStringList order;
+    for (const ApplicationArea &area : a.model().selectedApplicationAreas())
+        order.append(area.tree.path());
+    EXPECT_EQ(order, (QStringList{a.bundle, a.support, a.caches, a.logs, a.prefs}));
+
+    // A preselected path the policy refuses is dropped.
+    App protectedArea;
+    ApplicationReport report = protectedArea.report;
+    const QString library = protectedArea.r.path("home/Library/Caches");
+    report.areas.append({{library, "Caches", ApplicationDataKind::cache, false}, scanned(library)});
+    protectedArea.model().setApplicationReports({{protectedArea.app.path, report}});
+    protectedArea.model().reviewUninstall();
+    EXPECT_FALSE(protectedArea.model().uninstallSelection().contains(library));
+    EXPECT_TRUE(protectedArea.model().uninstallSelection().contains(protectedArea.caches));
+}
+
+TEST(ReviewUninstall, RefusedOrNotAnalysedDoesNotOpen)
+{
+    App refused;
+    refused.r.refusal = "Example is part of macOS and can't be removed.";
+    refused.model().reviewUninstall();
+    EXPECT_EQ(refused.model().message(), refused.r.refusal);
+    EXPECT_FALSE(refused.model().showUninstall());
+
+    App unanalysed;
+    unanalysed.model().setApplicationID(unanalysed.other.path);
+    QSignalSpy selection(&unanalysed.model(), &AppModel::uninstallSelectionChanged);
+    QHash<QString, ApplicationReport> reports = unanalysed.model().applicationReports();
+    reports.remove(unanalysed.other.path);
+    unanalysed.model().setApplicationReports(reports);
+    unanalysed.model().reviewUninstall();
+    EXPECT_FALSE(unanalysed.model().showUninstall());
+    EXPECT_FALSE(unanalysed.model().message());
+    EXPECT_EQ(selection.count(), 0);
+    EXPECT_TRUE(unanalysed.model().selectedApplicationAreas().isEmpty());
+}
+
+TEST(UninstallSelectedApplication, EverythingTickedRemovesTheApplication)
+{
+    App a;
+    a.model().reviewUninstall();
+    QSet<QString> all = a.model().uninstallSelection();
+    all.insert(a.logs);
+    a.model().setUninstallSelection(all);
+    a.model().setApplicationTrail({a.report.areas[0].tree});
+    a.model().setSelected({a.support + "/state.db"});
+    a.model().setSearch("st");
+    const auto before = without(snapshot(a.r.t.root()), {a.r.homeTrash});
+    qint64 bytes = 0;
+    for (const ApplicationArea &area : a.report.areas)
+        bytes += area.tree.bytes();
+
+    a.model().uninstallSelectedApplication();
+
+    EXPECT_EQ(without(snapshot(a.r.t.root()), {a.r.homeTrash}),
+              without(before, {a.bundle, a.support, a.caches, a.logs, a.prefs}));
+    EXPECT_EQ(a.model().status(), "Moved Example and 4 related item(s) to Trash.");
+    ASSERT_TRUE(a.model().toast());
+    EXPECT_EQ(a.model().toast()->kind, Toast::Kind::success);
+    EXPECT_EQ(a.model().toast()->title, "Uninstalled Example");
+    EXPECT_EQ(a.model().applications().size(), 1);
+    EXPECT_EQ(a.model().applications()[0].path, a.other.path);
+    EXPECT_FALSE(a.model().applicationReports().contains(a.app.path));
+    EXPECT_TRUE(a.model().applicationReports().contains(a.other.path));
+    EXPECT_EQ(a.model().applicationID(), a.other.path);
+    EXPECT_TRUE(a.model().applicationTrail().isEmpty());
+    EXPECT_TRUE(a.model().selected().isEmpty());
+    EXPECT_TRUE(a.model().search().isEmpty());
+    EXPECT_FALSE(a.model().showUninstall());
+    EXPECT_TRUE(a.model().uninstallSelection().isEmpty());
+    EXPECT_EQ(a.r.uninstalled, QList<qint64>{bytes});
+    EXPECT_TRUE(a.r.cleanedUp.isEmpty());
+
+    // The last application gone: nothing is selected.
+    App last;
+    last.model().setApplications({last.app});
+    last.model().setRemovalMovesToTrash(false);
+    last.model().setUninstallSelection({last.bundle});
+    last.model().uninstallSelectedApplication();
+    EXPECT_EQ(last.model().applicationID(), QString());
+    EXPECT_EQ(last.model().status(), "Deleted Example and 0 related item(s).");
+}
+
+TEST(UninstallSelectedApplication, OnlyTheCachesKeepsTheApplication)
+{
+    App a;
+    a.model().setUninstallSelection({a.caches});
+    a.model().setSelected({a.support});
+    a.model().setSearch("Ex");
+    a.model().uninstallSelectedApplication();
+    EXPECT_FALSE(exists(a.caches));
+    EXPECT_TRUE(exists(a.bundle));
+    EXPECT_EQ(a.model().status(), "Moved 1 item(s) related to Example to Trash.");
+    ASSERT_TRUE(a.model().toast());
+    EXPECT_EQ(a.model().toast()->title, "Moved 1 item to Trash · " + ByteCountFormatter::file(a.report.areas[2].tree.bytes()));
+    EXPECT_EQ(a.model().applications().size(), 2);
+    EXPECT_EQ(a.model().applicationID(), a.app.path);
+    QStringList areas;
+    for (const ApplicationArea &area : a.model().applicationReports()[a.app.path].areas)
+        areas.append(area.tree.path());
+    EXPECT_EQ(areas, (QStringList{a.support, a.bundle, a.logs, a.prefs}));
+    EXPECT_EQ(a.model().selected(), QSet<QString>{a.support});
+    EXPECT_EQ(a.model().search(), "Ex");
+    EXPECT_TRUE(a.r.uninstalled.isEmpty());
+}
+
+TEST(UninstallSelectedApplication, BundleThatWillNotMove)
+{
+    App a;
+    a.r.moveOp = [&a](const QString &p) {
+        if (p == a.bundle)
+            throw RemovalError(RemovalError::describe(EPERM), EPERM);
+        Trash(a.r.homeTrash).moveToTrash(p);
+    };
+    a.model().setUninstallSelection({a.bundle, a.support, a.caches});
+    a.model().uninstallSelectedApplication();
+    EXPECT_TRUE(exists(a.bundle));
+    EXPECT_FALSE(exists(a.support));
+    EXPECT_FALSE(exists(a.caches));
+    EXPECT_EQ(a.model().status(), "Moved 2 item(s) related to Example to Trash.");
+    ASSERT_TRUE(a.model().toast());
+    EXPECT_EQ(a.model().toast()->kind, Toast::Kind::warning);
+    a.model().toast()->action->perform();
+    EXPECT_EQ(a.model().message(),
+              QString("Example is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password."));
+    EXPECT_EQ(a.model().applications().size(), 2);
+    EXPECT_FALSE(a.model().showUninstall());
+}
+
+TEST(UninstallSelectedApplication, NothingTickedClosesQuietly)
+{
+    App a;
+    a.model().setShowUninstall(true);
+    a.model().uninstallSelectedApplication();
+    EXPECT_FALSE(a.model().showUninstall());
+    EXPECT_EQ(a.model().status(), "Moved 0 item(s) related to Example to Trash.");
+    EXPECT_FALSE(a.model().toast());
+    EXPECT_FALSE(a.model().message());
+    EXPECT_TRUE(a.r.calls.isEmpty());
+}
+
+TEST(UninstallSelectedApplication, ProtectedAreaIsOneLine)
+{
+    App a;
+    ApplicationReport report = a.report;
+    const QString library = a.r.path("home/Library/Caches");
+    report.areas.append({{library, "Caches", ApplicationDataKind::cache, false}, scanned(library)});
+    a.model().setApplicationReports({{a.app.path, report}});
+    a.model().setUninstallSelection({library, a.support});
+    a.model().uninstallSelectedApplication();
+    EXPECT_TRUE(exists(library));
+    EXPECT_FALSE(exists(a.support));
+    a.model().toast()->action->perform();
+    EXPECT_EQ(a.model().message(), QString("Caches: protected location"));
+}
+
+TEST(UninstallSelectedApplication, RefusedWhileTheApplicationRuns)
+{
+    App a;
+    const QString program = a.bundle + "/Contents/MacOS/example";
+    struct Case {
+        const char *name;
+        quint32 uid;
+        QString executable;
+        bool running;
+    } cases[] = {
+        {"inside the bundle", 1000, program, true},
+        {"a helper deeper inside", 1000, a.bundle + "/Contents/Helpers/Helper.app/Contents/MacOS/helper", true},
+        {"another user's", 0, program, false},
+        {"a bundle whose name only starts the same", 1000, a.bundle + ".old/Contents/MacOS/example", false},
+        {"the bundle folder itself", 1000, a.bundle, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        a.r.processes = {RunningProcess{{4242, 77}, c.uid, c.executable}};
+        EXPECT_EQ(a.model().isApplicationRunning(a.app), c.running);
+    }
+
+    // An application listed through a link to its bundle: the table names the real program.
+    const InstalledApplication linked{"Example", "com.example.app", a.r.t.symlink("Links/Example.app", a.bundle)};
+    a.r.processes = {RunningProcess{{4242, 77}, 1000, program}};
+    EXPECT_TRUE(a.model().isApplicationRunning(linked));
+
+    a.r.processes = {RunningProcess{{4242, 77}, 1000, program}};
+    a.model().setUninstallSelection({a.bundle, a.caches});
+    a.model().setShowUninstall(true);
+    a.model().uninstallSelectedApplication();
+    EXPECT_EQ(a.model().message(), QString("Quit Example before uninstalling it."));
+    EXPECT_EQ(a.model().uninstallSelection(), (QSet<QString>{a.bundle, a.caches}));
+    EXPECT_TRUE(a.model().showUninstall());
+    EXPECT_TRUE(a.r.calls.isEmpty());
+    EXPECT_TRUE(exists(a.bundle));
+}
+
+TEST(RemovalServices, StandardGuardRefusesSystemApplications)
+{
+    const RemovalServices standard = RemovalServices::standard();
+    EXPECT_EQ(standard.uninstallRefusal({"Mail", "com.apple.mail", "/System/Applications/Mail.app"}),
+              QString("Mail is part of macOS and can't be removed."));
+    EXPECT_EQ(standard.uninstallRefusal({"Editor", "org.example.editor", "/Applications/Editor.app"}), std::nullopt);
+    EXPECT_EQ(standard.uid, ::geteuid());
+}
+
+TEST(QuitSelectedApplication, AsksEveryInstanceInListOrder)
+{
+    App a;
+    const QString program = a.bundle + "/Contents/MacOS/example";
+    a.r.processes = {RunningProcess{{30, 5}, 1000, program}, RunningProcess{{31, 6}, 1000, "/usr/bin/other"},
+                     RunningProcess{{12, 7}, 1000, program}, RunningProcess{{40, 8}, 0, program}};
+    a.model().quitSelectedApplication();
+    ASSERT_EQ(a.r.terminated.size(), 1);
+    EXPECT_EQ(a.r.terminated[0], (QList<ProcessIdentity>{{30, 5}, {12, 7}}));
+
+    // No selected application: nothing is asked.
+    a.model().setApplicationID(QString());
+    a.model().quitSelectedApplication();
+    EXPECT_EQ(a.r.terminated.size(), 1);
+}
+
+// Real processes: two instances of a program inside a fixture bundle, found through the
+// process table and asked to quit with SIGTERM. Only the processes this test starts match.
+TEST(QuitSelectedApplication, TwoRunningInstancesBothGetSigterm)
+{
+    App a(false);
+    const QString program = a.bundle + "/Contents/MacOS/example";
+    ASSERT_TRUE(QFile::remove(program));
+    ASSERT_TRUE(QFile::copy("/bin/sleep", program));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray rawProgram = QFile::encodeName(program);
+
+    QList<pid_t> children;
+    for (int i = 0; i < 2; ++i) {
+        char *argv[] = {const_cast<char *>(rawProgram.constData()), const_cast<char *>("60"), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, rawProgram.constData(), nullptr, nullptr, argv, environ), 0);
+        children.append(pid);
+    }
+    const auto reap = [&](pid_t pid, int &status) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return true;
+            QTest::qSleep(10);
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(waitUntil([&] { return a.model().isApplicationRunning(a.app); }));
+    a.model().setUninstallSelection({a.bundle});
+    a.model().uninstallSelectedApplication();
+    EXPECT_EQ(a.model().message(), QString("Quit Example before uninstalling it."));
+    EXPECT_TRUE(exists(a.bundle));
+
+    a.model().quitSelectedApplication();
+    for (const pid_t pid : children) {
+        int status = 0;
+        const bool ended = reap(pid, status);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        EXPECT_TRUE(ended) << "instance " << pid << " was not asked to quit";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    }
+
+    EXPECT_FALSE(a.model().isApplicationRunning(a.app));
+    a.model().setMessage(std::nullopt);
+    a.model().uninstallSelectedApplication();
+    EXPECT_FALSE(exists(a.bundle));
+    EXPECT_EQ(a.model().status(), "Moved Example and 0 related item(s) to Trash.");
+}
+
+} // namespace
