@@ -157,6 +157,13 @@ TEST(InMountNamespace, TrashOfAnotherVolume)
     const QString fourth = t.file("vol/fourth.txt", QByteArray("4"));
     EXPECT_THROW(stranger.moveToTrash(fourth), RemovalError);
     EXPECT_TRUE(exists(fourth));
+    // So is a link in the user's place, wherever it points.
+    Trash linked(t.path("home/.local/share/Trash"), 4343);
+    t.mkdir("vol/elsewhere");
+    t.symlink("vol/.Trash-4343", t.path("vol/elsewhere"));
+    EXPECT_THROW(linked.moveToTrash(fourth), RemovalError);
+    EXPECT_TRUE(exists(fourth));
+    EXPECT_FALSE(exists(t.path("vol/elsewhere/files")));
 
     // The top of the volume itself is refused; nothing is made inside it.
     t.chmod("vol/.Trash", 01777);

@@ -102,63 +102,6 @@ TEST(Trash, FailuresLeaveNothingBehind)
     EXPECT_THROW(trash.moveToTrash(t.path("Trash")), RemovalError);
 }
 
-TEST(Trash, OtherMountUsesItsOwnPrivateTrash)
-{
-    // /dev/shm is a separate tmpfs mount on Linux: an item there goes to /dev/shm/.Trash-<uid>.
-    struct stat shm, tmp;
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(QDir::tempPath()).constData(), &tmp) != 0
-        || shm.st_dev == tmp.st_dev || ::access("/dev/shm", W_OK) != 0)
-        GTEST_SKIP() << "no separate writable tmpfs at /dev/shm";
-    const QString uidTrash = QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid());
-    const bool hadTrash = exists(uidTrash);
-    QTemporaryDir other(QStringLiteral("/dev/shm/vellumo-XXXXXX"));
-    ASSERT_TRUE(other.isValid());
-    FixtureTree t;
-    Trash trash(t.path("Trash"));
-    const QString item = other.filePath("big.iso");
-    QFile f(item);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("iso");
-    f.close();
-    EXPECT_EQ(trash.trashFor(item), uidTrash);
-    const QString moved = trash.moveToTrash(item);
-    EXPECT_TRUE(moved.startsWith(uidTrash + "/files/"));
-    struct stat st;
-    ASSERT_EQ(::lstat(QFile::encodeName(uidTrash).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    const QString info = readAll(uidTrash + "/info/" + QFileInfo(moved).fileName() + ".trashinfo");
-    // Relative to the mount's top folder.
-    EXPECT_TRUE(info.contains("Path=" + other.path().mid(QStringLiteral("/dev/shm/").size()) + "/big.iso\n")) << info.toStdString();
-    EXPECT_FALSE(exists(t.path("Trash/files/big.iso")));
-    Remover::remove(moved);
-    ::unlink(QFile::encodeName(uidTrash + "/info/" + QFileInfo(moved).fileName() + ".trashinfo").constData());
-    if (!hadTrash)
-        Remover::remove(uidTrash);
-}
-
-TEST(Trash, RefusesAMountTrashThatIsALink)
-{
-    struct stat shm, tmp;
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(QDir::tempPath()).constData(), &tmp) != 0
-        || shm.st_dev == tmp.st_dev || ::access("/dev/shm", W_OK) != 0)
-        GTEST_SKIP() << "no separate writable tmpfs at /dev/shm";
-    // A fake uid so the real user's Trash on that mount is never touched.
-    const uid_t fakeUid = 4000000 + ::getpid() % 100000;
-    const QString linkTrash = QStringLiteral("/dev/shm/.Trash-%1").arg(fakeUid);
-    QTemporaryDir other(QStringLiteral("/dev/shm/vellumo-XXXXXX"));
-    ASSERT_TRUE(other.isValid());
-    ASSERT_EQ(::symlink(QFile::encodeName(other.path()).constData(), QFile::encodeName(linkTrash).constData()), 0);
-    FixtureTree t;
-    const QString item = other.filePath("item");
-    QFile f(item);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    Trash trash(t.path("Trash"), fakeUid);
-    EXPECT_THROW(trash.moveToTrash(item), RemovalError);
-    EXPECT_TRUE(exists(item));
-    ::unlink(QFile::encodeName(linkTrash).constData());
-}
-
 TEST(Remover, RemovesTheItemAndNothingElse)
 {
     FixtureTree t;
