@@ -2,6 +2,7 @@
 
 #include "Cancellation.h"
 #include "FileSystem.h"
+#include "Paths.h"
 
 #include <QFile>
 
@@ -225,17 +226,6 @@ HardLinks::Place placeOf(const Node *node, qsizetype index)
     return place;
 }
 
-QByteArray childPath(const QByteArray &parent, QByteArrayView name)
-{
-    QByteArray path;
-    path.reserve(parent.size() + name.size() + 1);
-    path.append(parent);
-    if (!path.endsWith('/'))
-        path.append('/');
-    path.append(name);
-    return path;
-}
-
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // A path longer than PATH_MAX is opened a stretch at a time.
@@ -379,7 +369,7 @@ void examine(Context &ctx, Node *node, int fd, const Names &names, qsizetype beg
         }
         const QByteArrayView name(raw, qsizetype(std::strlen(raw)));
         if (S_ISDIR(st.st_mode)) {
-            QByteArray path = childPath(node->rawPath, name);
+            QByteArray path = Paths::appendingBytes(node->rawPath, name);
             if (ctx.isSkipped(path)) {
                 listed[i] = DiskEntry::make(node->path, name, 0, true, false, true, modifiedNs(st), {}, false);
                 continue;

@@ -68,17 +68,6 @@ std::optional<QString> decodedUtf8(QByteArrayView bytes)
     return text;
 }
 
-QByteArray childPath(const QByteArray &folder, QByteArrayView name)
-{
-    QByteArray path;
-    path.reserve(folder.size() + name.size() + 1);
-    path.append(folder);
-    if (!folder.endsWith('/'))
-        path.append('/');
-    path.append(name);
-    return path;
-}
-
 // opendir through the test seam, never following a link below the root.
 DIR *openFolder(const QByteArray &path, bool followLink)
 {
@@ -333,7 +322,7 @@ DiskEntry sized(const DiskEntry &entry, std::stop_token stop)
 
 QByteArray TreeWalk::Item::path() const
 {
-    return childPath(folder, nameView());
+    return Paths::appendingBytes(folder, nameView());
 }
 
 bool TreeWalk::Item::stat(struct stat *st) const

@@ -93,6 +93,17 @@ QString appending(const QString &parentPath, const QString &name)
     return parentPath + QLatin1Char('/') + name;
 }
 
+QByteArray appendingBytes(const QByteArray &parentPath, QByteArrayView name)
+{
+    QByteArray path;
+    path.reserve(parentPath.size() + name.size() + 1);
+    path.append(parentPath);
+    if (!path.endsWith('/'))
+        path.append('/');
+    path.append(name);
+    return path;
+}
+
 bool isStrictlyUnder(const QString &path, const QString &root)
 {
     if (root == QLatin1String("/"))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Path helpers on plain path strings. A path's identity is its text: no helper here touches
@@ -19,6 +21,8 @@ QString parent(const QString &path);
 QString extension(const QString &path);
 // parent + "/" + name, without doubling the slash after "/".
 QString appending(const QString &parent, const QString &name);
+// The same on encoded paths (the scanners work on the bytes the file system gives).
+QByteArray appendingBytes(const QByteArray &parent, QByteArrayView name);
 // path equals root, or lies below it ("/a/bc" is not under "/a/b").
 bool isAtOrUnder(const QString &path, const QString &root);
 // path lies strictly below root.
