@@ -96,7 +96,7 @@ QString trashDetail(qint64 bytes)
 // ---- SidebarButton ----
 
 SidebarButton::SidebarButton(Kind kind, const QString &symbol, const QString &title, QWidget *parent)
-    : QAbstractButton(parent), m_kind(kind), m_symbol(symbol), m_accent(ThemeColors::fallback().accent)
+    : FocusRingButton(parent), m_kind(kind), m_symbol(symbol), m_accent(ThemeColors::fallback().accent)
 {
     setText(title);
     setCursor(Qt::PointingHandCursor);
@@ -153,7 +153,7 @@ void SidebarButton::paintEvent(QPaintEvent *)
         if (!m_trailingSymbol.isEmpty())
             p.drawPixmap(QPointF(width() - 8 - trailing, (height() - trailing) / 2.0),
                          Symbols::pixmap(m_trailingSymbol, trailing, m_accent, devicePixelRatioF()));
-        if (m_focusRing)
+        if (showsFocusRing())
             p.setPen(QPen(Style::withOpacity(m_accent, 0.6), 1)), p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         return;
     }
@@ -163,7 +163,7 @@ void SidebarButton::paintEvent(QPaintEvent *)
         fillRounded(p, bounds, 10, Style::white(0.09));
     else if (underMouse())
         fillRounded(p, bounds, 10, Style::white(0.04));
-    if (m_focusRing) {
+    if (showsFocusRing()) {
         p.setPen(QPen(Style::withOpacity(m_accent, 0.6), 1));
         p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
@@ -195,14 +195,16 @@ void SidebarButton::paintEvent(QPaintEvent *)
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, m.elidedText(text(), Qt::ElideRight, int(textRect.width())));
 }
 
-void SidebarButton::focusInEvent(QFocusEvent *event)
+// ---- FocusRingButton ----
+
+void FocusRingButton::focusInEvent(QFocusEvent *event)
 {
     QAbstractButton::focusInEvent(event);
     m_focusRing = keyboardReason(event->reason());
     update();
 }
 
-void SidebarButton::focusOutEvent(QFocusEvent *event)
+void FocusRingButton::focusOutEvent(QFocusEvent *event)
 {
     QAbstractButton::focusOutEvent(event);
     m_focusRing = false;
@@ -211,7 +213,7 @@ void SidebarButton::focusOutEvent(QFocusEvent *event)
 
 // ---- StatusTile ----
 
-StatusTile::StatusTile(const QString &title, QWidget *parent) : QAbstractButton(parent)
+StatusTile::StatusTile(const QString &title, QWidget *parent) : FocusRingButton(parent)
 {
     setText(title);
     setCursor(Qt::PointingHandCursor);
@@ -241,7 +243,7 @@ void StatusTile::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
     fillRounded(p, bounds, 10, Style::white(underMouse() ? 0.06 : 0.04));
-    if (m_focusRing) {
+    if (showsFocusRing()) {
         p.setPen(QPen(Style::withOpacity(m_state.tint, 0.6), 1));
         p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
@@ -263,20 +265,6 @@ void StatusTile::paintEvent(QPaintEvent *)
     p.setPen(Style::white(0.85));
     p.drawText(QRectF(x, y, width() - 2 * x, vm.height()), Qt::AlignVCenter | Qt::AlignLeft,
                vm.elidedText(m_state.value, Qt::ElideRight, int(width() - 2 * x)));
-}
-
-void StatusTile::focusInEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusInEvent(event);
-    m_focusRing = keyboardReason(event->reason());
-    update();
-}
-
-void StatusTile::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    m_focusRing = false;
-    update();
 }
 
 // ---- SidebarView ----

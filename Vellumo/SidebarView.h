@@ -29,8 +29,24 @@ TileState trashTile(std::optional<qint64> trashBytes, bool trashReadable);
 QString trashDetail(qint64 bytes);
 } // namespace SidebarStatusTiles
 
+// A button that shows a focus ring only when focus came from the keyboard.
+class FocusRingButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    bool showsFocusRing() const { return m_focusRing; }
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    bool m_focusRing = false;
+};
+
 // A page row, the settings row, or a footer link: a symbol, a title and a trailing part.
-class SidebarButton final : public QAbstractButton
+class SidebarButton final : public FocusRingButton
 {
     Q_OBJECT
 public:
@@ -46,11 +62,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    bool m_focusRing = false;
     Kind m_kind;
     QString m_symbol;
     QString m_trailingText;
@@ -60,7 +73,7 @@ private:
 };
 
 // One status tile: a tinted title with its symbol over a value.
-class StatusTile final : public QAbstractButton
+class StatusTile final : public FocusRingButton
 {
     Q_OBJECT
 public:
@@ -71,11 +84,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    bool m_focusRing = false;
     TileState m_state;
 };
 
