@@ -3,6 +3,7 @@
 #include "MainView.h"
 #include "SettingsStore.h"
 #include "ShellServices.h"
+#include "SnapshotSupport.h"
 #include "Toast.h"
 #include "ToastOverlay.h"
 
@@ -11,6 +12,7 @@
 #include <QPixmap>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
@@ -50,12 +52,22 @@ void fill(AppModel &model)
     model.setStatus(QStringLiteral("Scan complete · 1,234 items · /home/ada"));
 }
 
-bool save(QWidget &widget, const QString &dir, const QString &name)
+std::map<std::string, SnapshotRenderer> &renderers()
+{
+    static std::map<std::string, SnapshotRenderer> all;
+    return all;
+}
+
+QString slug(Page page) { return Pages::title(page).toLower().replace(QLatin1Char(' '), QLatin1Char('-')); }
+
+} // namespace
+
+bool SnapshotContext::save(QWidget &widget, const QString &name) const
 {
     widget.show();
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
-    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    const QString path = QDir(out).filePath(name + QStringLiteral(".png"));
     if (!widget.grab().save(path)) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
         return false;
@@ -64,9 +76,11 @@ bool save(QWidget &widget, const QString &dir, const QString &name)
     return true;
 }
 
-QString slug(Page page) { return Pages::title(page).toLower().replace(QLatin1Char(' '), QLatin1Char('-')); }
-
-} // namespace
+bool registerSnapshots(const char *name, SnapshotRenderer renderer)
+{
+    renderers()[name] = std::move(renderer);
+    return true;
+}
 
 int main(int argc, char *argv[])
 {
@@ -93,6 +107,7 @@ int main(int argc, char *argv[])
 
     bool ok = true;
     MainView window(model, services, *settings, QStringLiteral("1.0.0"));
+    SnapshotContext ctx{model, services, *settings, window, out};
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.resize(MainView::kDefaultSize);
     window.toastOverlay()->setAnimated(false);
@@ -100,7 +115,7 @@ int main(int argc, char *argv[])
         model.setPage(page);
         model.setBusy(false);
         window.flush();
-        ok = save(window, out, QStringLiteral("main-") + slug(page)) && ok;
+        ok = ctx.save(window, QStringLiteral("main-") + slug(page)) && ok;
     }
 
     // Busy, with a warning notice.
@@ -110,7 +125,7 @@ int main(int argc, char *argv[])
     model.setToast(Toast::make(Toast::Kind::warning, QStringLiteral("Deleted 2 items · 352 MB"),
                                QStringLiteral("1 item could not be removed: thumbnails: Permission denied")));
     window.flush();
-    ok = save(window, out, QStringLiteral("main-busy-warning-toast")) && ok;
+    ok = ctx.save(window, QStringLiteral("main-busy-warning-toast")) && ok;
 
     // Idle, with a success notice and its action.
     model.setBusy(false);
@@ -119,6 +134,14 @@ int main(int argc, char *argv[])
     model.setToast(Toast::make(Toast::Kind::success, QStringLiteral("Moved 3 items to Trash · 4.2 GB"), Toast::openTrashDetail(),
                                Toast::openTrashAction()));
     window.flush();
-    ok = save(window, out, QStringLiteral("main-idle-success-toast")) && ok;
+    ok = ctx.save(window, QStringLiteral("main-idle-success-toast")) && ok;
+    model.setToast(std::nullopt);
+
+    for (auto &[name, render] : renderers()) {
+        if (!render(ctx)) {
+            std::fprintf(stderr, "snapshots: %s failed\n", name.c_str());
+            ok = false;
+        }
+    }
     return ok ? 0 : 1;
 }
