@@ -1,3 +1,4 @@
+#include "LineLimitedLabel.h"
 #include "MainView.h"
 
 #include "LargeFileSetting.h"
@@ -67,51 +68,6 @@ QWidget *placeholderSheet(const QString &title, QWidget *parent)
 }
 
 } // namespace
-
-// ---- Spinner ----
-
-Spinner::Spinner(QWidget *parent) : QWidget(parent)
-{
-    setFixedSize(16, 16);
-    setAccessibleName(QStringLiteral("Working"));
-}
-
-void Spinner::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(width() / 2.0, height() / 2.0);
-    constexpr int kSpokes = 8;
-    for (int i = 0; i < kSpokes; ++i) {
-        const int age = (m_step - i + kSpokes) % kSpokes;
-        p.setPen(QPen(Style::white(0.85 - age * 0.09), 1.8, Qt::SolidLine, Qt::RoundCap));
-        p.save();
-        p.rotate(i * 360.0 / kSpokes);
-        p.drawLine(QPointF(0, -3.5), QPointF(0, -6.5));
-        p.restore();
-    }
-}
-
-void Spinner::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_timer)
-        m_timer = startTimer(100);
-}
-
-void Spinner::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (m_timer)
-        killTimer(m_timer);
-    m_timer = 0;
-}
-
-void Spinner::timerEvent(QTimerEvent *)
-{
-    m_step = (m_step + 1) % 8;
-    update();
-}
 
 // ---- MainView ----
 

@@ -2,6 +2,7 @@
 
 #include "Model.h"
 #include "ShellServices.h"
+#include "Spinner.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,25 +19,6 @@ class QVBoxLayout;
 class SettingsStore;
 class SidebarView;
 class ToastOverlay;
-
-// A small indeterminate spinner, drawn while a scan runs.
-class Spinner final : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit Spinner(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {16, 16}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-
-private:
-    int m_timer = 0;
-    int m_step = 0;
-};
 
 // The main window: the theme's gradient, the sidebar, and a column of header, page and
 // status line; the toast overlay, the alert and the two removal sheets over it.

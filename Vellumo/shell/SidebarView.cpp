@@ -42,12 +42,6 @@ QString rowSymbol(Page page)
     return QString();
 }
 
-// Focus rings only for keyboard focus, not for the focus a window hands its first button.
-bool keyboardReason(Qt::FocusReason reason)
-{
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-}
-
 void fillRounded(QPainter &p, const QRectF &rect, qreal radius, const QColor &color)
 {
     QPainterPath path;
@@ -196,20 +190,6 @@ void SidebarButton::paintEvent(QPaintEvent *)
 }
 
 // ---- FocusRingButton ----
-
-void FocusRingButton::focusInEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusInEvent(event);
-    m_focusRing = keyboardReason(event->reason());
-    update();
-}
-
-void FocusRingButton::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    m_focusRing = false;
-    update();
-}
 
 // ---- StatusTile ----
 

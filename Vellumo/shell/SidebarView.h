@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FocusRingButton.h"
 #include "Model.h"
 #include "ShellServices.h"
 
@@ -28,22 +29,6 @@ TileState alertTile(const StorageAlertRule &rule, qint64 capacity, qint64 availa
 TileState trashTile(std::optional<qint64> trashBytes, bool trashReadable);
 QString trashDetail(qint64 bytes);
 } // namespace SidebarStatusTiles
-
-// A button that shows a focus ring only when focus came from the keyboard.
-class FocusRingButton : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    using QAbstractButton::QAbstractButton;
-
-protected:
-    bool showsFocusRing() const { return m_focusRing; }
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-
-private:
-    bool m_focusRing = false;
-};
 
 // A page row, the settings row, or a footer link: a symbol, a title and a trailing part.
 class SidebarButton final : public FocusRingButton

@@ -71,23 +71,3 @@ void setTextColor(QWidget *widget, const QColor &color);
 QString elidedLines(const QString &text, const QFont &font, int width, int maxLines);
 
 } // namespace Style
-
-// A plain-text label that wraps onto at most a given number of lines and elides the rest.
-class LineLimitedLabel final : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit LineLimitedLabel(int maxLines, QWidget *parent = nullptr);
-    void setFullText(const QString &text);
-    QString fullText() const { return m_text; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void relayout();
-    int m_maxLines;
-    QString m_text;
-};

@@ -1,5 +1,6 @@
 #include "ToastOverlay.h"
 
+#include "LineLimitedLabel.h"
 #include "Style.h"
 #include "Symbols.h"
 
