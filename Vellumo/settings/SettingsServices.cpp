@@ -1,11 +1,20 @@
 #include "SettingsServices.h"
 
+#include "AnalyticsClient.h"
+#include "AppInfo.h"
+#include "BuildLinks.h"
+#include "ContactSettings.h"
+#include "FeedbackDraft.h"
+#include "FeedbackSettings.h"
+
 #include "SettingsNavigation.h"
 #include "SettingsStore.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
 #include "ThemeStore.h"
+
+#include <QSysInfo>
 
 SettingsServices SettingsServices::shared()
 {
@@ -20,6 +29,15 @@ SettingsServices SettingsServices::shared()
     s.setFloatingMonitorVisible = [](bool show) {
         SettingsStore::standard().setBool(floatingMonitorKey, show);
         StatusModel::shared().setFloating(show);
+    };
+    s.makeFeedbackForm = [](QWidget *parent) -> QWidget * {
+        auto *draft = new FeedbackDraft(AnalyticsClient::platformName(),
+                                        FeedbackSender(BuildLinks::feedbackEndpoint(), BuildLinks::feedbackStyle()),
+                                        AppInfo::versionText(AppInfo::load()), QSysInfo::prettyProductName());
+        return new FeedbackSettings(draft, BuildLinks::supportEmail(), ThemeStore::shared(), &Telemetry::shared(), parent);
+    };
+    s.makeContactForm = [](QWidget *parent) -> QWidget * {
+        return new ContactSettings(ContactLinks::fromBuild(), ThemeStore::shared(), parent);
     };
     return s;
 }

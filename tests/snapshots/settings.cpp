@@ -1,6 +1,9 @@
 // The settings window's tabs, and the General pane at full length.
 #include "AnalyticsClient.h"
 #include "CrashReporter.h"
+#include "ContactSettings.h"
+#include "FeedbackDraft.h"
+#include "FeedbackSettings.h"
 #include "GeneralSettings.h"
 #include "LoginItem.h"
 #include "Notifier.h"
@@ -78,6 +81,21 @@ struct SettingsModels {
         s.themes = &themes;
         s.navigation = &navigation;
         s.setFloatingMonitorVisible = [this](bool show) { store->setBool(SettingsServices::floatingMonitorKey, show); };
+        s.makeFeedbackForm = [this](QWidget *parent) -> QWidget * {
+            auto *draft = new FeedbackDraft(QStringLiteral("Linux"),
+                                            FeedbackSender(QUrl(QStringLiteral("https://api.vellumo.example/feedback")),
+                                                           FeedbackConfig::Style::json),
+                                            QStringLiteral("1.0.0"), QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
+            draft->setKind(FeedbackMessage::Kind::bug);
+            draft->setMessage(QStringLiteral("The Large files page misses my videos folder."));
+            return new FeedbackSettings(draft, std::nullopt, themes, &telemetry, parent);
+        };
+        s.makeContactForm = [this](QWidget *parent) -> QWidget * {
+            const ContactLinks links{QUrl(QStringLiteral("https://x.example/vellumo")), QStringLiteral("vellumo"),
+                                     QUrl(QStringLiteral("https://chat.example/invite")),
+                                     QStringLiteral("help@vellumo.example"), QUrl(QStringLiteral("https://coffee.example/vellumo"))};
+            return new ContactSettings(links, themes, parent);
+        };
         return s;
     }
 };
