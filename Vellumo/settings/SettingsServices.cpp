@@ -13,6 +13,8 @@
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
 #include "ThemeStore.h"
+#include "UpdateSettingsSection.h"
+#include "Updater.h"
 
 #include <QSysInfo>
 
@@ -35,6 +37,11 @@ SettingsServices SettingsServices::shared()
                                         FeedbackSender(BuildLinks::feedbackEndpoint(), BuildLinks::feedbackStyle()),
                                         AppInfo::versionText(AppInfo::load()), QSysInfo::prettyProductName());
         return new FeedbackSettings(draft, BuildLinks::supportEmail(), ThemeStore::shared(), &Telemetry::shared(), parent);
+    };
+    s.makeUpdatesSection = [](QWidget *parent) {
+        const QJsonValue version = AppInfo::load().value(QStringLiteral("CFBundleShortVersionString"));
+        return UpdateSettingsSection::make(Updater::shared(), version.isString() ? version.toString() : QString(),
+                                           BuildLinks::makerDomain(), parent);
     };
     s.makeContactForm = [](QWidget *parent) -> QWidget * {
         return new ContactSettings(ContactLinks::fromBuild(), ThemeStore::shared(), parent);
