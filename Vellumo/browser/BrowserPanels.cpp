@@ -416,6 +416,16 @@ void FindPanel::refresh()
 
 void FindPanel::paintEvent(QPaintEvent *) { paintPanel(this, 9, 0.045); }
 
+void FindPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Arriving on the page, the user types the name at once.
+    if (!m_focused) {
+        m_focused = true;
+        m_query->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 // ---- ApplicationPanel ----
 
 ApplicationPanel::ApplicationPanel(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)

@@ -146,6 +146,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void identityChanged();
@@ -160,7 +161,7 @@ private:
     QLabel *m_counts = nullptr;
     QTimer m_timer;
     QString m_identity;
-    std::optional<TaskHandle> m_task;
+    bool m_focused = false;
 };
 
 // Picker, "Choose app…", "Uninstall…", "Analyze app", path, hint and the partial notice.
