@@ -249,8 +249,8 @@ void MainView::didBecomeActive()
 
 qint64 MainView::largeMegabytes() const
 {
-    // A value of another type reads as the default, as a bound setting would.
-    return m_settings.integerValue(LargeFileSetting::key).value_or(LargeFileSetting::defaultMegabytes);
+    // The same reading as the list's threshold.
+    return LargeFileSetting::megabytes(m_settings);
 }
 
 QString MainView::titleText() const { return m_title->text(); }
