@@ -89,7 +89,7 @@ ActivityView::ActivityView(ActivityModel *model, Environment environment, QWidge
         m_env.accent = [] { return QColor(Qt::cyan); };
 
     auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(24, 24, 24, 24);
+    root->setContentsMargins(0, 4, 0, 0);
     root->setSpacing(16);
 
     // 1. Figure cards.
@@ -181,12 +181,27 @@ QWidget *ActivityView::buildToolbar()
         b->setCheckable(true);
         b->setChecked(m_model->appsOnly() == appsOnly);
         b->setFont(Style::font(12));
+        b->setObjectName(appsOnly ? QStringLiteral("leading") : QStringLiteral("trailing"));
         m_mode->addButton(b, appsOnly ? 1 : 0);
         segmentLayout->addWidget(b);
     };
     addSegment(tr("Apps + helpers"), true);
     addSegment(tr("All processes"), false);
     segments->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A segmented control: one rounded strip, the chosen segment lit.
+    segments->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 4px 12px; }"
+                       "QPushButton:checked { background: %4; color: white; }"
+                       "QPushButton:hover:!checked { background: %5; }"
+                       "QPushButton#leading { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
+                       "QPushButton#trailing { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }")
+            .arg(Style::css(Style::white(0.05)), Style::css(Style::white(0.75)), Style::css(Style::white(0.08)),
+                 Style::css(Style::white(0.2)), Style::css(Style::white(0.1))));
+    bar->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 6px; padding: 4px 8px; color: %3; }"
+                       "QLineEdit:focus { border-color: %4; }")
+            .arg(Style::css(Style::white(0.05)), Style::css(Style::white(0.12)), Style::css(Style::white(0.92)),
+                 Style::css(Style::white(0.3))));
     connect(m_mode, &QButtonGroup::idClicked, this, [this](int id) { m_model->setAppsOnly(id == 1); });
     layout->addWidget(segments);
 
@@ -197,6 +212,11 @@ QWidget *ActivityView::buildToolbar()
     layout->addWidget(m_search, 1);
 
     m_pause = new QPushButton(bar);
+    m_pause->setFont(Style::font(12));
+    m_pause->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
+                                          "padding: 4px 14px; } QPushButton:hover { background: %4; }")
+                               .arg(Style::css(Style::white(0.09)), Style::css(Style::white(0.92)),
+                                    Style::css(Style::white(0.08)), Style::css(Style::white(0.13))));
     connect(m_pause, &QPushButton::clicked, this, [this] { m_model->setPaused(!m_model->paused()); });
     layout->addWidget(m_pause);
     return bar;
@@ -323,6 +343,8 @@ void ActivityView::presentQuitDialog()
     QPushButton *confirm = box->addButton(quitButtonTitle(*request), QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(qobject_cast<QPushButton *>(box->button(QMessageBox::Cancel)));
+    // Room for the title on one line where no window manager frames the dialog.
+    box->setStyleSheet(QStringLiteral("QLabel { min-width: 280px; }"));
     connect(box, &QMessageBox::finished, this, [this, box, confirm, request = *request] {
         const bool confirmed = box->clickedButton() == confirm;
         box->disconnect(this);
