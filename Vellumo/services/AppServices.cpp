@@ -1,7 +1,7 @@
 #include "AppServices.h"
 
+#include "ActivityView.h"
 #include "BrowserView.h"
-
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
@@ -40,6 +40,13 @@ ShellServices shellServices()
     s.storageAlertRule = [] { return StorageAlertMonitor::shared().rule(); };
     s.observeStorageAlertRule = [](QObject *receiver, ShellServices::Slot slot) {
         QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, receiver, std::move(slot));
+    };
+
+    // The activity page, made afresh with a new model each time it comes into view.
+    s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        if (page == Page::activity)
+            return new ActivityView(ActivityView::makeModel(), ActivityView::Environment::standard(), parent);
+        return previous ? previous(page, model, parent) : nullptr;
     };
 
     // The alerts evaluate what the status model last read of the volume, and the status model
