@@ -2,6 +2,8 @@
 
 #include "ActivityView.h"
 #include "BrowserView.h"
+#include "SettingsNavigation.h"
+#include "SettingsWindow.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
@@ -20,6 +22,13 @@ ShellServices shellServices()
                          &StorageAlertMonitor::shared(), std::move(onClick));
     };
     s.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
+    s.openSettings = [](SettingsPane pane) {
+        if (pane == SettingsPane::general)
+            SettingsNavigation::shared().setTab(SettingsNavigation::Tab::general);
+        else if (pane == SettingsPane::feedback)
+            SettingsNavigation::shared().setTab(SettingsNavigation::Tab::feedback);
+        SettingsWindow::open(SettingsServices::shared());
+    };
 
     s.theme = [] {
         const AppTheme &theme = ThemeStore::shared().theme();
