@@ -100,6 +100,15 @@ ContactSettings::ContactSettings(const ContactLinks &links, ThemeStore &themes, 
         {tr("Contact us"), contactRows(links)},
         {QString(), donationRows(links)},
     };
+    if (sections[0].second.isEmpty() && sections[1].second.isEmpty()) {
+        // A build made without any links says so rather than show an empty page.
+        auto *section = new FormSection(tr("Contact us"), this);
+        auto *note = Style::plainLabel(tr("This build has no contact links."), Style::font(13),
+                                       Style::color(Style::Color::secondaryText));
+        section->addWideRow(note);
+        layout->addWidget(section);
+        return;
+    }
     for (const auto &[header, rows] : sections) {
         if (rows.isEmpty())
             continue;

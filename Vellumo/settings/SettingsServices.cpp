@@ -39,9 +39,14 @@ SettingsServices SettingsServices::shared()
         return new FeedbackSettings(draft, BuildLinks::supportEmail(), ThemeStore::shared(), &Telemetry::shared(), parent);
     };
     s.makeUpdatesSection = [](QWidget *parent) {
-        const QJsonValue version = AppInfo::load().value(QStringLiteral("CFBundleShortVersionString"));
-        return UpdateSettingsSection::make(Updater::shared(), version.isString() ? version.toString() : QString(),
-                                           BuildLinks::makerDomain(), parent);
+        const QJsonObject info = AppInfo::load();
+        const QJsonValue version = info.value(QStringLiteral("CFBundleShortVersionString"));
+        // Without a maker's domain, the feed's own host is where the checks go.
+        QString domain = BuildLinks::makerDomain();
+        if (domain.isEmpty())
+            domain = QUrl(info.value(Updater::feedEntry).toString()).host();
+        return UpdateSettingsSection::make(Updater::shared(), version.isString() ? version.toString() : QString(), domain,
+                                           parent);
     };
     s.makeContactForm = [](QWidget *parent) -> QWidget * {
         return new ContactSettings(ContactLinks::fromBuild(), ThemeStore::shared(), parent);

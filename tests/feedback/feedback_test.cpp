@@ -343,3 +343,14 @@ TEST(ContactSettings, RowsPerBuildAndClickableAcrossTheRow)
     UrlOpener::setForTesting({});
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://x.example/vellumo")});
 }
+
+TEST(ContactSettings, ABuildWithoutLinksSaysSo)
+{
+    auto store = SettingsStore::inMemory();
+    ThemeStore themes(*store);
+    ContactSettings page(ContactLinks{}, themes);
+    EXPECT_TRUE(page.rows().isEmpty());
+    const QList<QLabel *> labels = page.findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel *l) { return l->text() == "This build has no contact links."; }));
+}
