@@ -1,5 +1,6 @@
 #include "AppServices.h"
 
+#include "OverviewView.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
@@ -30,6 +31,15 @@ ShellServices shellServices()
     s.storageAlertRule = [] { return StorageAlertMonitor::shared().rule(); };
     s.observeStorageAlertRule = [](QObject *receiver, ShellServices::Slot slot) {
         QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, receiver, std::move(slot));
+    };
+
+    s.makePage = [](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        switch (page) {
+        case Page::overview:
+            return new OverviewView(model, OverviewView::Sources::standard(), parent);
+        default:
+            return nullptr;
+        }
     };
 
     // The alerts evaluate what the status model last read of the volume, and the status model
