@@ -164,7 +164,8 @@ private:
 };
 
 // One row of the largest-files card: name and size, a bar scaled to the largest file, and a
-// tip; a click anywhere on it reveals the file (the click does not reach the card).
+// tip; a click anywhere on it reveals the file (the click does not reach the card). Owned by
+// the largest-files card, which makes its rows afresh whenever the list changes.
 class LargestFileRow final : public QWidget
 {
     Q_OBJECT

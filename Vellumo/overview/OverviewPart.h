@@ -5,7 +5,8 @@
 // A part of the overview page that redraws from the models: a burst of change signals is
 // coalesced into one refresh on the next turn of the event loop. Subclasses connect their
 // signals to schedule() and build their content in refresh(); they also refresh when the
-// theme changes, since their colours come from it.
+// theme changes, since their colours come from it. Owned by the overview page (directly or
+// through a card).
 class OverviewPart : public QWidget
 {
     Q_OBJECT

@@ -9,9 +9,11 @@
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "StorageHeader.h"
+#include "Style.h"
 
 #include <QGridLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,6 +43,13 @@ OverviewView::OverviewView(AppModel &model, Sources sources, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // A slim scroll bar that sits on the window's gradient.
+    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 30px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                                                   .arg(Style::css(Style::white(0.18))));
     outer->addWidget(scroll);
 
     auto *body = new QWidget;

@@ -4,7 +4,8 @@
 
 // Stands in for the Smart Clean dome button on the overview until that button is part of
 // the app: a plain circle of the same size that does nothing. Same shape of constructor as
-// the real button minus its cleaner, so the overview swaps it in one line.
+// the real button minus its cleaner, so the overview swaps it in one line. Owned by the
+// storage header.
 class SmartCleanButtonPlaceholder final : public QWidget
 {
     Q_OBJECT

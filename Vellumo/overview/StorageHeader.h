@@ -51,7 +51,7 @@ private:
 
 // The header's ring: a 17 px track in white at 0.07 and the used share over it from
 // 12 o'clock clockwise, in an angular gradient spanning the whole circle; in the middle a
-// drive symbol, the available space and "available".
+// drive symbol, the available space and "available". Owned by the storage header.
 class StorageGauge final : public QWidget
 {
     Q_OBJECT

@@ -168,6 +168,21 @@ TEST(OverviewView, ViewerCountStaysBalancedAcrossShowsHidesAndDestruction)
     }
     EXPECT_EQ(f.status->viewers(), 0) << "destroyed while shown";
     EXPECT_FALSE(f.status->sampler());
+
+    // Minimising the window leaves the page off screen until it is restored.
+    QWidget window;
+    auto *page = new OverviewView(*f.model, f.sources(), &window);
+    page->resize(900, 900);
+    window.show();
+    processEvents();
+    EXPECT_EQ(f.status->viewers(), 1);
+    window.setWindowState(Qt::WindowMinimized);
+    processEvents();
+    EXPECT_EQ(f.status->viewers(), 0);
+    window.setWindowState(Qt::WindowNoState);
+    window.show();
+    processEvents();
+    EXPECT_EQ(f.status->viewers(), 1);
 }
 
 TEST(OverviewView, LargestFilesLoadOnFirstAppearanceAndOnThresholdChangesWhileShown)
