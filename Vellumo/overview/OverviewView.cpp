@@ -2,7 +2,7 @@
 
 #include "AccessBanner.h"
 #include "DashboardCard.h"
-#include "FileReveal.h"
+#include "FileViewer.h"
 #include "LargeFileSetting.h"
 #include "OverviewCards.h"
 #include "SettingsStore.h"
@@ -29,7 +29,7 @@ OverviewView::Sources OverviewView::Sources::standard()
     s.observeAlertRule = [](QObject *receiver, std::function<void()> slot) {
         QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, receiver, std::move(slot));
     };
-    s.revealFile = &FileReveal::reveal;
+    s.revealFile = [](const QString &path) { FileViewer::reveal(path); };
     return s;
 }
 
