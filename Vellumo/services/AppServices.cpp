@@ -2,6 +2,7 @@
 
 #include "ActivityView.h"
 #include "BrowserView.h"
+#include "OverviewView.h"
 #include "SettingsNavigation.h"
 #include "SettingsWindow.h"
 #include "StatusModel.h"
@@ -70,6 +71,13 @@ ShellServices shellServices()
     s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
         if (page == Page::activity)
             return new ActivityView(ActivityView::makeModel(), ActivityView::Environment::standard(), parent);
+        return previous ? previous(page, model, parent) : nullptr;
+    };
+
+    // The overview page, made afresh each time it comes into view.
+    s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        if (page == Page::overview)
+            return new OverviewView(model, OverviewView::Sources::standard(), parent);
         return previous ? previous(page, model, parent) : nullptr;
     };
 
