@@ -1,5 +1,7 @@
 #include "PathElision.h"
 
+#include "WrappedText.h"
+
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -29,24 +31,7 @@ bool breaksLayout(char32_t u)
 // most limit + 1.
 int layoutLines(QTextLayout &layout, int width, int limit)
 {
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAnywhere);
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    qreal y = 0;
-    while (lines <= limit) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
+    return WrappedText::layOut(layout, width, QTextOption::WrapAnywhere, limit).first;
 }
 
 bool fits(const QString &text, const QFont &font, int width, int maxLines)

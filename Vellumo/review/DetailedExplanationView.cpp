@@ -5,6 +5,7 @@
 #include "Symbols.h"
 #include "ThemePaint.h"
 #include "ThemeStore.h"
+#include "WrappedText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,14 +14,10 @@ namespace {
 
 constexpr int kPad = 10;
 constexpr int kSymbol = 11;
-constexpr int kWrap = Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
 QColor accent() { return ThemePaint::accent(ThemeStore::shared().theme()); }
 
-int wrapped(const QString &text, const QFont &font, int width)
-{
-    return QFontMetrics(font).boundingRect(QRect(0, 0, qMax(1, width), 1000000), kWrap, text).height();
-}
+int wrapped(const QString &text, const QFont &font, int width) { return WrappedText::height(text, font, width); }
 
 QFont sectionTitleFont()
 {
@@ -156,9 +153,8 @@ void DetailedExplanationView::paint(QPainter &painter, const QRect &rect, const 
             break;
         case Piece::Role::button:
         case Piece::Role::text:
-            painter.setFont(p.font);
             painter.setPen(p.color);
-            painter.drawText(p.rect, kWrap, p.text);
+            WrappedText::draw(painter, p.rect, p.text, p.font);
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include "SafetyViews.h"
 #include "Style.h"
 #include "Symbols.h"
+#include "WrappedText.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -22,13 +23,7 @@ constexpr int kSymbol = 11;
 QFont rowFont() { return Style::font(11); }
 QFont verdictFont() { return Style::font(11, Style::Weight::semibold); }
 
-// The height of text wrapped at word boundaries (or anywhere) in width.
-int wrappedHeight(const QString &text, const QFont &font, int width)
-{
-    return QFontMetrics(font)
-        .boundingRect(QRect(0, 0, qMax(1, width), 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, text)
-        .height();
-}
+int wrappedHeight(const QString &text, const QFont &font, int width) { return WrappedText::height(text, font, width); }
 
 } // namespace
 
@@ -174,13 +169,11 @@ void ReviewItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         const int symbolTop = g.verdict.top() + (QFontMetrics(verdictFont()).height() - kSymbol) / 2;
         p->drawPixmap(QPoint(g.verdict.left(), symbolTop),
                       Symbols::pixmap(SafeToDelete::symbol(verdict->level), kSymbol, color, p->device()->devicePixelRatioF()));
-        p->setFont(verdictFont());
         p->setPen(color);
-        p->drawText(g.verdict.adjusted(kSymbol + 5, 0, 0, 0), Qt::TextWordWrap | Qt::TextWrapAnywhere, verdictLine(*verdict));
-        p->setFont(rowFont());
+        WrappedText::draw(*p, g.verdict.adjusted(kSymbol + 5, 0, 0, 0), verdictLine(*verdict), verdictFont());
         p->setPen(Style::color(Style::Color::secondaryText));
         for (int i = 0; i < g.reasons.size(); ++i)
-            p->drawText(g.reasons[i], Qt::TextWordWrap | Qt::TextWrapAnywhere, verdict->reasons[i]);
+            WrappedText::draw(*p, g.reasons[i], verdict->reasons[i], rowFont());
         if (m_extra && !g.extra.isEmpty())
             m_extra->paint(*p, g.extra, entry, *verdict);
     }

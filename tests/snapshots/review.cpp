@@ -1,7 +1,13 @@
 // The removal review sheet (Trash on and off) and the uninstall sheet with its running banner.
+#include "DetailedExplanations.h"
 #include "RemovalReviewSheet.h"
+#include "ReviewList.h"
 #include "SnapshotSupport.h"
 #include "UninstallSheet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 namespace {
 
@@ -26,6 +32,34 @@ ApplicationArea area(const QString &path, const QString &title, ApplicationDataK
     return ApplicationArea{ApplicationLocation{path, title, kind, inferred}, item(path, bytes, true)};
 }
 
+// A model that answers at once with a fixed explanation, in three snapshots.
+class WrittenModel final : public LanguageModel
+{
+public:
+    Availability availability() const override { return Availability::available; }
+    QString respond(const Request &, const std::function<void(const QString &)> &onPartial, std::stop_token) override
+    {
+        const QString answer = QStringLiteral(
+            "{\"whatItIs\": \"Thumbnails that your photo viewer and file manager made of your pictures, so folders open quickly.\", "
+            "\"whatItsFor\": \"They let apps show previews without reading every full-size image again.\", "
+            "\"ifDeleted\": \"Nothing you made is lost. Apps make new thumbnails as you browse, which can be a little slower the first time.\"}");
+        for (int cut : {60, 200, int(answer.size())})
+            onPartial(answer.left(cut));
+        return answer;
+    }
+};
+
+bool waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
 } // namespace
 
 VELLUMO_SNAPSHOTS(review)
@@ -40,6 +74,45 @@ VELLUMO_SNAPSHOTS(review)
         model.setPage(trash ? Page::explorer : Page::applications);
         RemovalReviewSheet sheet(model);
         ok = ctx.save(sheet, trash ? QStringLiteral("review-sheet-trash") : QStringLiteral("review-sheet-delete")) && ok;
+    }
+
+    // After "Safe to delete?": mixed levels, one row without a verdict, one explanation written.
+    {
+        model.setRemovalMovesToTrash(true);
+        model.setPage(Page::explorer);
+        SafetyCheck::Environment env;
+        env.computeVerdicts = [](const QStringList &) {
+            using L = SafeToDelete::Level;
+            return QHash<QString, SafeToDelete::Verdict>{
+                {QStringLiteral("/home/ada/Videos/trip.mov"),
+                 {L::review, QStringLiteral("A video you may want to keep."), {QStringLiteral("Personal media isn’t rebuilt once it’s gone."),
+                                                                               QStringLiteral("Last opened 3 days ago.")}}},
+                {QStringLiteral("/home/ada/Downloads/image.iso"),
+                 {L::likelySafe, QStringLiteral("An installer image."), {QStringLiteral("Deleting it doesn’t remove what was installed.")}}},
+                {QStringLiteral("/home/ada/.cache/thumbnails"), {L::safe, QStringLiteral("A cache that apps rebuild."), {}}},
+                {QStringLiteral("/home/ada/Projects/archive/2019/clients/northwind/deliverables/final/really-final/"
+                                "presentation-with-a-very-long-name-v12-approved.key"),
+                 {L::keep, QStringLiteral("A document of yours."), {QStringLiteral("Documents are the only copy unless you backed them up.")}}}};
+        };
+        env.explanations.model = std::make_shared<WrittenModel>();
+        env.explanations.buildPrompt = [](const DiskEntry &entry, const SafeToDelete::Verdict &) { return entry.path(); };
+        RemovalReviewSheet sheet(model, env);
+        QStringList paths;
+        for (const DiskEntry &e : model.pending())
+            paths << e.path();
+        sheet.safety().check(paths);
+        ok = waitFor([&] { return !sheet.safety().running() && sheet.safety().verdicts().has_value(); }) && ok;
+        const DiskEntry thumbnails = model.pending()[2];
+        sheet.safety().explanations().explain(thumbnails, sheet.safety().verdicts()->value(thumbnails.path()));
+        ok = waitFor([&] {
+                 const auto state = sheet.safety().explanations().state(thumbnails.path());
+                 return state && state->kind == DetailedExplanations::State::Kind::done;
+             }) && ok;
+        sheet.flush();
+        sheet.resize(sheet.sizeHint());
+        QApplication::processEvents();
+        sheet.list()->scrollTo(sheet.rows()->index(2));
+        ok = ctx.save(sheet, QStringLiteral("review-sheet-checked")) && ok;
     }
     model.setPending({});
 
