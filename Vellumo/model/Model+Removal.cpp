@@ -389,7 +389,12 @@ QList<ApplicationArea> AppModel::selectedApplicationAreas() const
 
 bool AppModel::isApplicationRunning(const InstalledApplication &application) const
 {
-    return !instancesOf(application, m_env.removal).isEmpty();
+    return isApplicationRunning(application, m_env.removal);
+}
+
+bool AppModel::isApplicationRunning(const InstalledApplication &application, const RemovalServices &services)
+{
+    return !instancesOf(application, services).isEmpty();
 }
 
 void AppModel::quitSelectedApplication()

@@ -3,6 +3,7 @@
 #include "ActivityView.h"
 #include "BrowserView.h"
 #include "OverviewView.h"
+#include "ReviewSheets.h"
 #include "SettingsNavigation.h"
 #include "SettingsWindow.h"
 #include "StatusModel.h"
@@ -38,6 +39,7 @@ ShellServices shellServices()
         QObject::connect(&updater, &Updater::canCheckChanged, check, &QAction::setEnabled);
         QObject::connect(check, &QAction::triggered, &updater, &Updater::checkForUpdates);
     };
+    ReviewSheets::install(s);
     s.openSettings = [](SettingsPane pane) {
         if (pane == SettingsPane::general)
             SettingsNavigation::shared().setTab(SettingsNavigation::Tab::general);

@@ -427,7 +427,8 @@ void MainView::syncSheet(bool shown, QPointer<QDialog> &sheet, bool review)
         dialog->resize(560, 360);
     } else {
         layout->addWidget(content, 1);
-        dialog->resize(content->sizeHint().expandedTo(QSize(560, 360)));
+        // The sheet is as large as its content says, and follows it when it grows.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
     }
     connect(dialog, &QDialog::finished, this, [this, dialog, review] {
         QPointer<QDialog> &slot = review ? m_reviewSheet : m_uninstallSheet;
