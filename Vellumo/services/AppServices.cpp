@@ -1,5 +1,6 @@
 #include "AppServices.h"
 
+#include "SmartCleaner.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
@@ -18,6 +19,7 @@ ShellServices shellServices()
                          &StorageAlertMonitor::shared(), std::move(onClick));
     };
     s.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
+    s.setSmartCleanerModel = [](AppModel *model) { SmartCleaner::shared().setModel(model); };
 
     s.theme = [] {
         const AppTheme &theme = ThemeStore::shared().theme();
