@@ -59,6 +59,7 @@ Plan buildPlan(const QList<JunkGroup> &groups, const SafeToDelete::Apps &apps, c
     // An empty identifier names nothing of ours.
     const bool excluding = excluded && !excluded->isEmpty();
 
+    TrashPolicy::Judge policy(paths);
     Plan plan;
     for (const JunkGroup &group : groups) {
         if (!categoryNames().contains(group.id))
@@ -67,7 +68,7 @@ Plan buildPlan(const QList<JunkGroup> &groups, const SafeToDelete::Apps &apps, c
             if (entry.bytes() <= 0)
                 continue;
             const QString path = entry.path();
-            if (!TrashPolicy::allowsTrash(path, paths))
+            if (!policy.allowsTrash(path))
                 continue;
             if (excluding && entry.name().toLower() == *excluded)
                 continue;

@@ -6,6 +6,7 @@
 #include "RunningApplications.h"
 #include "SettingsStore.h"
 #include "SmartClean.h"
+#include "TrashPolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -264,4 +265,28 @@ TEST(SmartCleanRunningApplications, BundleIdentifiersOfTheUsersBundles)
     const QSet<QString> ids = RunningApplications::bundleIDs(tree.path("proc"), 1000);
     EXPECT_EQ(ids, QSet<QString>{QStringLiteral("com.tinyspeck.slackmacgap")});
     EXPECT_TRUE(RunningApplications::bundleIDs(tree.path("proc"), 999).isEmpty());
+}
+
+// The batch judge answers exactly as the one-off policy, links in parents and areas included.
+TEST(SmartCleanPlan, BatchJudgeAgreesWithThePolicy)
+{
+    FixtureTree tree;
+    const QString home = tree.mkdir(QStringLiteral("home"));
+    tree.mkdir(QStringLiteral("home/Library/Caches/x"));
+    tree.mkdir(QStringLiteral("home/.local/share/Trash/files"));
+    tree.mkdir(QStringLiteral("elsewhere/data"));
+    tree.symlink(QStringLiteral("home/Library/Caches/toTrash"), tree.path(QStringLiteral("home/.local/share/Trash")));
+    tree.symlink(QStringLiteral("home/Library/Caches/out"), tree.path(QStringLiteral("elsewhere")));
+    tree.symlink(QStringLiteral("home/Library/Caches/bundle"), tree.path(QStringLiteral("home/Applications/A.app/Contents")));
+    const PlatformProfile profile = PlatformProfile::linux(home);
+    TrashPolicy::Judge judge(profile);
+    const QStringList paths = {
+        home + "/Library/Caches/x",           home + "/Library/Caches",         home + "/Library/Caches/toTrash/files/a",
+        home + "/Library/Caches/out/data",    home + "/Library/Caches/bundle/x", home + "/Library/Caches/x/..",
+        home + "/.local/share/Trash/files/b", "relative/path",                   home,
+        home + "/Library/Caches/x/.",         "/usr/bin/ls",                     home + "/Library/Caches/missing/deeper",
+    };
+    for (int round = 0; round < 2; ++round) // the second round answers from what the first resolved
+        for (const QString &path : paths)
+            EXPECT_EQ(judge.allowsTrash(path), TrashPolicy::allowsTrash(path, profile)) << path.toStdString();
 }
