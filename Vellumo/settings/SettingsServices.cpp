@@ -2,6 +2,7 @@
 
 #include "SettingsNavigation.h"
 #include "SettingsStore.h"
+#include "SmartCleanSettingsSection.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
@@ -20,6 +21,9 @@ SettingsServices SettingsServices::shared()
     s.setFloatingMonitorVisible = [](bool show) {
         SettingsStore::standard().setBool(floatingMonitorKey, show);
         StatusModel::shared().setFloating(show);
+    };
+    s.makeSmartCleanSection = [](QWidget *parent) -> QWidget * {
+        return new SmartCleanSettingsSection(SettingsStore::standard(), parent);
     };
     return s;
 }

@@ -8,6 +8,7 @@
 #include "Model.h"
 #include "Remover.h"
 #include "RunningApplications.h"
+#include "SmartCleanReviewWindow.h"
 #include "SettingsStore.h"
 #include "StatusModel.h"
 #include "Tasks.h"
@@ -85,7 +86,7 @@ SmartCleaner::Services SmartCleaner::Services::standard()
     };
     s.refreshStorage = [] { StatusModel::shared().refreshStorage(); };
     s.settings = &SettingsStore::standard();
-    s.presenter = nullptr; // no review window yet: a plan waits in review until cancelled
+    s.presenter = SmartCleanReviewWindow::presenter();
     return s;
 }
 
