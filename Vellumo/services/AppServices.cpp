@@ -4,12 +4,15 @@
 #include "BrowserView.h"
 #include "SettingsNavigation.h"
 #include "SettingsWindow.h"
+#include "SmartCleanButton.h"
 #include "SmartCleaner.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
 #include "ThemePaint.h"
 #include "ThemeStore.h"
+
+#include <QVBoxLayout>
 
 namespace AppServices {
 
@@ -58,6 +61,20 @@ ShellServices shellServices()
         if (page == Page::activity)
             return new ActivityView(ActivityView::makeModel(), ActivityView::Environment::standard(), parent);
         return previous ? previous(page, model, parent) : nullptr;
+    };
+
+    // The Smart Clean button on the overview page while no other part makes that page.
+    s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        if (QWidget *made = previous ? previous(page, model, parent) : nullptr)
+            return made;
+        if (page != Page::overview)
+            return nullptr;
+        auto *holder = new QWidget(parent);
+        auto *column = new QVBoxLayout(holder);
+        column->addStretch(1);
+        column->addWidget(new SmartCleanButton(104, SmartCleaner::shared(), holder));
+        column->addStretch(2);
+        return holder;
     };
 
     // The alerts evaluate what the status model last read of the volume, and the status model

@@ -49,8 +49,9 @@ SmartCleanButton::SmartCleanButton(qreal diameter, SmartCleaner &cleaner, QWidge
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_status->setFont(Style::font(10.5));
-    m_status->setMaximumWidth(int(std::floor(2.2 * diameter)));
-    m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // Lines are centred in the widest the line may be, and its height always fits them all.
+    m_status->setFixedWidth(int(std::floor(2.2 * diameter)));
+    m_status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
     column->addWidget(m_status, 0, Qt::AlignHCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
 
@@ -86,6 +87,7 @@ void SmartCleanButton::refresh()
     m_dome->setEnabled(!state.isBusy());
     m_dome->setAccessibleDescription(text);
     m_status->setText(text);
+    m_status->setMinimumHeight(m_status->heightForWidth(m_status->width()));
     QColor colour = Style::color(Style::Color::secondaryText);
     if (state.kind == SmartCleaner::State::Kind::done)
         colour = ThemePaint::accent(ThemeStore::shared().theme());

@@ -198,7 +198,8 @@ void SmartCleaner::cancel()
         m_services.presenter->hide();
 }
 
-void SmartCleaner::confirm(const QList<DiskEntry> &entries, bool toTrash)
+// entries by value: callers may hand the pending review's own items, which go with it.
+void SmartCleaner::confirm(QList<DiskEntry> entries, bool toTrash)
 {
     setReview(std::nullopt);
     if (m_services.presenter && m_services.presenter->isVisible())
@@ -209,7 +210,7 @@ void SmartCleaner::confirm(const QList<DiskEntry> &entries, bool toTrash)
     }
     setState(State::of(State::Kind::cleaning));
     auto run = std::make_shared<CleanRun>();
-    run->entries = entries;
+    run->entries = std::move(entries);
     run->toTrash = toTrash;
     removeNext(std::move(run));
 }

@@ -120,7 +120,7 @@ public:
     void cancel();
     // Removes the entries in the given order, to the Trash or for good; outside reviewing, or
     // with no entries, the same as cancel().
-    void confirm(const QList<DiskEntry> &entries, bool toTrash);
+    void confirm(QList<DiskEntry> entries, bool toTrash);
     // One line for the current state.
     QString statusText() const;
 
