@@ -361,9 +361,13 @@ qint64 SmartCleanReview::selectedBytes() const
 
 void SmartCleanReview::setItemSelected(const QString &path, bool selected)
 {
-    const bool changed = selected ? m_keep.remove(path) : (!m_keep.contains(path) && (m_keep.insert(path), true));
-    if (changed)
-        emit keepChanged();
+    if (selected == !m_keep.contains(path))
+        return;
+    if (selected)
+        m_keep.remove(path);
+    else
+        m_keep.insert(path);
+    emit keepChanged();
 }
 
 void SmartCleanReview::setSectionSelected(int section, bool selected)
