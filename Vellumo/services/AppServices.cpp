@@ -2,17 +2,20 @@
 
 #include "ActivityView.h"
 #include "BrowserView.h"
+#include "OverviewView.h"
 #include "SettingsNavigation.h"
 #include "SettingsWindow.h"
-#include "SmartCleanButton.h"
 #include "SmartCleaner.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
 #include "ThemePaint.h"
 #include "ThemeStore.h"
+#include "Updater.h"
 
-#include <QVBoxLayout>
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
 
 namespace AppServices {
 
@@ -27,6 +30,16 @@ ShellServices shellServices()
     };
     s.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
     s.setSmartCleanerModel = [](AppModel *model) { SmartCleaner::shared().setModel(model); };
+    s.startUpdater = [] { Updater::shared().start(); };
+    s.addApplicationCommands = [](QMenu *menu) {
+        Updater &updater = Updater::shared();
+        if (!updater.isAvailable())
+            return;
+        QAction *check = menu->addAction(QCoreApplication::translate("AppServices", "Check for Updates…"));
+        check->setEnabled(updater.canCheck());
+        QObject::connect(&updater, &Updater::canCheckChanged, check, &QAction::setEnabled);
+        QObject::connect(check, &QAction::triggered, &updater, &Updater::checkForUpdates);
+    };
     s.openSettings = [](SettingsPane pane) {
         if (pane == SettingsPane::general)
             SettingsNavigation::shared().setTab(SettingsNavigation::Tab::general);
@@ -63,18 +76,11 @@ ShellServices shellServices()
         return previous ? previous(page, model, parent) : nullptr;
     };
 
-    // The Smart Clean button on the overview page while no other part makes that page.
+    // The overview page, made afresh each time it comes into view.
     s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
-        if (QWidget *made = previous ? previous(page, model, parent) : nullptr)
-            return made;
-        if (page != Page::overview)
-            return nullptr;
-        auto *holder = new QWidget(parent);
-        auto *column = new QVBoxLayout(holder);
-        column->addStretch(1);
-        column->addWidget(new SmartCleanButton(104, SmartCleaner::shared(), holder));
-        column->addStretch(2);
-        return holder;
+        if (page == Page::overview)
+            return new OverviewView(model, OverviewView::Sources::standard(), parent);
+        return previous ? previous(page, model, parent) : nullptr;
     };
 
     // The alerts evaluate what the status model last read of the volume, and the status model
