@@ -6,6 +6,7 @@
 #include "ReviewSheets.h"
 #include "SettingsNavigation.h"
 #include "SettingsWindow.h"
+#include "SmartCleaner.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
@@ -29,6 +30,7 @@ ShellServices shellServices()
                          &StorageAlertMonitor::shared(), std::move(onClick));
     };
     s.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
+    s.setSmartCleanerModel = [](AppModel *model) { SmartCleaner::shared().setModel(model); };
     s.startUpdater = [] { Updater::shared().start(); };
     s.addApplicationCommands = [](QMenu *menu) {
         Updater &updater = Updater::shared();

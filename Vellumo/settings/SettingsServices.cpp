@@ -9,6 +9,7 @@
 
 #include "SettingsNavigation.h"
 #include "SettingsStore.h"
+#include "SmartCleanSettingsSection.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
@@ -31,6 +32,9 @@ SettingsServices SettingsServices::shared()
     s.setFloatingMonitorVisible = [](bool show) {
         SettingsStore::standard().setBool(floatingMonitorKey, show);
         StatusModel::shared().setFloating(show);
+    };
+    s.makeSmartCleanSection = [](QWidget *parent) -> QWidget * {
+        return new SmartCleanSettingsSection(SettingsStore::standard(), parent);
     };
     s.makeFeedbackForm = [](QWidget *parent) -> QWidget * {
         auto *draft = new FeedbackDraft(AnalyticsClient::platformName(),
