@@ -1,7 +1,9 @@
 #include "AppServices.h"
 
+#include "ActivityView.h"
 #include "BrowserView.h"
-
+#include "SettingsNavigation.h"
+#include "SettingsWindow.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
@@ -20,6 +22,13 @@ ShellServices shellServices()
                          &StorageAlertMonitor::shared(), std::move(onClick));
     };
     s.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
+    s.openSettings = [](SettingsPane pane) {
+        if (pane == SettingsPane::general)
+            SettingsNavigation::shared().setTab(SettingsNavigation::Tab::general);
+        else if (pane == SettingsPane::feedback)
+            SettingsNavigation::shared().setTab(SettingsNavigation::Tab::feedback);
+        SettingsWindow::open(SettingsServices::shared());
+    };
 
     s.theme = [] {
         const AppTheme &theme = ThemeStore::shared().theme();
@@ -40,6 +49,13 @@ ShellServices shellServices()
     s.storageAlertRule = [] { return StorageAlertMonitor::shared().rule(); };
     s.observeStorageAlertRule = [](QObject *receiver, ShellServices::Slot slot) {
         QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, receiver, std::move(slot));
+    };
+
+    // The activity page, made afresh with a new model each time it comes into view.
+    s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        if (page == Page::activity)
+            return new ActivityView(ActivityView::makeModel(), ActivityView::Environment::standard(), parent);
+        return previous ? previous(page, model, parent) : nullptr;
     };
 
     // The alerts evaluate what the status model last read of the volume, and the status model

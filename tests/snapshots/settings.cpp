@@ -1,0 +1,119 @@
+// The settings window's tabs, and the General pane at full length.
+#include "AnalyticsClient.h"
+#include "CrashReporter.h"
+#include "GeneralSettings.h"
+#include "LoginItem.h"
+#include "Notifier.h"
+#include "SettingsForm.h"
+#include "SettingsNavigation.h"
+#include "SettingsServices.h"
+#include "SettingsStore.h"
+#include "SettingsWindow.h"
+#include "SnapshotSupport.h"
+#include "StatusModel.h"
+#include "StorageAlertMonitor.h"
+#include "Telemetry.h"
+#include "ThemeStore.h"
+
+#include <QTabWidget>
+
+#include <memory>
+
+namespace {
+
+class QuietNotifier final : public Notifier
+{
+public:
+    bool isAvailable() const override { return true; }
+    void post(const QString &, const QString &, const QString &) override {}
+    void beep() override {}
+    void requestAuthorization(std::function<void()> done) override { done(); }
+    void readAuthorization(std::function<void(NotificationAuthorization)> done) override
+    {
+        done(NotificationAuthorization::authorized);
+    }
+};
+
+class RefusingLoginItem final : public LoginItemService
+{
+public:
+    bool isEnabled() const override { return false; }
+    bool setEnabled(bool) override { return false; }
+};
+
+// The models behind the window: a 500 GB volume with 42 GB free and an enabled alert rule.
+struct SettingsModels {
+    std::unique_ptr<SettingsStore> store = SettingsStore::inMemory();
+    QuietNotifier notifier;
+    Telemetry telemetry{*store, TelemetryConfig{}, nullptr, nullptr};
+    StorageAlertMonitor alerts{*store, notifier, telemetry};
+    std::unique_ptr<StatusModel> status;
+    ThemeStore themes{*store};
+    SettingsNavigation navigation;
+
+    SettingsModels()
+    {
+        StatusModel::Services s;
+        s.sample = [](std::stop_token) { return ResourceSample{}; };
+        s.readVolume = [] { return VolumeCapacity{500'000'000'000, 42'000'000'000}; };
+        s.loginItem = std::make_shared<RefusingLoginItem>();
+        s.evaluateAlerts = [](qint64, qint64) {};
+        s.isAlertTriggered = [this](qint64 c, qint64 a) { return StorageAlerts::isTriggered(alerts.rule(), c, a); };
+        s.sleep = [](std::chrono::milliseconds, QObject *, std::function<void()>) {};
+        status = std::make_unique<StatusModel>(std::move(s));
+        StorageAlertRule rule;
+        rule.enabled = true;
+        rule.freeGigabytes = 50;
+        alerts.setRule(rule);
+        store->setInteger(QStringLiteral("largeFileThresholdMB"), 750);
+    }
+
+    SettingsServices services()
+    {
+        SettingsServices s;
+        s.settings = store.get();
+        s.alerts = &alerts;
+        s.status = status.get();
+        s.telemetry = &telemetry;
+        s.themes = &themes;
+        s.navigation = &navigation;
+        s.setFloatingMonitorVisible = [this](bool show) { store->setBool(SettingsServices::floatingMonitorKey, show); };
+        return s;
+    }
+};
+
+} // namespace
+
+VELLUMO_SNAPSHOTS(settings)
+{
+    SettingsModels models;
+    bool ok = true;
+    {
+        SettingsWindow window(models.services());
+        const QList<std::pair<SettingsNavigation::Tab, QString>> tabs = {
+            {SettingsNavigation::Tab::general, QStringLiteral("settings-general")},
+            {SettingsNavigation::Tab::feedback, QStringLiteral("settings-feedback")},
+            {SettingsNavigation::Tab::contact, QStringLiteral("settings-contact")},
+        };
+        for (const auto &[tab, name] : tabs) {
+            models.navigation.setTab(tab);
+            window.fitToCurrentTab();
+            ok = ctx.save(window, name) && ok;
+        }
+    }
+    {
+        // The whole General pane, with the login item refused and past the alert limit.
+        models.status->registerLaunchAtLogin(true);
+        StorageAlertRule rule = models.alerts.rule();
+        rule.freeGigabytes = 60;
+        models.alerts.setRule(rule);
+        models.themes.setTheme(AppTheme::all().at(1));
+        auto *form = new SettingsForm;
+        form->addSection(new GeneralSettings(models.services()));
+        form->setAutoFillBackground(true);
+        form->resize(480, form->heightForWidth(480));
+        ok = ctx.save(*form, QStringLiteral("settings-general-full")) && ok;
+        delete form;
+    }
+    return ok;
+}
