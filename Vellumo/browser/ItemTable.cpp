@@ -1,5 +1,6 @@
 #include "ItemTable.h"
 
+#include "FileViewer.h"
 #include "Style.h"
 #include "Symbols.h"
 #include "UrlOpener.h"
@@ -565,7 +566,7 @@ void ItemTable::revealInFinder(int row)
 {
     const DiskEntry entry = m_rows->entry(row);
     if (stillThere(entry))
-        UrlOpener::open(QUrl::fromLocalFile(entry.parentPath().isEmpty() ? entry.path() : entry.parentPath()));
+        FileViewer::reveal(entry.path());
 }
 
 void ItemTable::openItem(int row)

@@ -2,6 +2,7 @@
 #include "../app/AppTestSupport.h"
 
 #include "BrowserView.h"
+#include "FileViewer.h"
 #include "NameSearch.h"
 #include "UrlOpener.h"
 
@@ -440,23 +441,32 @@ TEST(BrowserView, MenusRevealCopyAndMissingItems)
         opened.append(url);
         return true;
     });
+    QStringList revealed;
+    FileViewer::setForTesting([&](const QString &path) {
+        revealed.append(path);
+        return true;
+    });
     std::unique_ptr<QMenu> menu(b.table().menuFor(b.rowOf(present), nullptr));
     QStringList titles;
     for (QAction *a : menu->actions())
         titles.append(a->text());
     EXPECT_EQ(titles, (QStringList{"Reveal in Finder", "Open", "Copy path", "Remove…"}));
-    menu->actions()[0]->trigger(); // reveal: the folder that holds it
+    menu->actions()[0]->trigger();
     menu->actions()[1]->trigger();
     menu->actions()[2]->trigger();
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(present)}));
+    EXPECT_EQ(revealed, QStringList{present});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(present)});
     EXPECT_EQ(QApplication::clipboard()->text(), present);
 
     // A path that is gone says so instead of doing nothing.
     b.table().openItem(b.rowOf(gone));
-    EXPECT_EQ(opened.size(), 2);
+    b.table().revealInFinder(b.rowOf(gone));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(revealed.size(), 1);
     ASSERT_TRUE(b.model().message().has_value());
     EXPECT_TRUE(b.model().message()->contains(QStringLiteral("gone.txt")));
     UrlOpener::setForTesting({});
+    FileViewer::setForTesting({});
 }
 
 TEST(BrowserView, AnalyzeThisFolderSwitchesToTheExplorer)
