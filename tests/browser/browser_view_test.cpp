@@ -525,3 +525,16 @@ TEST(BrowserView, LongTrailScrollsSidewaysAndKeepsTheSize)
     EXPECT_TRUE(b.view->trailBar()->sizeLabel()->isVisible());
     EXPECT_GT(b.view->trailBar()->sizeLabel()->width(), 0);
 }
+
+TEST(BrowserView, KeyboardTicksAndOpensTheCurrentRow)
+{
+    BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
+    QListView *list = b.table().list();
+    list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/notes.txt"))));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(b.model().selected(), QSet<QString>{kHome + QStringLiteral("/notes.txt")});
+    b.settle();
+    list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/Music"))));
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_EQ(b.model().trail().size(), 1);
+}
