@@ -2,6 +2,7 @@
 
 #include "ActivityView.h"
 #include "BrowserView.h"
+#include "OverviewView.h"
 #include "SettingsNavigation.h"
 #include "SettingsWindow.h"
 #include "StatusModel.h"
@@ -9,6 +10,11 @@
 #include "Telemetry.h"
 #include "ThemePaint.h"
 #include "ThemeStore.h"
+#include "Updater.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
 
 namespace AppServices {
 
@@ -22,6 +28,16 @@ ShellServices shellServices()
                          &StorageAlertMonitor::shared(), std::move(onClick));
     };
     s.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
+    s.startUpdater = [] { Updater::shared().start(); };
+    s.addApplicationCommands = [](QMenu *menu) {
+        Updater &updater = Updater::shared();
+        if (!updater.isAvailable())
+            return;
+        QAction *check = menu->addAction(QCoreApplication::translate("AppServices", "Check for Updates…"));
+        check->setEnabled(updater.canCheck());
+        QObject::connect(&updater, &Updater::canCheckChanged, check, &QAction::setEnabled);
+        QObject::connect(check, &QAction::triggered, &updater, &Updater::checkForUpdates);
+    };
     s.openSettings = [](SettingsPane pane) {
         if (pane == SettingsPane::general)
             SettingsNavigation::shared().setTab(SettingsNavigation::Tab::general);
@@ -55,6 +71,13 @@ ShellServices shellServices()
     s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
         if (page == Page::activity)
             return new ActivityView(ActivityView::makeModel(), ActivityView::Environment::standard(), parent);
+        return previous ? previous(page, model, parent) : nullptr;
+    };
+
+    // The overview page, made afresh each time it comes into view.
+    s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        if (page == Page::overview)
+            return new OverviewView(model, OverviewView::Sources::standard(), parent);
         return previous ? previous(page, model, parent) : nullptr;
     };
 
