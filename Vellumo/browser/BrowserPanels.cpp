@@ -226,6 +226,14 @@ TrailBar::TrailBar(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
     m_strip->setWidget(m_path);
     m_strip->viewport()->setAutoFillBackground(false);
     row->addWidget(m_strip, 1);
+    // The innermost folder stays in view as the strip grows or the window narrows, until the
+    // user scrolls elsewhere.
+    QScrollBar *bar = m_strip->horizontalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_followEnd)
+            bar->setValue(maximum);
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { m_followEnd = value == bar->maximum(); });
 
     m_size = Style::plainLabel(QString(), Style::font(12), Style::white(1.0), this);
     row->addWidget(m_size);
@@ -271,10 +279,8 @@ void TrailBar::refresh(const QColor &accent)
             m_steps.append(step);
         }
         // The innermost folder in view.
-        QTimer::singleShot(0, this, [bar = QPointer<QScrollBar>(m_strip->horizontalScrollBar())] {
-            if (bar)
-                bar->setValue(bar->maximum());
-        });
+        m_followEnd = true;
+        m_strip->horizontalScrollBar()->setValue(m_strip->horizontalScrollBar()->maximum());
     }
     m_strip->setFixedHeight(qMax(m_path->sizeHint().height(), QFontMetrics(Style::font(12)).height() + 8));
     m_size->setText(ByteCountFormatter::file(m_model.viewBytes().value_or(0)));

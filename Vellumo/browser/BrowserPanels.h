@@ -101,6 +101,7 @@ private:
     QList<QToolButton *> m_steps;
     QList<QWidget *> m_stepParts;
     QStringList m_shown;
+    bool m_followEnd = true;
     QLabel *m_size = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "ItemTable.h"
 
+#include "FileViewer.h"
 #include "Style.h"
 #include "Symbols.h"
 #include "UrlOpener.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -436,6 +438,7 @@ ItemTable::ItemTable(AppModel &model, std::function<ThemeColors()> theme, QWidge
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_list->viewport()->mapToGlobal(pos));
     });
+    m_list->installEventFilter(this);
     column->addWidget(m_list, 1);
 
     auto *bar = new QHBoxLayout;
@@ -463,6 +466,25 @@ ItemTable::ItemTable(AppModel &model, std::function<ThemeColors()> theme, QWidge
         connect(&m_model, signal, this, &ItemTable::schedule);
     themeChanged();
     refresh();
+}
+
+bool ItemTable::eventFilter(QObject *watched, QEvent *event)
+{
+    // From the keyboard: Space ticks the current row, Right opens it.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const QModelIndex current = m_list->currentIndex();
+        if (current.isValid() && key == Qt::Key_Space) {
+            toggle(current.row());
+            return true;
+        }
+        if (current.isValid() && key == Qt::Key_Right
+            && BrowserRules::canOpen(m_rows->entry(current.row()), m_model.page())) {
+            openFolder(current.row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ItemTable::themeChanged()
@@ -565,7 +587,7 @@ void ItemTable::revealInFinder(int row)
 {
     const DiskEntry entry = m_rows->entry(row);
     if (stillThere(entry))
-        UrlOpener::open(QUrl::fromLocalFile(entry.parentPath().isEmpty() ? entry.path() : entry.parentPath()));
+        FileViewer::reveal(entry.path());
 }
 
 void ItemTable::openItem(int row)

@@ -117,6 +117,9 @@ public:
     void flush();
     void themeChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void schedule();
     void refresh();

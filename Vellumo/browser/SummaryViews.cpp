@@ -2,6 +2,7 @@
 
 #include "BrowserRules.h"
 #include "ByteCountFormatter.h"
+#include "ChartPalette.h"
 #include "Style.h"
 #include "Symbols.h"
 
@@ -150,8 +151,9 @@ ScanSummaryView::ScanSummaryView(Select select, QWidget *parent) : QWidget(paren
 
 QColor ScanSummaryView::tileColor(int position, const QColor &accent)
 {
-    const QList<QColor> palette{accent, Style::color(Style::Color::cyan), Style::color(Style::Color::indigo),
-                                Style::color(Style::Color::purple), Style::white(0.45)};
+    QList<QColor> palette = Dashboard::chartPalette();
+    // The page's own theme source (tests and snapshots hand one in).
+    palette[0] = accent;
     return palette[qBound(0, position, int(palette.size()) - 1)];
 }
 

@@ -112,13 +112,18 @@ AppModel::~AppModel() = default;
 
 void AppModel::setRoot(std::optional<DiskEntry> v)
 {
-    m_root = std::move(v);
-    emit rootChanged();
     RootCounts counts;
-    if (m_root) {
-        const DiskEntry::Counts c = DiskEntry::counts(*m_root);
+    if (v) {
+        const DiskEntry::Counts c = DiskEntry::counts(*v);
         counts = {c.files, c.folders};
     }
+    setRoot(std::move(v), counts);
+}
+
+void AppModel::setRoot(std::optional<DiskEntry> v, RootCounts counts)
+{
+    m_root = std::move(v);
+    emit rootChanged();
     m_rootCounts = counts;
     emit rootCountsChanged();
 }

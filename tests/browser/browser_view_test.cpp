@@ -2,6 +2,7 @@
 #include "../app/AppTestSupport.h"
 
 #include "BrowserView.h"
+#include "FileViewer.h"
 #include "NameSearch.h"
 #include "UrlOpener.h"
 
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -439,23 +441,32 @@ TEST(BrowserView, MenusRevealCopyAndMissingItems)
         opened.append(url);
         return true;
     });
+    QStringList revealed;
+    FileViewer::setForTesting([&](const QString &path) {
+        revealed.append(path);
+        return true;
+    });
     std::unique_ptr<QMenu> menu(b.table().menuFor(b.rowOf(present), nullptr));
     QStringList titles;
     for (QAction *a : menu->actions())
         titles.append(a->text());
     EXPECT_EQ(titles, (QStringList{"Reveal in Finder", "Open", "Copy path", "Remove…"}));
-    menu->actions()[0]->trigger(); // reveal: the folder that holds it
+    menu->actions()[0]->trigger();
     menu->actions()[1]->trigger();
     menu->actions()[2]->trigger();
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(present)}));
+    EXPECT_EQ(revealed, QStringList{present});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(present)});
     EXPECT_EQ(QApplication::clipboard()->text(), present);
 
     // A path that is gone says so instead of doing nothing.
     b.table().openItem(b.rowOf(gone));
-    EXPECT_EQ(opened.size(), 2);
+    b.table().revealInFinder(b.rowOf(gone));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(revealed.size(), 1);
     ASSERT_TRUE(b.model().message().has_value());
     EXPECT_TRUE(b.model().message()->contains(QStringLiteral("gone.txt")));
     UrlOpener::setForTesting({});
+    FileViewer::setForTesting({});
 }
 
 TEST(BrowserView, AnalyzeThisFolderSwitchesToTheExplorer)
@@ -469,4 +480,61 @@ TEST(BrowserView, AnalyzeThisFolderSwitchesToTheExplorer)
     EXPECT_EQ(b.model().page(), Page::explorer);
     EXPECT_TRUE(b.model().busy());
     b.model().cancelScan();
+}
+
+TEST(BrowserView, AwkwardNamesAreOneRowEach)
+{
+    const DiskEntry::ParentPath parent(kHome);
+    const QList<DiskEntry> odd{
+        DiskEntry::make(parent, QByteArrayView("caf\xe9.txt"), 40, false, false, false, 0, {}, false),
+        fileEntry(kHome + QStringLiteral("/two\nlines"), 30),
+        fileEntry(kHome + QStringLiteral("/\u200Fעברית.pdf"), 20),
+        fileEntry(kHome + QLatin1Char('/') + QString(255, QLatin1Char('n')), 10),
+    };
+    BrowserFixture b(Page::explorer, [&](AppModel &m) { m.setRoot(folderEntry(kHome, odd)); });
+    ASSERT_EQ(b.table().rows()->rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(b.table().list()->visualRect(b.table().rows()->index(row)).height(), ItemDelegate::kRowHeight);
+    // Painting them keeps to the row (no crash, no layout change).
+    EXPECT_FALSE(b.table().list()->viewport()->grab().isNull());
+    b.click(b.rowOf(kHome + QStringLiteral("/two\nlines")), ItemDelegate::Zone::checkbox);
+    EXPECT_EQ(b.model().selected(), QSet<QString>{kHome + QStringLiteral("/two\nlines")});
+}
+
+TEST(BrowserView, LongTrailScrollsSidewaysAndKeepsTheSize)
+{
+    QString path = kHome;
+    QList<DiskEntry> chain;
+    for (int i = 0; i < 12; ++i) {
+        path += QStringLiteral("/a-rather-long-folder-name-%1").arg(i);
+        chain.append(folderEntry(path, {}));
+    }
+    BrowserFixture b(Page::explorer, [&](AppModel &m) {
+        m.setRoot(folderEntry(kHome, {chain.first()}));
+        m.setTrail(chain);
+    });
+    b.view->resize(700, 700);
+    QApplication::processEvents();
+    QScrollBar *bar = b.view->trailBar()->strip()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()); // the innermost folder in view
+    QWheelEvent wheel(QPointF(10, 5), b.view->trailBar()->strip()->mapToGlobal(QPointF(10, 5)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(b.view->trailBar()->strip()->viewport(), &wheel);
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_TRUE(b.view->trailBar()->sizeLabel()->isVisible());
+    EXPECT_GT(b.view->trailBar()->sizeLabel()->width(), 0);
+}
+
+TEST(BrowserView, KeyboardTicksAndOpensTheCurrentRow)
+{
+    BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
+    QListView *list = b.table().list();
+    list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/notes.txt"))));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(b.model().selected(), QSet<QString>{kHome + QStringLiteral("/notes.txt")});
+    b.settle();
+    list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/Music"))));
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_EQ(b.model().trail().size(), 1);
 }
