@@ -1,6 +1,7 @@
 #include "AppServices.h"
 
 #include "ActivityView.h"
+#include "BrowserView.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
@@ -26,6 +27,14 @@ ShellServices shellServices()
     };
     s.observeTheme = [](QObject *receiver, ShellServices::Slot slot) {
         QObject::connect(&ThemeStore::shared(), &ThemeStore::themeChanged, receiver, [slot = std::move(slot)] { slot(); });
+    };
+
+    // The five pages that share the disk browser.
+    s.makePage = [theme = s.theme, observeTheme = s.observeTheme,
+                  label = s.largeFileLabel](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        if (!BrowserRules::serves(page))
+            return nullptr;
+        return new BrowserView(model, BrowserView::Look{theme, observeTheme, label}, parent);
     };
 
     s.storageAlertRule = [] { return StorageAlertMonitor::shared().rule(); };
