@@ -1,6 +1,8 @@
 // The activity page with fixture readings, live and paused.
 #include "ActivityModel.h"
+#include "ActivityChart.h"
 #include "ActivityView.h"
+#include "TipOverlay.h"
 #include "ShellServices.h"
 #include "SnapshotSupport.h"
 
@@ -90,6 +92,12 @@ VELLUMO_SNAPSHOTS(activity)
     model->stop();
     view->refreshNow();
     ok = ctx.save(frame, QStringLiteral("activity-live")) && ok;
+    // The chart's tip over a point.
+    TipOverlay::setAnimated(false);
+    const QRectF plot = view->chart()->plotArea();
+    view->chart()->hoverChanged(QPoint(int(plot.left() + plot.width() * 0.4), 30));
+    ok = ctx.save(frame, QStringLiteral("activity-live-tip")) && ok;
+    view->chart()->hoverChanged(std::nullopt);
 
     model->setPaused(true);
     model->setAppsOnly(false);
