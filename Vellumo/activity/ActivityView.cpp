@@ -2,13 +2,13 @@
 
 #include "ActivityChart.h"
 #include "ByteCountFormatter.h"
+#include "ChartPalette.h"
 #include "FileViewer.h"
 #include "ProcReader.h"
 #include "ProcessTableModel.h"
 #include "ProcessTableView.h"
 #include "StatCard.h"
 #include "Style.h"
-#include "ThemePaint.h"
 #include "ThemeStore.h"
 
 #include <QButtonGroup>
@@ -59,7 +59,7 @@ private:
 ActivityView::Environment ActivityView::Environment::standard()
 {
     Environment e;
-    e.accent = [] { return ThemePaint::accent(ThemeStore::shared().theme()); };
+    e.accent = &Dashboard::accent;
     e.observeTheme = [](QObject *receiver, std::function<void()> slot) {
         QObject::connect(&ThemeStore::shared(), &ThemeStore::themeChanged, receiver, std::move(slot));
     };

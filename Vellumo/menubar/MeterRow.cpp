@@ -89,13 +89,15 @@ void MeterRow::paintEvent(QPaintEvent *)
     p.drawPixmap(QPoint(0, (lineHeight - kSymbol) / 2), Symbols::pixmap(m_icon, kSymbol, text, devicePixelRatioF()));
     p.setFont(textFont());
     p.setPen(text);
-    const QFont valueFont = Style::figures(11, Style::Weight::medium);
-    const int valueWidth = QFontMetrics(valueFont).horizontalAdvance(m_value);
+    // The title stays whole; a value too long for the rest of the row is cut at its end.
     const int titleLeft = kSymbol + 5;
-    p.drawText(QRect(titleLeft, 0, std::max(0, width() - titleLeft - valueWidth - 6), lineHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(m_title, Qt::ElideRight, width() - titleLeft - valueWidth - 6));
+    const int titleWidth = fm.horizontalAdvance(m_title);
+    p.drawText(QRect(titleLeft, 0, titleWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    const QFont valueFont = Style::figures(11, Style::Weight::medium);
+    const int room = std::max(0, width() - titleLeft - titleWidth - 8);
+    const QString value = QFontMetrics(valueFont).elidedText(m_value, Qt::ElideRight, room);
     p.setFont(valueFont);
-    p.drawText(QRect(width() - valueWidth - 1, 0, valueWidth + 1, lineHeight), Qt::AlignRight | Qt::AlignVCenter, m_value);
+    p.drawText(QRect(width() - room, 0, room, lineHeight), Qt::AlignRight | Qt::AlignVCenter, value);
 
     const QRectF bar(0, lineHeight + kSpacing, width(), kBarHeight);
     QPainterPath track;
