@@ -5,11 +5,19 @@
 #include "MenuBarLabel.h"
 #include "MenuBarPanel.h"
 #include "BrowserView.h"
+#include "OverviewView.h"
+#include "SettingsNavigation.h"
+#include "SettingsWindow.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
 #include "ThemePaint.h"
 #include "ThemeStore.h"
+#include "Updater.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
 
 namespace AppServices {
 
@@ -23,6 +31,23 @@ ShellServices shellServices()
                          &StorageAlertMonitor::shared(), std::move(onClick));
     };
     s.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
+    s.startUpdater = [] { Updater::shared().start(); };
+    s.addApplicationCommands = [](QMenu *menu) {
+        Updater &updater = Updater::shared();
+        if (!updater.isAvailable())
+            return;
+        QAction *check = menu->addAction(QCoreApplication::translate("AppServices", "Check for Updates…"));
+        check->setEnabled(updater.canCheck());
+        QObject::connect(&updater, &Updater::canCheckChanged, check, &QAction::setEnabled);
+        QObject::connect(check, &QAction::triggered, &updater, &Updater::checkForUpdates);
+    };
+    s.openSettings = [](SettingsPane pane) {
+        if (pane == SettingsPane::general)
+            SettingsNavigation::shared().setTab(SettingsNavigation::Tab::general);
+        else if (pane == SettingsPane::feedback)
+            SettingsNavigation::shared().setTab(SettingsNavigation::Tab::feedback);
+        SettingsWindow::open(SettingsServices::shared());
+    };
 
     s.theme = [] {
         const AppTheme &theme = ThemeStore::shared().theme();
@@ -49,6 +74,13 @@ ShellServices shellServices()
     s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
         if (page == Page::activity)
             return new ActivityView(ActivityView::makeModel(), ActivityView::Environment::standard(), parent);
+        return previous ? previous(page, model, parent) : nullptr;
+    };
+
+    // The overview page, made afresh each time it comes into view.
+    s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        if (page == Page::overview)
+            return new OverviewView(model, OverviewView::Sources::standard(), parent);
         return previous ? previous(page, model, parent) : nullptr;
     };
 
