@@ -1,6 +1,8 @@
 // Under Xvfb with a real window manager (jwm): the floating monitor stays above other windows,
-// does not take the focus when shown, and asks to be on every workspace. The test starts its
+// does not take the focus when shown, and asks to be on every workspace; the active window's
+// process is read back from the window manager. The test starts its
 // own X server and window manager and runs the monitor in a child copy of this program.
+#include "DesktopWindows.h"
 #include "FloatingMonitor.h"
 #include "MenubarFixture.h"
 #include "SettingsStore.h"
@@ -22,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +127,7 @@ int runChild()
     check(stacking.contains(mainId) && stacking.contains(monitorId) && stacking.indexOf(monitorId) > stacking.indexOf(mainId),
           "the monitor stays above the raised main window");
     check(!monitor.panel()->isActiveWindow(), "the monitor never became the active window");
+    check(DesktopWindows::activeWindowPid() == qint32(::getpid()), "the active window's process is this one");
     monitor.hide();
     return failures == 0 ? 0 : 1;
 }
@@ -172,7 +177,7 @@ TEST(FloatingMonitorUnderWindowManager, StaysOnTopWithoutTakingFocus)
     ASSERT_TRUE(finished) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_FALSE(output.contains("FAILED")) << output.toStdString();
-    EXPECT_EQ(output.count(QRegularExpression("^ok ", QRegularExpression::MultilineOption)), 5) << output.toStdString();
+    EXPECT_EQ(output.count(QRegularExpression("^ok ", QRegularExpression::MultilineOption)), 6) << output.toStdString();
 }
 
 } // namespace
