@@ -1,6 +1,9 @@
 #include "AppServices.h"
 
 #include "ActivityView.h"
+#include "FloatingMonitor.h"
+#include "MenuBarLabel.h"
+#include "MenuBarPanel.h"
 #include "BrowserView.h"
 #include "OverviewView.h"
 #include "ReviewSheets.h"
@@ -93,6 +96,22 @@ ShellServices shellServices()
     });
     QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, &status,
                      &StatusModel::alertRuleChanged);
+
+    // The tray: its symbol and tooltip follow the free space and the alert; its panel; the
+    // floating monitor. Set last, so the panel uses the hooks wired above.
+    s.restoreFloatingMonitor = [] { FloatingMonitor::shared().restoreIfNeeded(); };
+    s.trayIcon = &MenuBarLabel::currentIcon;
+    s.trayToolTip = &MenuBarLabel::currentToolTip;
+    s.observeTrayToolTip = [](QObject *receiver, ShellServices::Slot slot) {
+        for (auto signal : {&StatusModel::availableChanged, &StatusModel::isPastAlertLimitChanged})
+            QObject::connect(&StatusModel::shared(), signal, receiver, slot);
+        QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, receiver, slot);
+    };
+    s.makeTrayPanel = [setModel = s.setSmartCleanerModel](AppModel &model, QWidget *parent) -> QWidget * {
+        MenuBarPanel::Environment env = MenuBarPanel::Environment::standard();
+        env.setSmartCleanerModel = setModel;
+        return new MenuBarPanel(StatusModel::shared(), model, env, parent);
+    };
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "SettingsServices.h"
 
+#include "FloatingMonitor.h"
+
 #include "AnalyticsClient.h"
 #include "AppInfo.h"
 #include "BuildLinks.h"
@@ -28,10 +30,12 @@ SettingsServices SettingsServices::shared()
     s.telemetry = &Telemetry::shared();
     s.themes = &ThemeStore::shared();
     s.navigation = &SettingsNavigation::shared();
-    // Until the floating monitor is wired in, the switch keeps the setting and the status model.
+    // The floating monitor keeps the setting and the status model's viewer and flag itself.
     s.setFloatingMonitorVisible = [](bool show) {
-        SettingsStore::standard().setBool(floatingMonitorKey, show);
-        StatusModel::shared().setFloating(show);
+        if (show)
+            FloatingMonitor::shared().show();
+        else
+            FloatingMonitor::shared().hide();
     };
     s.makeSmartCleanSection = [](QWidget *parent) -> QWidget * {
         return new SmartCleanSettingsSection(SettingsStore::standard(), parent);

@@ -174,6 +174,13 @@ void MainView::buildStatusLine(QVBoxLayout *column)
     line->addSpacing(10);
     line->addWidget(badge, 0, Qt::AlignVCenter);
     column->addLayout(line);
+    m_statusLine = line;
+}
+
+void MainView::setStatusAccessory(QWidget *accessory)
+{
+    accessory->setParent(this);
+    m_statusLine->insertWidget(m_statusLine->count() - 1, accessory, 0, Qt::AlignVCenter);
 }
 
 MainView::HeaderButtons MainView::headerButtons(Page page, bool busy)
