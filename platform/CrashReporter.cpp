@@ -1,5 +1,7 @@
 #include "CrashReporter.h"
 
+#include "Paths.h"
+
 #include "TelemetryModel.h"
 
 #include <QDir>
@@ -237,7 +239,7 @@ bool installHandlers(const QString &folder, const QString &version)
 {
     if (g_installed)
         return true;
-    if (!copyInto(g_folder, sizeof g_folder, QFile::encodeName(folder))
+    if (!copyInto(g_folder, sizeof g_folder, Paths::encoded(folder))
         || !copyInto(g_version, sizeof g_version, version.toUtf8().left(sizeof g_version - 1)))
         return false;
     // The first backtrace() loads the unwinder; the handler must not be the one to do that.

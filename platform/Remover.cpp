@@ -61,7 +61,7 @@ public:
     {
         if (report.failures.isEmpty())
             report.firstError = error;
-        const QString where = relative.isEmpty() ? QStringLiteral(".") : QFile::decodeName(relative);
+        const QString where = relative.isEmpty() ? QStringLiteral(".") : Paths::displayed(Paths::decoded(relative));
         report.failures.append(where + QStringLiteral(": ") + (text.isEmpty() ? RemovalError::describe(error) : text));
     }
 
@@ -194,8 +194,8 @@ Report remove(const QString &path)
         run.fail(QByteArray(), EINVAL);
         return run.report;
     }
-    const QByteArray parent = QFile::encodeName(Paths::parent(standardized));
-    const QByteArray name = QFile::encodeName(Paths::lastComponent(standardized));
+    const QByteArray parent = Paths::encoded(Paths::parent(standardized));
+    const QByteArray name = Paths::encoded(Paths::lastComponent(standardized));
     const int parentFd = open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0) {
         run.fail(QByteArray(), errno);

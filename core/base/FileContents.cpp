@@ -1,6 +1,7 @@
 #include "FileContents.h"
 
 #include "FileSystem.h"
+#include "Paths.h"
 
 #include <QFile>
 
@@ -20,7 +21,7 @@ std::optional<QByteArray> read(const QString &path, qint64 maxBytes, Links links
     int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
     if (links == Links::refuse)
         flags |= O_NOFOLLOW;
-    const int fd = FileSystem::open(QFile::encodeName(path), flags);
+    const int fd = FileSystem::open(Paths::encoded(path), flags);
     if (fd < 0)
         return std::nullopt;
     struct Closer {

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -59,15 +58,6 @@ bool containsAsciiLower(QByteArrayView haystack, QByteArrayView needle)
     return false;
 }
 
-std::optional<QString> decodedUtf8(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 // opendir through the test seam, never following a link below the root.
 DIR *openFolder(const QByteArray &path, bool followLink)
 {
@@ -96,7 +86,7 @@ public:
     void exclude(const QSet<QString> &excluded)
     {
         for (const QString &path : excluded) {
-            const QByteArray name = QFile::encodeName(Paths::lastComponent(path));
+            const QByteArray name = Paths::encoded(Paths::lastComponent(path));
             if (!m_excludedNames.contains(name))
                 m_excludedNames.append(name);
             m_resolvedExcluded.insert(Paths::resolvingSymlinks(path));
@@ -121,7 +111,7 @@ protected:
             flush();
         }
         const QByteArrayView name = item.nameView();
-        if (isExcludedName(name) && m_resolvedExcluded.contains(Paths::resolvingSymlinks(QFile::decodeName(item.path()))))
+        if (isExcludedName(name) && m_resolvedExcluded.contains(Paths::resolvingSymlinks(Paths::decoded(item.path()))))
             return Prune;
         if (skipped(item))
             return Prune;
@@ -131,15 +121,11 @@ protected:
         struct stat st;
         if (!item.stat(&st))
             return Continue;
-        // A path that is not valid UTF-8 cannot be shown or handed back: leave it out.
         if (!m_folderDecoded) {
             m_folderDecoded = true;
-            m_folder = decodedUtf8(item.folder);
+            m_folder = Paths::decoded(item.folder);
         }
-        const std::optional<QString> decodedName = decodedUtf8(name);
-        if (!m_folder || !decodedName)
-            return Continue;
-        m_batch.append(Spotlight::entryFromStat(*m_folder, *decodedName, st));
+        m_batch.append(Spotlight::entryFromStat(m_folder, Paths::decoded(name), st));
         return ++m_found >= m_cap ? Stop : Continue;
     }
 
@@ -159,7 +145,7 @@ private:
     QByteArrayList m_excludedNames;
     QSet<QString> m_resolvedExcluded;
     bool m_folderDecoded = false;
-    std::optional<QString> m_folder;
+    QString m_folder;
 
     qint64 m_visited = 0;
     qint64 m_found = 0;
@@ -215,7 +201,7 @@ bool Matcher::matchesUtf8(QByteArrayView name) const
     // folds to its lower case, which cannot hold a query that stays non-ASCII once folded.
     if (isAscii(name))
         return m_ascii && containsAsciiLower(name, m_asciiLower);
-    return TextOrder::containsPrefolded(QString::fromUtf8(name), m_folded);
+    return TextOrder::containsPrefolded(Paths::displayed(Paths::decoded(name)), m_folded);
 }
 
 bool matches(const QString &name, const QString &query)
@@ -246,8 +232,8 @@ QList<DiskEntry> spotlightSearch(const QString &query, const QString &rootFolder
     if (!rootPath.startsWith(QLatin1Char('/')))
         throw std::system_error(EINVAL, std::generic_category(), "root");
     const QString resolvedRoot = Paths::resolvingSymlinks(rootPath);
-    const QByteArray program = QFile::encodeName(Spotlight::toolPath());
-    const QByteArrayList arguments = {"-0", "-onlyin", QFile::encodeName(rootPath), spotlightQuery(query).toUtf8()};
+    const QByteArray program = Paths::encoded(Spotlight::toolPath());
+    const QByteArrayList arguments = {"-0", "-onlyin", Paths::encoded(rootPath), spotlightQuery(query).toUtf8()};
 
     QList<DiskEntry> found;
     const auto isExcluded = [&](const QString &path) {
@@ -291,7 +277,7 @@ void fullWalkSearch(const QString &query, const QString &rootFolder, const QSet<
     walk.exclude(excluded);
     if (rootPath == QLatin1String("/"))
         walk.skipPaths(profile ? profile->nameSearchSkippedRoots : PlatformProfile::current().nameSearchSkippedRoots);
-    walk.run(QFile::encodeName(rootPath));
+    walk.run(Paths::encoded(rootPath));
     walk.flush();
 }
 
@@ -312,9 +298,7 @@ DiskEntry sized(const DiskEntry &entry, std::stop_token stop)
         return entry;
     try {
         const DiskEntry tree = DiskScanner::scan(entry.path(), nullptr, stop);
-        const std::optional<qint64> modified = entry.modifiedNs();
-        return DiskEntry::make(entry.parentPath(), entry.name(), tree.bytes(), true, false, modified.has_value(),
-                               modified.value_or(0), {}, tree.incomplete());
+        return entry.withChildren({}, tree.bytes()).withIncomplete(tree.incomplete());
     } catch (...) {
         return entry;
     }
@@ -337,8 +321,8 @@ bool TreeWalk::Item::stat(struct stat *st) const
 void TreeWalk::skipPaths(const QSet<QString> &paths)
 {
     for (const QString &path : paths) {
-        m_skipped.insert(QFile::encodeName(path));
-        m_skipParents.insert(QFile::encodeName(Paths::parent(path)));
+        m_skipped.insert(Paths::encoded(path));
+        m_skipParents.insert(Paths::encoded(Paths::parent(path)));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Cancellation.h"
 #include "FileSystem.h"
 #include "NameSearch.h"
+#include "Paths.h"
 #include "SearchStubs.h"
 
 #include <gtest/gtest.h>
@@ -349,34 +350,76 @@ TEST(NameSearch, FullWalkCancellation)
     EXPECT_EQ(walk(QStringLiteral("item"), few.root(), 2000, {}, nullptr, source.get_token()).all().size(), 20);
 }
 
-TEST(NameSearch, FullWalkSkipsWhatCannotBeReadOrShown)
+// Two names that read the same once repaired, byte for byte, in folder (bytes).
+struct TwoSpellings {
+    QByteArray chosen;   // "report-caf\xe9"
+    QByteArray repaired; // "report-caf\xef\xbf\xbd"
+    TwoSpellings(const QByteArray &folder) : chosen(folder + "/report-caf\xe9"), repaired(folder + "/report-caf\xef\xbf\xbd")
+    {
+        for (const QByteArray &path : {chosen, repaired}) {
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            EXPECT_GE(fd, 0) << path.toStdString();
+            ::close(fd);
+        }
+    }
+    // The fixture's own clean-up goes by decoded names.
+    ~TwoSpellings()
+    {
+        ::unlink(chosen.constData());
+        ::unlink(repaired.constData());
+    }
+};
+
+QByteArrayList pathBytes(const QList<DiskEntry> &entries)
+{
+    QByteArrayList out;
+    for (const DiskEntry &e : entries)
+        out << e.pathBytes();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(NameSearch, FullWalkSkipsWhatCannotBeReadAndKeepsNamesByteForByte)
 {
     FixtureTree tree;
     const QString readable = tree.file(QStringLiteral("open/report-a"));
     tree.file(QStringLiteral("locked/report-b"));
     const QString statFails = tree.file(QStringLiteral("open/report-c"));
-    // A name that is not UTF-8 cannot be shown or removed by path: it is left out.
-    const QByteArray badName = QFile::encodeName(tree.path(QStringLiteral("open/"))) + "report-\xff";
-    const auto touch = [](const QByteArray &path) {
-        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        EXPECT_GE(fd, 0) << path.toStdString();
-        ::close(fd);
-    };
-    touch(badName);
-    const QByteArray badFolder = QFile::encodeName(tree.root()) + "/bad\xfe";
+    const TwoSpellings names(Paths::encoded(tree.path(QStringLiteral("open"))));
+    const QByteArray badFolder = Paths::encoded(tree.root()) + "/bad\xfe";
     ASSERT_EQ(::mkdir(badFolder.constData(), 0755), 0);
-    touch(badFolder + "/report-d");
+    const TwoSpellings inBadFolder(badFolder);
 
     {
         FileSystem::FaultScope faults;
         faults.fail(tree.path(QStringLiteral("locked")), EACCES, FileSystem::OpenDir);
         faults.fail(statFails, EIO, FileSystem::Stat);
-        EXPECT_EQ(paths(walk(QStringLiteral("report"), tree.root()).all()), QStringList{readable});
+        const QList<DiskEntry> found = walk(QStringLiteral("report"), tree.root()).all();
+        QByteArrayList expected{Paths::encoded(readable), names.chosen, names.repaired, inBadFolder.chosen,
+                                inBadFolder.repaired};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(pathBytes(found), expected);
+        // Two rows, two keys.
+        QSet<QString> ids;
+        for (const DiskEntry &e : found)
+            ids.insert(e.id());
+        EXPECT_EQ(ids.size(), found.size());
     }
-    // The fixture's own clean-up goes by decoded names, which these are not.
-    ::unlink(badName.constData());
-    ::unlink((badFolder + "/report-d").constData());
     ::rmdir(badFolder.constData());
+}
+
+TEST(NameSearch, SpotlightResultsKeepNamesByteForByte)
+{
+    FixtureTree home;
+    const TwoSpellings names(Paths::encoded(home.root()));
+    StubTool stub;
+    stub.setOutput(names.chosen + '\0' + names.repaired + '\0');
+    ToolScope scope(stub.path());
+    const QList<DiskEntry> found = NameSearch::spotlightSearch(QStringLiteral("report"), home.root(), {}, 2000);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].pathBytes(), names.chosen);
+    EXPECT_EQ(found[1].pathBytes(), names.repaired);
+    EXPECT_NE(found[0].id(), found[1].id());
 }
 
 TEST(NameSearch, FullWalkUnprivilegedSkipsUnreadableFolders)
