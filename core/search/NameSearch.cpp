@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,14 +60,16 @@ bool containsAsciiLower(QByteArrayView haystack, QByteArrayView needle)
     return false;
 }
 
-// opendir through the test seam, never following a link below the root.
-DIR *openFolder(const QByteArray &path, bool followLink)
+// A folder opened through the test seam: the root by its path (a link to it followed), every
+// other folder by its name relative to its parent, never following a link.
+DIR *openFolder(int parentFd, const QByteArray &name, const QByteArray &path)
 {
     if (const int e = FileSystem::faultFor(path, FileSystem::OpenDir)) {
         errno = e;
         return nullptr;
     }
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    const int fd = parentFd < 0 ? ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                : ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return nullptr;
     DIR *dir = fdopendir(fd);
@@ -73,6 +77,10 @@ DIR *openFolder(const QByteArray &path, bool followLink)
         ::close(fd);
     return dir;
 }
+
+struct DirCloser {
+    void operator()(DIR *dir) const { closedir(dir); }
+};
 
 class SearchWalk final : public NameSearch::TreeWalk
 {
@@ -328,23 +336,22 @@ void TreeWalk::skipPaths(const QSet<QString> &paths)
 
 bool TreeWalk::run(const QByteArray &root)
 {
-    QList<QByteArray> pending{root};
-    QList<QByteArray> subfolders;
-    bool first = true;
-    while (!pending.isEmpty()) {
-        const QByteArray folder = pending.takeLast();
-        DIR *dir = openFolder(folder, first);
-        if (!dir) {
-            if (first)
-                return false;
-            continue;
-        }
-        first = false;
-        m_checkSkips = m_skipParents.contains(folder);
-        enterFolder(folder);
+    // One open folder per level: each is opened relative to its parent's descriptor, so the
+    // walk reaches below PATH_MAX and never follows a folder swapped for a link. Every level
+    // closes on any way out, a stop or a throw from visit() included.
+    struct Level {
+        std::unique_ptr<DIR, DirCloser> dir;
+        QByteArray path;
+        QByteArrayList subfolders; // names, in listing order
+        qsizetype next = 0;
+    };
+    std::vector<Level> levels;
+    // Visits the folder's items; false when the walk is to stop.
+    const auto list = [this](Level &level) {
+        m_checkSkips = m_skipParents.contains(level.path);
+        enterFolder(level.path);
+        DIR *dir = level.dir.get();
         const int fd = dirfd(dir);
-        subfolders.clear();
-        bool stopped = false;
         while (const dirent *e = readdir(dir)) {
             const char *name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -352,25 +359,40 @@ bool TreeWalk::run(const QByteArray &root)
             unsigned char type = e->d_type;
             struct stat st;
             const struct stat *known = nullptr;
-            if (type == DT_UNKNOWN && FileSystem::fstatat(fd, folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (type == DT_UNKNOWN && FileSystem::fstatat(fd, level.path, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 type = IFTODT(st.st_mode);
                 known = &st;
             }
-            const Item item{folder, name, qsizetype(std::strlen(name)), type, fd, known};
+            const Item item{level.path, name, qsizetype(std::strlen(name)), type, fd, known};
             const Step step = visit(item);
-            if (step == Stop) {
-                stopped = true;
-                break;
-            }
+            if (step == Stop)
+                return false;
             if (step == Continue && type == DT_DIR)
-                subfolders.append(item.path());
+                level.subfolders.append(QByteArray(name));
         }
-        closedir(dir);
-        if (stopped)
+        return true;
+    };
+
+    DIR *top = openFolder(-1, root, root);
+    if (!top)
+        return false;
+    levels.push_back(Level{std::unique_ptr<DIR, DirCloser>(top), root, {}, 0});
+    if (!list(levels.back()))
+        return true;
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next == level.subfolders.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const QByteArray name = level.subfolders[level.next++];
+        QByteArray path = Paths::appendingBytes(level.path, name);
+        DIR *dir = openFolder(dirfd(level.dir.get()), name, path);
+        if (!dir)
+            continue;
+        levels.push_back(Level{std::unique_ptr<DIR, DirCloser>(dir), std::move(path), {}, 0});
+        if (!list(levels.back()))
             break;
-        // Reversed onto the stack, so folders are walked in listing order.
-        for (auto it = subfolders.crbegin(); it != subfolders.crend(); ++it)
-            pending.append(*it);
     }
     return true;
 }
