@@ -714,9 +714,12 @@ DiskEntry walk(Context &ctx, const struct stat &rootInfo)
 
 namespace DiskScanner {
 
-DiskEntry scan(const QString &path, ScanProgress *progress, std::stop_token stop, const PlatformProfile *profile)
+DiskEntry scan(const QString &givenPath, ScanProgress *progress, std::stop_token stop, const PlatformProfile *profile)
 {
     throwIfStopped(stop);
+    // One spelling of the root: children's paths and the hard-link correction's lookups
+    // must agree ("/r/" and "/r/." are "/r").
+    const QString path = Paths::standardized(givenPath);
     Context ctx;
     ctx.root = path;
     ctx.progress = progress;

@@ -129,6 +129,39 @@ TEST(DiskScanner, HardLinksCountOnceAcrossFolders)
     EXPECT_EQ(DiskScanner::scan(t.path(QStringLiteral("root/b")), nullptr, {}, &profile).bytes(), once + plain);
 }
 
+TEST(DiskScanner, EverySpellingOfTheRootGivesOneTreeAndCountsHardLinksOnce)
+{
+    // A root large enough to be examined in slices by several threads, with hard links
+    // directly in it, far apart in its listing.
+    FixtureTree t;
+    t.mkdir(QStringLiteral("root/sub"));
+    for (int i = 0; i < 8400; ++i)
+        t.file(QStringLiteral("root/empty-%1").arg(i));
+    qint64 expected = 0;
+    for (int i = 0; i < 300; ++i) {
+        const QString original = t.file(QStringLiteral("root/data-%1").arg(i), 4096);
+        t.hardlink(QStringLiteral("root/link-%1").arg(i), QStringLiteral("root/data-%1").arg(i));
+        expected += FixtureTree::allocated(original);
+    }
+    const PlatformProfile profile = profileFor(t);
+    const QString root = t.path(QStringLiteral("root"));
+    for (const QString &spelling : {root, root + "/", root + "/.", root + "//", root + "/sub/.."}) {
+        SCOPED_TRACE(spelling.toStdString());
+        for (int run = 0; run < 3; ++run) {
+            const DiskEntry scanned = DiskScanner::scan(spelling, nullptr, {}, &profile);
+            EXPECT_EQ(scanned.path(), root);
+            EXPECT_EQ(scanned.bytes(), expected);
+            ASSERT_EQ(scanned.children().size(), 8400 + 600 + 1);
+            for (const DiskEntry &child : scanned.children()) {
+                if (child.parentPath() != root) {
+                    ADD_FAILURE() << child.path().toStdString();
+                    break;
+                }
+            }
+        }
+    }
+}
+
 TEST(DiskScanner, UnreadablePartsLeaveIncompleteMarksUpToTheRoot)
 {
     FixtureTree t;
