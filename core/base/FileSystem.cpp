@@ -49,6 +49,13 @@ void injectFault(const QString &path, int error, unsigned operations)
     detail::faultsActive.store(!detail::faultTable().isEmpty());
 }
 
+namespace {
+std::atomic<bool> mountIds{true};
+}
+
+bool mountIdsAvailable() { return mountIds.load(std::memory_order_relaxed); }
+void setMountIdsAvailable(bool available) { mountIds.store(available); }
+
 void clearFaults()
 {
     std::lock_guard lock(detail::faultMutex);
