@@ -233,7 +233,8 @@ QString Trash::moveToTrash(const QString &path) const
     if (!FileIdentity::read(parent.get(), rawName.constData(), 0, id)
         || !FileIdentity::read(parent.get(), "", AT_EMPTY_PATH, parentId))
         failWith(errno);
-    if (id.isDirectory() && !id.sameMount(parentId))
+    // A folder or a file: whatever is mounted here is another volume's, not an item to move.
+    if (!id.sameMount(parentId))
         throw RemovalError(Remover::mountPointText(), EBUSY);
     const std::optional<QString> realParent = realPath(Paths::parent(item));
     if (!realParent)

@@ -211,3 +211,24 @@ TEST(InMountNamespace, BindMountsOfTheSameDeviceAreLeftAloneWithOrWithoutMountId
         ::umount2(alone.constData(), MNT_DETACH);
     }
 }
+
+TEST(InMountNamespace, AFileThatIsABindMountIsRefusedAsAMountPoint)
+{
+    REQUIRE_NAMESPACE();
+    FixtureTree t;
+    Trash trash(t.path("home/.local/share/Trash"));
+    t.mkdir("home/.local/share");
+    const QString source = t.file("source.txt", QByteArray("source"));
+    const QString target = t.file("folder/mounted.txt", QByteArray("target"));
+    const QByteArray targetBytes = QFile::encodeName(target);
+    ASSERT_EQ(::mount(QFile::encodeName(source).constData(), targetBytes.constData(), nullptr, MS_BIND, nullptr), 0)
+        << strerror(errno);
+    try {
+        trash.moveToTrash(target);
+        ADD_FAILURE() << "a mount point must be refused";
+    } catch (const RemovalError &e) {
+        EXPECT_EQ(e.description(), Remover::mountPointText());
+    }
+    EXPECT_EQ(readAll(target), "source");
+    ::umount2(targetBytes.constData(), MNT_DETACH);
+}
