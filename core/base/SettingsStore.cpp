@@ -144,7 +144,8 @@ void SettingsStore::load()
         if (v.isValid())
             m_values.insert(it.key(), v);
         else
-            m_values.insert(it.key(), QVariant::fromValue(it.value())); // kept, of no known type
+            // The iterator gives a reference type: stored as a value, the save path knows it.
+            m_values.insert(it.key(), QVariant::fromValue(QJsonValue(it.value()))); // kept, of no known type
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -104,4 +106,42 @@ TEST(SettingsStore, StandardStoreCanBeReplacedForTests)
     // The real store lives under the test-mode config folder, never the user's.
     EXPECT_TRUE(SettingsStore::defaultFilePath().contains("qttest") || SettingsStore::defaultFilePath().contains("vellumo-test"))
         << SettingsStore::defaultFilePath().toStdString();
+}
+
+TEST(SettingsStore, UnknownValuesOfEveryJsonTypeSurviveEveryWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    const QByteArray unknown = R"({
+        "anArray": [1, "two", {"three": null}],
+        "anObject": {"nested": [true, false]},
+        "emptyArray": [],
+        "emptyObject": {},
+        "aNull": null,
+        "badDate": {"$date": "not a date"},
+        "dateWithMore": {"$date": "2024-01-01T00:00:00Z", "more": 1},
+        "badDouble": {"$double": "many"},
+        "appDataAccessAllowed": ["yes"],
+        "removalMovesToTrash": {"value": false},
+        "telemetryDay": {"$date": 17}
+    })";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(unknown);
+    }
+    const QJsonObject original = QJsonDocument::fromJson(unknown).object();
+    ASSERT_EQ(original.size(), 11);
+    SettingsStore store(path);
+    store.setBool("flag", true);
+    store.setInteger("count", 3);
+    store.remove("count");
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(written.readAll()).object();
+    for (auto it = original.begin(); it != original.end(); ++it) {
+        EXPECT_EQ(saved.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(store.type(it.key()), SettingsStore::Type::Other) << it.key().toStdString();
+    }
+    EXPECT_EQ(saved.value("flag"), QJsonValue(true));
 }
