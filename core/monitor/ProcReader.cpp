@@ -231,7 +231,7 @@ std::optional<QString> ProcReader::executable(pid_t pid) const
         if (::lstat(full.c_str(), &st) != 0)
             link.remove_suffix(deleted.size());
     }
-    return QString::fromUtf8(link.data(), qsizetype(link.size()));
+    return Paths::decoded(QByteArrayView(link.data(), qsizetype(link.size())));
 }
 
 std::optional<quint64> ProcReader::startTime(const Process &process) const
