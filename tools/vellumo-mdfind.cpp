@@ -333,12 +333,14 @@ QByteArray escapedRegex(QByteArrayView text)
 
 // plocate's basename glob for the names the pattern can match that are all ASCII (those fold
 // to their own lower case), answered through the index's trigrams; none when no ASCII name can
-// match. Without wildcards it is a plain substring, a superset of the exact name.
+// match. Without wildcards it is a plain substring, a superset of the exact name; a name that
+// holds one of plocate's glob characters makes it a glob, so it is then one with each of them
+// escaped (plocate would read an unescaped "[1]" as a set of characters).
 std::optional<QByteArray> asciiNameGlob(const Query &q)
 {
     QByteArray glob;
-    QByteArray literal;
     bool wildcards = false;
+    bool escaped = false;
     for (char32_t u : q.pattern) {
         if (u == kAnyRun || u == kAnyOne) {
             glob += u == kAnyRun ? '*' : '?';
@@ -348,12 +350,15 @@ std::optional<QByteArray> asciiNameGlob(const Query &q)
         if (u >= 0x80 || u == 0)
             return std::nullopt;
         const char c = char(u);
-        if (std::strchr("*?[\\", c))
+        if (std::strchr("*?[]\\", c)) {
             glob += '\\';
+            escaped = true;
+        }
         glob += c;
-        literal += c;
     }
-    return wildcards ? glob : literal;
+    if (wildcards)
+        return glob;
+    return escaped ? '*' + glob + '*' : glob;
 }
 
 enum class IndexAnswer { answered, unavailable };

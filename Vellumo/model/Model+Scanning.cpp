@@ -109,7 +109,8 @@ void AppModel::chooseFolder()
     if (!folder || folder->isEmpty())
         return;
     setPage(Page::explorer);
-    scanFolder(*folder);
+    // The panel hands back a chosen link as it is; what the user means is the folder it names.
+    scanFolder(Paths::resolvingSymlinks(*folder));
 }
 
 void AppModel::scanFolder(const QString &folderPath)

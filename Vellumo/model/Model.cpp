@@ -95,6 +95,16 @@ AppModel::AppModel(RemovalOperation moveToTrash, RemovalOperation deletePermanen
 {
     // Read without writing back: a fresh store stays untouched.
     m_removalMovesToTrash = m_defaults.boolValue(kRemovalMovesToTrashKey).value_or(true);
+    // The choice made in another window (or written by another part of the app) shows at once.
+    connect(&m_defaults, &SettingsStore::changed, this, [this](const QString &key) {
+        if (key != kRemovalMovesToTrashKey)
+            return;
+        const bool stored = m_defaults.boolValue(kRemovalMovesToTrashKey).value_or(true);
+        if (stored != m_removalMovesToTrash) {
+            m_removalMovesToTrash = stored;
+            emit removalMovesToTrashChanged();
+        }
+    });
     refreshVolume();
 }
 

@@ -28,26 +28,6 @@
 namespace {
 
 
-QString buttonStyle(bool prominent, const QColor &accent)
-{
-    if (prominent) {
-        const QColor text = Style::readableOn(accent);
-        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 7px; padding: 6px 14px; }"
-                              "QPushButton:hover { background: %3; }"
-                              "QPushButton:pressed { background: %4; }"
-                              "QPushButton:disabled { background: %5; color: %6; }")
-            .arg(Style::css(accent), Style::css(text), Style::css(accent.lighter(108)), Style::css(accent.darker(112)),
-                 Style::css(Style::withOpacity(accent, 0.35)), Style::css(Style::withOpacity(text, 0.5)));
-    }
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 7px; padding: 6px 14px; }"
-                          "QPushButton:hover { background: %4; }"
-                          "QPushButton:pressed { background: %5; }"
-                          "QPushButton:disabled { color: %6; background: %7; }")
-        .arg(Style::css(Style::white(0.09)), Style::css(Style::white(0.92)), Style::css(Style::white(0.08)),
-             Style::css(Style::white(0.13)), Style::css(Style::white(0.06)), Style::css(Style::white(0.35)),
-             Style::css(Style::white(0.05)));
-}
-
 QPushButton *headerButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -270,8 +250,8 @@ void MainView::didBecomeActive()
 
 qint64 MainView::largeMegabytes() const
 {
-    // A value of another type reads as the default, as a bound setting would.
-    return m_settings.integerValue(LargeFileSetting::key).value_or(LargeFileSetting::defaultMegabytes);
+    // The same reading as the list's threshold.
+    return LargeFileSetting::megabytes(m_settings);
 }
 
 QString MainView::titleText() const { return m_title->text(); }
@@ -329,11 +309,11 @@ void MainView::refreshTheme()
 {
     const ThemeColors theme = m_services.theme();
     m_shield->setPixmap(Symbols::pixmap(VELLUMO_SYMBOL("checkmark.shield"), 14, theme.accent, devicePixelRatioF()));
-    m_cancel->setStyleSheet(buttonStyle(false, theme.accent));
-    m_chooseFolder->setStyleSheet(buttonStyle(false, theme.accent));
+    m_cancel->setStyleSheet(Style::buttonSheet(false, theme.accent));
+    m_chooseFolder->setStyleSheet(Style::buttonSheet(false, theme.accent));
     m_chooseFolder->setIcon(Symbols::icon(VELLUMO_SYMBOL("folder.badge.plus"), Style::white(0.92)));
     for (QPushButton *b : {m_findApplications, m_scanJunk})
-        b->setStyleSheet(buttonStyle(true, theme.accent));
+        b->setStyleSheet(Style::buttonSheet(true, theme.accent));
     const QColor onAccent = Style::readableOn(theme.accent);
     m_findApplications->setIcon(Symbols::icon(VELLUMO_SYMBOL("app.badge"), onAccent));
     m_scanJunk->setIcon(Symbols::icon(VELLUMO_SYMBOL("sparkles"), onAccent));

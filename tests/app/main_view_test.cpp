@@ -111,16 +111,25 @@ TEST(MainView, LargeFilesSubtitleFollowsTheSettingLive)
     f.model->setPage(Page::large);
     view.flush();
     EXPECT_EQ(view.subtitleText(), QStringLiteral("Files of 100 MB or more in your analyzed folder."));
-    f.settings->setInteger(QStringLiteral("largeFileThresholdMB"), 500);
-    QApplication::processEvents();
-    EXPECT_EQ(view.subtitleText(), QStringLiteral("Files of 500 MB or more in your analyzed folder."));
-    f.settings->setInteger(QStringLiteral("largeFileThresholdMB"), 1000);
-    QApplication::processEvents();
-    EXPECT_EQ(view.subtitleText(), QStringLiteral("Files of 1 GB or more in your analyzed folder."));
-    // Stored below the limits: clamped in the label.
-    f.settings->setInteger(QStringLiteral("largeFileThresholdMB"), 0);
-    QApplication::processEvents();
-    EXPECT_EQ(view.subtitleText(), QStringLiteral("Files of 1 MB or more in your analyzed folder."));
+    // The subtitle reads the setting as the list does: one threshold for both.
+    const QString key = QStringLiteral("largeFileThresholdMB");
+    const struct {
+        std::function<void(SettingsStore &)> store;
+        const char *subtitle;
+    } cases[] = {
+        {[&](SettingsStore &s) { s.setInteger(key, 500); }, "Files of 500 MB or more in your analyzed folder."},
+        {[&](SettingsStore &s) { s.setInteger(key, 1000); }, "Files of 1 GB or more in your analyzed folder."},
+        {[&](SettingsStore &s) { s.setDouble(key, 500.0); }, "Files of 500 MB or more in your analyzed folder."},
+        {[&](SettingsStore &s) { s.setDouble(key, 250.7); }, "Files of 250 MB or more in your analyzed folder."},
+        {[&](SettingsStore &s) { s.setInteger(key, 0); }, "Files of 100 MB or more in your analyzed folder."},
+        {[&](SettingsStore &s) { s.setString(key, QStringLiteral("500")); }, "Files of 100 MB or more in your analyzed folder."},
+        {[&](SettingsStore &s) { s.setInteger(key, 5'000'000); }, "Files of 1 TB or more in your analyzed folder."},
+    };
+    for (const auto &c : cases) {
+        c.store(*f.settings);
+        QApplication::processEvents();
+        EXPECT_EQ(view.subtitleText(), QString::fromUtf8(c.subtitle));
+    }
 }
 
 TEST(MainView, PageChangeClearsSelectionSearchAndKindFilter)

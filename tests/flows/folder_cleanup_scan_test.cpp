@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <atomic>
 #include <memory>
 
@@ -148,6 +150,29 @@ TEST(FolderScan, ChoosingAFolder)
         EXPECT_EQ(f.model->page(), c.page) << c.name;
         EXPECT_EQ(!scanned->isEmpty(), c.scanStarted) << c.name;
         EXPECT_EQ(f.model->root().has_value(), c.scanStarted) << c.name;
+    }
+}
+
+TEST(FolderScan, ChoosingALinkToAFolderMeasuresTheFolder)
+{
+    // The panel hands back the link as chosen; the folder it points to is what gets measured.
+    FixtureTree tree;
+    tree.file(QStringLiteral("Real/one.bin"), 5000);
+    tree.file(QStringLiteral("Real/two.bin"), 3000);
+    tree.symlink(QStringLiteral("Shortcut"), tree.path(QStringLiteral("Real")));
+    tree.symlink(QStringLiteral("Again"), QStringLiteral("Shortcut"));
+    for (const char *chosen : {"Shortcut", "Again"}) {
+        AppModel::Environment env = fakeEnvironment();
+        const QString link = tree.path(QString::fromUtf8(chosen));
+        env.chooseFolderPanel = [link] { return std::optional<QString>(link); };
+        ModelFixture f(env);
+        f.model->chooseFolder();
+        settle();
+        ASSERT_TRUE(f.model->root()) << chosen;
+        const QString real = QFileInfo(tree.path(QStringLiteral("Real"))).canonicalFilePath();
+        EXPECT_EQ(f.model->root()->path(), real) << chosen;
+        EXPECT_EQ(f.model->root()->children().size(), 2) << chosen;
+        EXPECT_TRUE(f.model->status().endsWith(QStringLiteral(" items · ") + real)) << qPrintable(f.model->status());
     }
 }
 

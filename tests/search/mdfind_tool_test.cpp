@@ -90,6 +90,7 @@ protected:
         for (const char *name : {"Documents/Report 2024.pdf", "Documents/Café Menu.txt", "Documents/notes.txt",
                                  "Documents/a*b.txt", "Documents/axxb.txt", "Documents/q?.txt", "Documents/qx.txt",
                                  "Documents/quote\"d.txt", "Documents/back\\slash.txt", "Documents/-rf report",
+                                 "Documents/paper[1].pdf", "Documents/paper1.pdf", "Documents/[ab]?.txt",
                                  "Documents/.report-dotfile", ".hidden/report-hidden.txt", ".hidden/big-hidden.bin",
                                  "Projects/Tool.app/Contents/report.plist"})
             tree.file(QString::fromUtf8(name), QByteArray(name).contains("big") ? 3'000'000 : 10);
@@ -154,6 +155,15 @@ TEST_F(SearchToolTest, NameQueriesByWalkAndByIndexGiveTheSameAnswers)
         {nameQuery("report-outside"), {}}, // the link is not followed
         {nameQuery("hidden"), {}},         // hidden items are not indexed
         {"kMDItemFSName == \"notes.txt\"", under({"Documents/notes.txt"})},
+        // Exact names holding the index's glob characters.
+        {"kMDItemFSName == \"paper[1].pdf\"", under({"Documents/paper[1].pdf"})},
+        {"kMDItemFSName == \"PAPER[1].PDF\"c", under({"Documents/paper[1].pdf"})},
+        {"kMDItemFSName == \"a\\*b.txt\"", under({"Documents/a*b.txt"})},
+        {"kMDItemFSName == \"q\\?.txt\"", under({"Documents/q?.txt"})},
+        {"kMDItemFSName == \"back\\\\slash.txt\"", under({"Documents/back\\slash.txt"})},
+        {"kMDItemFSName == \"[ab]\\?.txt\"", under({"Documents/[ab]?.txt"})},
+        {"kMDItemFSName == \"[ab]?.txt\"", under({"Documents/[ab]?.txt"})},
+        {"kMDItemFSName == \"paper[?].pdf\"", under({"Documents/paper[1].pdf"})},
         {"kMDItemFSName == \"NOTES.TXT\"", {}},
         {"kMDItemFSName == \"N?TES*\"c", under({"Documents/notes.txt"})},
         {"kMDItemFSName == \"*Cafe*\"", {}},
