@@ -31,7 +31,7 @@ QString oneLine(QString text)
 
 QString failureLine(const QString &path, const QString &reason)
 {
-    return oneLine(Paths::lastComponent(path) + QStringLiteral(": ") + reason);
+    return oneLine(Paths::displayed(Paths::lastComponent(path)) + QStringLiteral(": ") + reason);
 }
 
 // Runs one removal operation; the error's text, or none on success.

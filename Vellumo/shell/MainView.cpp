@@ -3,6 +3,7 @@
 
 #include "LargeFileSetting.h"
 
+#include "PlainTextLabels.h"
 #include "SettingsStore.h"
 #include "SidebarView.h"
 #include "Style.h"
@@ -398,6 +399,7 @@ void MainView::syncAlert()
     }
     // The message is outside text (errors, names): plain text only.
     m_alert->setText(*message);
+    PlainTextLabels::apply(m_alert);
     if (!m_alert->isVisible())
         m_alert->open();
 }
@@ -437,6 +439,8 @@ void MainView::syncSheet(bool shown, QPointer<QDialog> &sheet, bool review)
         // The sheet is as large as its content says, and follows it when it grows.
         layout->setSizeConstraint(QLayout::SetFixedSize);
     }
+    // The sheet lists names and paths: outside text.
+    PlainTextLabels::apply(dialog);
     connect(dialog, &QDialog::finished, this, [this, dialog, review] {
         QPointer<QDialog> &slot = review ? m_reviewSheet : m_uninstallSheet;
         if (slot == dialog) {

@@ -30,11 +30,11 @@ bool hasBundleComponent(const QString &path)
 std::optional<QString> readLink(const QString &path)
 {
     QByteArray buffer(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer.data(), size_t(buffer.size()));
+    const ssize_t n = ::readlink(Paths::encoded(path).constData(), buffer.data(), size_t(buffer.size()));
     if (n < 0 || n >= buffer.size())
         return std::nullopt;
     buffer.truncate(n);
-    return QFile::decodeName(buffer);
+    return Paths::decoded(buffer);
 }
 
 // The path with every symbolic link resolved, component by component, the way the kernel
@@ -61,7 +61,7 @@ std::optional<QString> resolvedStrictly(const QString &path)
         resolved.append(part);
         const QString current = QLatin1Char('/') + resolved.join(QLatin1Char('/'));
         struct stat st;
-        if (FileSystem::lstat(QFile::encodeName(current), &st) != 0) {
+        if (FileSystem::lstat(Paths::encoded(current), &st) != 0) {
             if (errno == ENOENT || errno == ENOTDIR)
                 continue;
             return std::nullopt;
