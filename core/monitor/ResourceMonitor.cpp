@@ -211,8 +211,9 @@ bool canQuit(const ResourceRow &row, qint32 ownPid, const QStringList &neverQuit
 {
     if (!row.userOwned || !row.path.startsWith(QLatin1Char('/')) || row.pids.contains(ownPid))
         return false;
-    return std::none_of(neverQuitPrefixes.begin(), neverQuitPrefixes.end(),
-                        [&row](const QString &prefix) { return row.path.startsWith(prefix); });
+    return std::none_of(neverQuitPrefixes.begin(), neverQuitPrefixes.end(), [&row](const QString &entry) {
+        return entry.endsWith(QLatin1Char('/')) ? row.path.startsWith(entry) : row.path == entry;
+    });
 }
 
 bool canQuit(const ResourceRow &row, qint32 ownPid)

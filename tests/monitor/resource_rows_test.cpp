@@ -314,7 +314,29 @@ TEST(ResourceMonitor, QuitRule)
         {"holds the application itself", make("/Applications/Vellumo.app", {10, own}), false, false},
         {"one member of another user", make("/Applications/Editor.app", {10, 11}, false), false, false},
         {"home tool", make("/home/me/bin/tool"), true, true},
+        // The session's own programs, matched exactly: a user's program that merely starts with
+        // one's name stays quittable.
+        {"a user's nested X server", make("/usr/bin/Xephyr"), false, true},
+        {"a user's X tool", make("/usr/bin/Xvfb"), false, true},
+        {"a program named like a compositor", make("/usr/bin/swaybg"), false, true},
+        {"plasma startup", make("/usr/bin/startplasma-x11"), false, false},
     };
+    // Window managers, desktops and session services, wherever distributions put them.
+    for (const char *path :
+         {"/usr/bin/X", "/usr/bin/Xorg", "/usr/bin/i3", "/usr/bin/openbox", "/usr/bin/awesome", "/usr/bin/cinnamon",
+          "/usr/bin/marco", "/usr/bin/budgie-wm", "/usr/bin/xfce4-panel", "/usr/bin/xfdesktop",
+          "/usr/bin/gnome-keyring-daemon", "/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-gtk",
+          "/usr/lib/xdg-desktop-portal", "/usr/lib/xdg-desktop-portal-kde", "/usr/bin/xdg-desktop-portal",
+          "/usr/bin/xdg-desktop-portal-wlr", "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"})
+        EXPECT_FALSE(ResourceMonitor::canQuit(make(QString::fromLatin1(path)), own, linux)) << path;
+    // Folders end in "/" and hold everything below; any other entry is one program.
+    for (const QString &entry : linux) {
+        EXPECT_TRUE(entry.startsWith(QLatin1Char('/'))) << qPrintable(entry);
+        if (!entry.endsWith(QLatin1Char('/'))) {
+            EXPECT_FALSE(ResourceMonitor::canQuit(make(entry), own, linux)) << qPrintable(entry);
+            EXPECT_TRUE(ResourceMonitor::canQuit(make(entry + QStringLiteral("-mine")), own, linux)) << qPrintable(entry);
+        }
+    }
     for (const auto &c : cases) {
         EXPECT_EQ(ResourceMonitor::canQuit(c.row, own, mac), c.macOS) << c.what;
         EXPECT_EQ(ResourceMonitor::canQuit(c.row, own, linux), c.linux) << c.what;
