@@ -20,6 +20,7 @@ struct ProcessReading {
     quint64 residentBytes = 0;
     qint32 threads = 0;
     quint32 uid = 0; // effective user id
+    qint32 parentPid = 0;
 
     // The outermost application bundle holding the executable ("…/Name.app"), if any.
     std::optional<QString> bundlePath() const;
@@ -56,6 +57,7 @@ struct ResourceRow {
     quint64 memory = 0;
     qint64 threads = 0;
     QList<ProcessIdentity> processes; // in reading order
+    QList<ProcessIdentity> topProcesses; // those a polite quit asks (see topProcesses()), in reading order
     bool userOwned = false;
 };
 
@@ -99,6 +101,16 @@ QList<ResourceRow> sort(QList<ResourceRow> rows, const ResourceSort &order);
 bool canQuit(const ResourceRow &row, qint32 ownPid, const QStringList &neverQuitPrefixes);
 // The same with the running platform's prefixes.
 bool canQuit(const ResourceRow &row, qint32 ownPid);
+
+// A process of a group (an application's processes) with its parent's pid.
+struct GroupMember {
+    ProcessIdentity identity;
+    qint32 parentPid = 0;
+};
+
+// The members whose parent is not itself a member, in input order: the processes a polite quit
+// asks, since an application ends the helpers it started itself.
+QList<ProcessIdentity> topProcesses(const QList<GroupMember> &members);
 
 // Sends SIGTERM (SIGKILL with force) to each process that still has its identity; returns the
 // pids whose signal failed, in input order. A process that is gone or whose pid now belongs to

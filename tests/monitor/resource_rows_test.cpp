@@ -150,6 +150,9 @@ TEST(ResourceMonitor, ApplicationRowsGroupHelpersOfTheOutermostBundle)
     EXPECT_EQ(s->threads, 6);
     EXPECT_TRUE(s->userOwned);
 
+    // The viewer's parent is not inside the bundle: both are asked by a quit.
+    EXPECT_EQ(s->topProcesses, s->processes);
+
     const ResourceRow *tool = rowWithID(apps, "/Users/me/Tool.app");
     ASSERT_TRUE(tool);
     EXPECT_EQ(tool->name, "Tool");
@@ -164,6 +167,29 @@ TEST(ResourceMonitor, ApplicationRowsGroupHelpersOfTheOutermostBundle)
     EXPECT_EQ(agent->name, "agent");
     ASSERT_TRUE(agent->cpu);
     EXPECT_DOUBLE_EQ(*agent->cpu, 0.0);
+}
+
+TEST(ResourceMonitor, AQuitAsksOnlyTheTopProcessesOfAnApplication)
+{
+    const QString studio = "/Applications/Studio.app/Contents/MacOS/Studio";
+    const QString helper = "/Applications/Studio.app/Contents/Frameworks/Helper.app/Contents/MacOS/Helper";
+    const auto child = [](qint32 pid, const QString &path, qint32 parent) {
+        ProcessReading r = reading(pid, path);
+        r.parentPid = parent;
+        return r;
+    };
+    // In pid order, as the table is read: helpers may come before the process that started them.
+    const auto current = sampleAt(52, {child(8, helper, 30), child(30, studio, 1), child(31, helper, 30),
+                                       child(32, helper, 31), child(40, "/usr/bin/sh", 30), child(41, helper, 40),
+                                       child(50, studio, 2), child(60, helper, 60)});
+    const auto apps = ResourceMonitor::rows(current, std::nullopt, true, kUser);
+    ASSERT_EQ(apps.size(), 1);
+    EXPECT_EQ(apps[0].processes.size(), 7);
+    EXPECT_EQ(apps[0].topProcesses, (QList<ProcessIdentity>{{30, 1000}, {41, 1000}, {50, 1000}, {60, 1000}}));
+    // A row of one process is its own top.
+    const auto processes = ResourceMonitor::rows(current, std::nullopt, false, kUser);
+    for (const ResourceRow &row : processes)
+        EXPECT_EQ(row.topProcesses, row.processes) << qPrintable(row.id);
 }
 
 TEST(ResourceMonitor, OneMemberWithoutRateLeavesTheApplicationWithout)
