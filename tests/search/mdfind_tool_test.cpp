@@ -50,29 +50,6 @@ QByteArray nameQuery(const char *term)
     return NameSearch::spotlightQuery(QString::fromUtf8(term)).toUtf8();
 }
 
-// Sets an environment variable for this process (and so for the tools it starts) for the
-// scope's life.
-class EnvironmentScope
-{
-public:
-    EnvironmentScope(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentScope()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
-};
-
 class SearchToolTest : public ::testing::Test
 {
 protected:
