@@ -919,6 +919,18 @@ TEST(QuitSelectedApplication, AsksEveryInstanceInListOrder)
     ASSERT_EQ(a.r.terminated.size(), 1);
     EXPECT_EQ(a.r.terminated[0], (QList<ProcessIdentity>{{30, 5}, {12, 7}}));
 
+    // Helpers the application started are left to it: only the processes whose parent is not
+    // inside the bundle are asked. A program started by a helper of another bundle counts as top.
+    const QString helper = a.bundle + "/Contents/Frameworks/Helper.app/Contents/MacOS/helper";
+    a.r.processes = {RunningProcess{{5, 1}, 1000, helper, 30},    RunningProcess{{30, 5}, 1000, program, 1},
+                     RunningProcess{{31, 6}, 1000, helper, 30},   RunningProcess{{33, 9}, 1000, helper, 31},
+                     RunningProcess{{35, 2}, 1000, "/usr/bin/other", 30}, RunningProcess{{36, 3}, 1000, helper, 35},
+                     RunningProcess{{50, 4}, 1000, program, 1},   RunningProcess{{51, 8}, 1000, helper, 50}};
+    a.model().quitSelectedApplication();
+    ASSERT_EQ(a.r.terminated.size(), 2);
+    EXPECT_EQ(a.r.terminated[1], (QList<ProcessIdentity>{{30, 5}, {36, 3}, {50, 4}}));
+    a.r.terminated.removeLast();
+
     // No selected application: nothing is asked.
     a.model().setApplicationID(QString());
     a.model().quitSelectedApplication();

@@ -55,29 +55,6 @@ QByteArray nameQuery(const char *term)
     return NameSearch::spotlightQuery(QString::fromUtf8(term)).toUtf8();
 }
 
-// Sets an environment variable for this process (and so for the tools it starts) for the
-// scope's life.
-class EnvironmentScope
-{
-public:
-    EnvironmentScope(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentScope()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
-};
-
 class SearchToolTest : public ::testing::Test
 {
 protected:
@@ -202,6 +179,26 @@ TEST_F(SearchToolTest, SizeQueries)
     }
     // Without -0 the paths come one per line.
     EXPECT_EQ(runTool({"-onlyin", folder, "kMDItemFSSize > 1000000"}, {kWalk}).paths, under({"Media/big.bin"}));
+
+    // Whatever the index holds, a size query walks: a file made since the index was built, deep
+    // below many folders, and no index at all.
+    QString deep = QStringLiteral("Deep");
+    for (int i = 0; i < 300; ++i) {
+        deep += QStringLiteral("/level") + QString::number(i);
+        tree.file(QStringLiteral("Wide/folder%1/small.bin").arg(i), 10);
+    }
+    tree.file(deep + QStringLiteral("/late.bin"), 1'500'000);
+    tree.file(QStringLiteral("Wide/folder7/.hidden-big.bin"), 1'500'000);
+    tree.symlink(QStringLiteral("Wide/link-to-media"), tree.path(QStringLiteral("Media")));
+    QStringList expected = {tree.path(QStringLiteral("Media/big.bin")), tree.path(deep + QStringLiteral("/late.bin"))};
+    expected.sort();
+    for (const QByteArrayList &environment :
+         {QByteArrayList{kIndex, "VELLUMO_MDFIND_DB=" + db}, QByteArrayList{kIndex, "VELLUMO_MDFIND_DB=" + db + ".missing"},
+          QByteArrayList{kWalk}}) {
+        const ToolAnswer answer = runTool({"-0", "-onlyin", folder, "kMDItemFSSize > 1000000"}, environment);
+        EXPECT_EQ(answer.exitCode, 0) << answer.error.toStdString();
+        EXPECT_EQ(answer.paths, expected) << environment.join(' ').toStdString();
+    }
 }
 
 TEST_F(SearchToolTest, TheIndexAnswersWhenItIsThereAndTheWalkOtherwise)
