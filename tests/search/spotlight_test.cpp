@@ -228,8 +228,9 @@ TEST(Spotlight, FoundPathsMustBeAbsoluteStandardUtf8AndUnderTheRoot)
     for (const auto &c : cases) {
         const auto found = Spotlight::foundPath(c.piece, QStringLiteral("/home/u"), QStringLiteral("/real/u"));
         EXPECT_EQ(found.has_value(), c.kept) << c.piece.toStdString();
-        if (found)
+        if (found) {
             EXPECT_EQ(Paths::encoded(*found), c.piece);
+        }
     }
     EXPECT_TRUE(Spotlight::foundPath("/anything", QStringLiteral("/"), QStringLiteral("/")));
 }
