@@ -5,6 +5,7 @@
 #include "ChartPalette.h"
 #include "DesktopWindows.h"
 #include "FileViewer.h"
+#include "PlainTextLabels.h"
 #include "ProcReader.h"
 #include "ProcessTableModel.h"
 #include "ProcessTableView.h"
@@ -342,6 +343,8 @@ void ActivityView::presentQuitDialog()
     box->setWindowTitle(quitDialogTitle(request));
     box->setText(quitDialogTitle(request));
     box->setInformativeText(quitDialogMessage(*request));
+    // The process's name is outside text, in the informative text too.
+    PlainTextLabels::apply(box);
     QPushButton *confirm = box->addButton(quitButtonTitle(*request), QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(qobject_cast<QPushButton *>(box->button(QMessageBox::Cancel)));

@@ -68,11 +68,11 @@ QString rowToolTip(const AppModel &model, const DiskEntry &entry)
     return path + QLatin1Char('\n') + note;
 }
 
-QString checkboxLabel(const DiskEntry &entry) { return tr("Select ") + entry.name(); }
+QString checkboxLabel(const DiskEntry &entry) { return tr("Select ") + entry.displayName(); }
 
 QString trashHelp(const DiskEntry &entry, bool removable)
 {
-    return removable ? tr("Remove ") + entry.name() + QStringLiteral("…") : tr("Protected by macOS; can’t be removed here");
+    return removable ? tr("Remove ") + entry.displayName() + QStringLiteral("…") : tr("Protected by macOS; can’t be removed here");
 }
 
 RowControls rowControls(const DiskEntry &entry, Page page, bool removable, bool busy)

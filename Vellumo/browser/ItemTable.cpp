@@ -1,13 +1,13 @@
 #include "ItemTable.h"
 
 #include "FileViewer.h"
+#include "Paths.h"
 #include "Style.h"
 #include "Symbols.h"
 #include "UrlOpener.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -176,7 +178,7 @@ QVariant ItemRows::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return m_rows[index.row()].name();
+        return m_rows[index.row()].displayName();
     case Qt::CheckStateRole:
         return isSelected(index.row()) ? Qt::Checked : Qt::Unchecked;
     default:
@@ -304,8 +306,8 @@ void ItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const 
     const QRect nameRect(titles.left(), top, titles.width(), nameHeight);
     const QRect detailRect(titles.left(), top + nameHeight + 4, titles.width(), detailHeight);
     if (findPage)
-        drawLine(p, nameRect, entry.name(), nameFont, Style::white(0.95), Qt::ElideRight,
-                 BrowserRules::highlightMatches(entry.name(), model.foundQuery()), accent);
+        drawLine(p, nameRect, entry.displayName(), nameFont, Style::white(0.95), Qt::ElideRight,
+                 BrowserRules::highlightMatches(entry.displayName(), model.foundQuery()), accent);
     else
         drawLine(p, nameRect, model.displayName(entry.path()), nameFont, Style::white(0.95), Qt::ElideRight);
     drawLine(p, detailRect, BrowserRules::detailText(model, entry), detailFont, Style::color(Style::Color::secondaryText),
@@ -576,10 +578,11 @@ void ItemTable::openFolder(int row) { m_model.open(m_rows->entry(row)); }
 
 bool ItemTable::stillThere(const DiskEntry &entry)
 {
-    const QFileInfo info(entry.path());
-    if (info.exists() || info.isSymLink())
+    // By the entry's own bytes: a name that is not UTF-8 must not find its repaired twin.
+    struct stat st;
+    if (::lstat(entry.pathBytes().constData(), &st) == 0)
         return true;
-    m_model.setMessage(tr("“") + entry.name() + tr("” can’t be found. It may have been moved or removed."));
+    m_model.setMessage(tr("“") + entry.displayName() + tr("” can’t be found. It may have been moved or removed."));
     return false;
 }
 
@@ -594,10 +597,10 @@ void ItemTable::openItem(int row)
 {
     const DiskEntry entry = m_rows->entry(row);
     if (stillThere(entry))
-        UrlOpener::open(QUrl::fromLocalFile(entry.path()));
+        UrlOpener::open(entry.url());
 }
 
-void ItemTable::copyPath(int row) { QGuiApplication::clipboard()->setText(m_rows->entry(row).path()); }
+void ItemTable::copyPath(int row) { QGuiApplication::clipboard()->setText(Paths::copyableText(m_rows->entry(row).path())); }
 
 void ItemTable::reviewSingleRemoval(int row)
 {

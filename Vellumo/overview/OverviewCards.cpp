@@ -10,12 +10,12 @@
 #include "LegendRow.h"
 #include "Model.h"
 #include "OverviewFigures.h"
+#include "Paths.h"
 #include "PillButton.h"
 #include "RingGauge.h"
 #include "StatusModel.h"
 #include "Style.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -326,7 +326,7 @@ LargestFileRow::LargestFileRow(const QString &path, qint64 bytes, double largest
     : QWidget(parent), m_path(path), m_bytes(bytes), m_largest(largest), m_color(std::move(color)), m_reveal(std::move(reveal))
 {
     setCursor(Qt::PointingHandCursor);
-    const QString name = QFileInfo(path).fileName();
+    const QString name = Paths::displayed(Paths::lastComponent(path));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);

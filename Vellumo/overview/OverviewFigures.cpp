@@ -112,7 +112,7 @@ QList<ChartSegment> explorerSegments(const std::optional<DiskEntry> &root)
     QList<std::pair<QString, qint64>> top;
     qint64 shown = 0;
     for (const DiskEntry &child : root->children().mid(0, kNamedSegments)) {
-        top.append({child.name(), child.bytes()});
+        top.append({child.displayName(), child.bytes()});
         shown += child.bytes();
     }
     return segmentsOf(top, root->bytes() - shown, tr("Other"));

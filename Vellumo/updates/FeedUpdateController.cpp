@@ -1,6 +1,7 @@
 #include "FeedUpdateController.h"
 
 #include "AppInfo.h"
+#include "PlainTextLabels.h"
 #include "SettingsStore.h"
 #include "TelemetryModel.h"
 #include "UrlOpener.h"
@@ -141,8 +142,7 @@ void present(const FeedUpdateController::Outcome &outcome, const QString &curren
         break;
     }
     // Feed text is shown as written, never as markup.
-    for (QLabel *label : box->findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
+    PlainTextLabels::apply(box);
     box->show();
     box->raise();
 }

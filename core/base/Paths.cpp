@@ -136,6 +136,11 @@ QString displayed(const QString &path)
     return out;
 }
 
+QString copyableText(const QString &path)
+{
+    return displayed(path) == path ? path : url(path).toString(QUrl::FullyEncoded);
+}
+
 QUrl url(const QString &path)
 {
     const QByteArray bytes = encoded(path);

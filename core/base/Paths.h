@@ -24,6 +24,9 @@ QByteArray encoded(const QString &path);
 QString displayed(const QString &path);
 // A file URL naming exactly these bytes (percent-encoded where not UTF-8).
 QUrl url(const QString &path);
+// The path as text to copy: itself when it is UTF-8, else its file URL, which names the very
+// bytes (the repaired text could name another item).
+QString copyableText(const QString &path);
 
 // "." and ".." removed, repeated and trailing "/" dropped ("/" stays "/"); links not resolved.
 QString standardized(const QString &path);

@@ -314,3 +314,23 @@ TEST(ActivityChart, NearestPointAndTip)
 }
 
 } // namespace
+
+TEST(ActivityView, QuitDialogShowsTheProcessNameAsPlainText)
+{
+    Page p;
+    const QString hostile = QStringLiteral("<a href=\"https://example.com\">Evil</a> <b>App</b>");
+    ResourceRow row{"/x/A", hostile, "/x/A", {30}, {}, 0, 0, {{30, 7}}, true};
+    p.f.script->push(sampleAt(1, {}, {}));
+    p.view->show();
+    p.view->requestQuit(row, false);
+    QMessageBox *box = p.view->quitDialog();
+    ASSERT_TRUE(box);
+    const QList<QLabel *> labels = box->findChildren<QLabel *>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QLabel *label : labels) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        EXPECT_FALSE(label->openExternalLinks());
+    }
+    box->button(QMessageBox::Cancel)->click();
+    QCoreApplication::processEvents();
+}
