@@ -19,7 +19,8 @@ struct ChartTipContent {
 // one line), then each line (10 px, equal-width digits, secondary colour), on the material
 // with a faint border and a soft shadow. It always takes its full size: nothing wraps or
 // elides. The widget is larger than the card by shadowMargin() on every side; cardRect()
-// is the card inside it. Texts are plain text. It ignores the pointer.
+// is the card inside it. Texts are plain text. It ignores the pointer. Owned by its Qt parent
+// (a TipOverlay puts it in the host's window and deletes it with itself).
 class ChartTip final : public QWidget
 {
     Q_OBJECT

@@ -16,7 +16,7 @@ class QVBoxLayout;
 // and keyboard focus: a click anywhere on it that no child takes (empty areas, labels, charts)
 // runs the action; a child button such as a PillButton takes its own clicks, so those run only
 // the child's action. While hovered the card is raised above its siblings. Fills the space it
-// is given; callers fix its height. GUI thread only.
+// is given; callers fix its height. Owned by its Qt parent; GUI thread only.
 class DashboardCard final : public FocusRingButton
 {
     Q_OBJECT

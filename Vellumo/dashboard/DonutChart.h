@@ -27,7 +27,7 @@ class TipOverlay;
 // setSegments(): new segments with new ids leave every sector dimmed and no tip until the
 // pointer moves again. Clicks are not taken: they reach the widget below (a card).
 //
-// Has no intrinsic size; fills what its parent gives it. GUI thread only.
+// Has no intrinsic size; fills what its parent gives it. Owned by its Qt parent; GUI thread only.
 class DonutChart final : public QWidget
 {
     Q_OBJECT

@@ -35,8 +35,9 @@ LegendRow::LegendRow(const ChartSegment &segment, QWidget *parent) : QWidget(par
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(0);
     row->addWidget(new Dot(segment.color, this), 0, Qt::AlignVCenter);
+    row->addSpacing(8);
 
     m_label = new ElidedLabel(segment.label, Qt::ElideMiddle, this);
     m_label->setFont(Style::font(11));
@@ -45,7 +46,7 @@ LegendRow::LegendRow(const ChartSegment &segment, QWidget *parent) : QWidget(par
     row->addWidget(m_label, 0, Qt::AlignVCenter);
 
     row->addStretch(1);
-    row->addSpacing(4 - row->spacing() > 0 ? 4 - row->spacing() : 0);
+    row->addSpacing(4);
 
     m_detail = Style::plainLabel(segment.detail, Style::figures(11), Style::color(Style::Color::secondaryText), this);
     m_detail->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -10,6 +10,7 @@ class QLabel;
 // One legend line for a segment: an 8 px dot in its colour, its label (11 px, one line,
 // shortened in the middle when space is short), at least 4 px of space, and its detail at the
 // right (11 px, equal-width digits, secondary colour), which always stays whole. Plain text.
+// Owned by its Qt parent (a legend column); rebuilt when the segments change.
 class LegendRow final : public QWidget
 {
     Q_OBJECT

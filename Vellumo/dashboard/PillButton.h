@@ -8,6 +8,7 @@
 // in the current theme's accent, read on every paint, so a theme change recolours it at once.
 // 12 px of horizontal and 5 px of vertical padding. Pressing it runs the action (and emits
 // clicked()); the press does not reach the card around it. Disabled, it is drawn faded.
+// Owned by its Qt parent.
 class PillButton final : public FocusRingButton
 {
     Q_OBJECT

@@ -12,7 +12,7 @@ class QLabel;
 // wide. The ring is inscribed in the widget with its stroke kept inside the widget. The label
 // (14 px semibold, equal-width digits) shrinks to 0.6 of its size to fit; the caption (9 px,
 // secondary colour) shows only when not empty. The texts keep lineWidth away from the edge.
-// Takes the size its caller gives it. GUI thread only.
+// Takes the size its caller gives it. Owned by its Qt parent; GUI thread only.
 class RingGauge final : public QWidget
 {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include "OneLineLabel.h"
 
 // One line of plain text that shortens itself with an ellipsis when it is given less width
-// than the text needs, in the middle by default.
+// than the text needs, in the middle by default. Owned by its Qt parent.
 class ElidedLabel final : public OneLineLabel
 {
     Q_OBJECT

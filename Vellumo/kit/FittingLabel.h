@@ -4,7 +4,7 @@
 
 // One line of plain text that shrinks its font to fit its width, down to a minimum share of
 // the font's size (0.6 unless set); below that it keeps the smallest size and elides the end.
-// Centred by default. Used for figures in small rings and chart centres.
+// Centred by default. Used for figures in small rings and chart centres. Owned by its Qt parent.
 class FittingLabel final : public OneLineLabel
 {
     Q_OBJECT

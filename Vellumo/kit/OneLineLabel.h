@@ -4,7 +4,7 @@
 
 // The common part of the kit's one-line labels: plain text (line breaks shown as spaces,
 // never read as markup), alignment and colour. Its size hint is the whole text at the font's
-// size; its minimum width is zero, so layouts may squeeze it. Subclasses paint.
+// size; its minimum width is zero, so layouts may squeeze it. Subclasses paint. Owned by its Qt parent.
 class OneLineLabel : public QWidget
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "ActivityView.h"
 #include "BrowserView.h"
+#include "OverviewView.h"
 #include "ReviewSheets.h"
 #include "SettingsNavigation.h"
 #include "SettingsWindow.h"
@@ -10,6 +11,11 @@
 #include "Telemetry.h"
 #include "ThemePaint.h"
 #include "ThemeStore.h"
+#include "Updater.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
 
 namespace AppServices {
 
@@ -24,6 +30,16 @@ ShellServices shellServices()
     };
     s.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
     ReviewSheets::install(s);
+    s.startUpdater = [] { Updater::shared().start(); };
+    s.addApplicationCommands = [](QMenu *menu) {
+        Updater &updater = Updater::shared();
+        if (!updater.isAvailable())
+            return;
+        QAction *check = menu->addAction(QCoreApplication::translate("AppServices", "Check for Updates…"));
+        check->setEnabled(updater.canCheck());
+        QObject::connect(&updater, &Updater::canCheckChanged, check, &QAction::setEnabled);
+        QObject::connect(check, &QAction::triggered, &updater, &Updater::checkForUpdates);
+    };
     s.openSettings = [](SettingsPane pane) {
         if (pane == SettingsPane::general)
             SettingsNavigation::shared().setTab(SettingsNavigation::Tab::general);
@@ -57,6 +73,13 @@ ShellServices shellServices()
     s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
         if (page == Page::activity)
             return new ActivityView(ActivityView::makeModel(), ActivityView::Environment::standard(), parent);
+        return previous ? previous(page, model, parent) : nullptr;
+    };
+
+    // The overview page, made afresh each time it comes into view.
+    s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        if (page == Page::overview)
+            return new OverviewView(model, OverviewView::Sources::standard(), parent);
         return previous ? previous(page, model, parent) : nullptr;
     };
 

@@ -1,11 +1,22 @@
 #include "SettingsServices.h"
 
+#include "AnalyticsClient.h"
+#include "AppInfo.h"
+#include "BuildLinks.h"
+#include "ContactSettings.h"
+#include "FeedbackDraft.h"
+#include "FeedbackSettings.h"
+
 #include "SettingsNavigation.h"
 #include "SettingsStore.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
 #include "ThemeStore.h"
+#include "UpdateSettingsSection.h"
+#include "Updater.h"
+
+#include <QSysInfo>
 
 SettingsServices SettingsServices::shared()
 {
@@ -20,6 +31,25 @@ SettingsServices SettingsServices::shared()
     s.setFloatingMonitorVisible = [](bool show) {
         SettingsStore::standard().setBool(floatingMonitorKey, show);
         StatusModel::shared().setFloating(show);
+    };
+    s.makeFeedbackForm = [](QWidget *parent) -> QWidget * {
+        auto *draft = new FeedbackDraft(AnalyticsClient::platformName(),
+                                        FeedbackSender(BuildLinks::feedbackEndpoint(), BuildLinks::feedbackStyle()),
+                                        AppInfo::versionText(AppInfo::load()), QSysInfo::prettyProductName());
+        return new FeedbackSettings(draft, BuildLinks::supportEmail(), ThemeStore::shared(), &Telemetry::shared(), parent);
+    };
+    s.makeUpdatesSection = [](QWidget *parent) {
+        const QJsonObject info = AppInfo::load();
+        const QJsonValue version = info.value(QStringLiteral("CFBundleShortVersionString"));
+        // Without a maker's domain, the feed's own host is where the checks go.
+        QString domain = BuildLinks::makerDomain();
+        if (domain.isEmpty())
+            domain = QUrl(info.value(Updater::feedEntry).toString()).host();
+        return UpdateSettingsSection::make(Updater::shared(), version.isString() ? version.toString() : QString(), domain,
+                                           parent);
+    };
+    s.makeContactForm = [](QWidget *parent) -> QWidget * {
+        return new ContactSettings(ContactLinks::fromBuild(), ThemeStore::shared(), parent);
     };
     return s;
 }

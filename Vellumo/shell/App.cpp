@@ -178,6 +178,7 @@ void App::setUpTray()
     });
     m_trayMenu = new QMenu;
     m_trayMenu->addAction(QStringLiteral("Open Vellumo"), this, &App::showMainWindow);
+    m_services.addApplicationCommands(m_trayMenu);
     m_trayMenu->addSeparator();
     m_trayMenu->addAction(QStringLiteral("Quit Vellumo"), qApp, &QCoreApplication::quit);
     m_tray->setContextMenu(m_trayMenu);

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QMenu;
 class QWidget;
 
 // The colours of the current theme.
@@ -55,6 +56,8 @@ struct ShellServices {
     std::function<void(const QString &surface)> trackActivity = [](const QString &) {};
     // Hands the model to Smart Clean (a weak reference on its side).
     std::function<void(AppModel *model)> setSmartCleanerModel = [](AppModel *) {};
+    // Adds the application's own commands ("Check for Updates…") to the tray icon's menu.
+    std::function<void(QMenu *menu)> addApplicationCommands = [](QMenu *) {};
     // Opens (or raises) the settings window on a pane.
     std::function<void(SettingsPane pane)> openSettings = [](SettingsPane) {};
     // The large-file threshold label of a setting in megabytes ("100 MB").

@@ -25,7 +25,7 @@ namespace {
 class Sheet final : public QWidget
 {
 public:
-    Sheet() { resize(760, 620); }
+    Sheet() { resize(900, 620); }
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -1,6 +1,9 @@
 // The settings window's tabs, and the General pane at full length.
 #include "AnalyticsClient.h"
 #include "CrashReporter.h"
+#include "ContactSettings.h"
+#include "FeedbackDraft.h"
+#include "FeedbackSettings.h"
 #include "GeneralSettings.h"
 #include "LoginItem.h"
 #include "Notifier.h"
@@ -14,7 +17,10 @@
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
 #include "ThemeStore.h"
+#include "UpdateSettingsSection.h"
+#include "Updater.h"
 
+#include <QCoreApplication>
 #include <QTabWidget>
 
 #include <memory>
@@ -41,6 +47,17 @@ public:
     bool setEnabled(bool) override { return false; }
 };
 
+class ReadyController final : public UpdateController
+{
+public:
+    void start() override {}
+    bool canCheckForUpdates() const override { return true; }
+    bool automaticallyChecks() const override { return true; }
+    void setAutomaticallyChecks(bool) override {}
+    void checkForUpdates() override {}
+    void setCanCheckObserver(std::function<void()>) override {}
+};
+
 // The models behind the window: a 500 GB volume with 42 GB free and an enabled alert rule.
 struct SettingsModels {
     std::unique_ptr<SettingsStore> store = SettingsStore::inMemory();
@@ -50,6 +67,8 @@ struct SettingsModels {
     std::unique_ptr<StatusModel> status;
     ThemeStore themes{*store};
     SettingsNavigation navigation;
+    Updater updater{QJsonObject{{QStringLiteral("SUFeedURL"), QStringLiteral("https://vellumo.example/feed.json")}},
+                    std::make_unique<ReadyController>()};
 
     SettingsModels()
     {
@@ -66,6 +85,7 @@ struct SettingsModels {
         rule.freeGigabytes = 50;
         alerts.setRule(rule);
         store->setInteger(QStringLiteral("largeFileThresholdMB"), 750);
+        updater.start();
     }
 
     SettingsServices services()
@@ -78,6 +98,24 @@ struct SettingsModels {
         s.themes = &themes;
         s.navigation = &navigation;
         s.setFloatingMonitorVisible = [this](bool show) { store->setBool(SettingsServices::floatingMonitorKey, show); };
+        s.makeFeedbackForm = [this](QWidget *parent) -> QWidget * {
+            auto *draft = new FeedbackDraft(QStringLiteral("Linux"),
+                                            FeedbackSender(QUrl(QStringLiteral("https://api.vellumo.example/feedback")),
+                                                           FeedbackConfig::Style::json),
+                                            QStringLiteral("1.0.0"), QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
+            draft->setKind(FeedbackMessage::Kind::bug);
+            draft->setMessage(QStringLiteral("The Large files page misses my videos folder."));
+            return new FeedbackSettings(draft, std::nullopt, themes, &telemetry, parent);
+        };
+        s.makeUpdatesSection = [this](QWidget *parent) {
+            return UpdateSettingsSection::make(updater, QStringLiteral("1.0.0"), QStringLiteral("vellumo.example"), parent);
+        };
+        s.makeContactForm = [this](QWidget *parent) -> QWidget * {
+            const ContactLinks links{QUrl(QStringLiteral("https://x.example/vellumo")), QStringLiteral("vellumo"),
+                                     QUrl(QStringLiteral("https://chat.example/invite")),
+                                     QStringLiteral("help@vellumo.example"), QUrl(QStringLiteral("https://coffee.example/vellumo"))};
+            return new ContactSettings(links, themes, parent);
+        };
         return s;
     }
 };
@@ -108,6 +146,7 @@ VELLUMO_SNAPSHOTS(settings)
         rule.freeGigabytes = 60;
         models.alerts.setRule(rule);
         models.themes.setTheme(AppTheme::all().at(1));
+        QCoreApplication::processEvents(); // the updater's first report
         auto *form = new SettingsForm;
         form->addSection(new GeneralSettings(models.services()));
         form->setAutoFillBackground(true);
