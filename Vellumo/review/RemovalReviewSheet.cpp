@@ -58,7 +58,8 @@ RemovalReviewSheet::RemovalReviewSheet(AppModel &model, SafetyCheck::Environment
     stack->addWidget(symbolTitle(VELLUMO_SYMBOL("trash"), m_title, 22, Style::color(Style::Color::primaryText), this));
 
     m_summary = Style::plainLabel(QString(), Style::font(14), Style::color(Style::Color::primaryText), this);
-    m_summary->setWordWrap(true);
+    // One short line: a verb, a count and a size.
+    m_summary->setWordWrap(false);
     stack->addWidget(m_summary);
 
     auto *folders = Style::plainLabel(tr("Folders include all their contents. Quit affected apps first."), Style::font(12),

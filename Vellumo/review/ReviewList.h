@@ -11,7 +11,7 @@
 #include <optional>
 
 // The rows of the removal review: one per pending entry, in review order, each with its
-// verdict once the safety check has one. Owned by the review sheet's list view.
+// verdict once the safety check has one. Owned by the review sheet (its Qt parent).
 class ReviewItemsModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -83,7 +83,7 @@ private:
     Extra *m_extra = nullptr;
 };
 
-// The scrolling list of review rows; row heights follow the width.
+// The scrolling list of review rows; row heights follow the width. Owned by the review sheet.
 class ReviewListView final : public QListView
 {
     Q_OBJECT

@@ -34,6 +34,7 @@ ShellServices shellServices()
     };
     s.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
     s.setSmartCleanerModel = [](AppModel *model) { SmartCleaner::shared().setModel(model); };
+    ReviewSheets::install(s);
     s.startUpdater = [] { Updater::shared().start(); };
     s.addApplicationCommands = [](QMenu *menu) {
         Updater &updater = Updater::shared();
@@ -44,7 +45,6 @@ ShellServices shellServices()
         QObject::connect(&updater, &Updater::canCheckChanged, check, &QAction::setEnabled);
         QObject::connect(check, &QAction::triggered, &updater, &Updater::checkForUpdates);
     };
-    ReviewSheets::install(s);
     s.openSettings = [](SettingsPane pane) {
         if (pane == SettingsPane::general)
             SettingsNavigation::shared().setTab(SettingsNavigation::Tab::general);
