@@ -5,7 +5,8 @@
 #include "HoverTip.h"
 #include "Model.h"
 #include "OverviewFigures.h"
-#include "SmartCleanButtonPlaceholder.h"
+#include "SmartCleanButton.h"
+#include "SmartCleaner.h"
 #include "Style.h"
 #include "Symbols.h"
 
@@ -23,10 +24,10 @@ constexpr int kGaugePadding = 8;
 constexpr qreal kRingWidth = 17;
 constexpr qreal kSmartCleanDiameter = 104;
 
-// The Smart Clean dome button goes here once it is part of the app.
+// The one Smart Clean controller drives this button as it does every other.
 QWidget *makeSmartCleanButton(QWidget *parent)
 {
-    return new SmartCleanButtonPlaceholder(kSmartCleanDiameter, parent);
+    return new SmartCleanButton(kSmartCleanDiameter, SmartCleaner::shared(), parent);
 }
 
 QLabel *label(const QFont &font, Style::Color color, QWidget *parent)

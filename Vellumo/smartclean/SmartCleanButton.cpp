@@ -7,6 +7,7 @@
 #include "ThemePaint.h"
 #include "ThemeStore.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -49,10 +50,16 @@ SmartCleanButton::SmartCleanButton(qreal diameter, SmartCleaner &cleaner, QWidge
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_status->setFont(Style::font(10.5));
-    // Lines are centred in the widest the line may be, and its height always fits them all.
-    m_status->setFixedWidth(int(std::floor(2.2 * diameter)));
-    m_status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
-    column->addWidget(m_status, 0, Qt::AlignHCenter);
+    // As wide as it may be (2.2 × diameter) within what it is offered, centred, and as tall as
+    // its wrapped lines need.
+    m_status->setMaximumWidth(int(std::floor(2.2 * diameter)));
+    m_status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto *statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->addStretch(1);
+    statusRow->addWidget(m_status, 100);
+    statusRow->addStretch(1);
+    column->addLayout(statusRow);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
 
     // One turn every 0.9 s, restarted from 0 each time the ring appears.
@@ -87,7 +94,6 @@ void SmartCleanButton::refresh()
     m_dome->setEnabled(!state.isBusy());
     m_dome->setAccessibleDescription(text);
     m_status->setText(text);
-    m_status->setMinimumHeight(m_status->heightForWidth(m_status->width()));
     QColor colour = Style::color(Style::Color::secondaryText);
     if (state.kind == SmartCleaner::State::Kind::done)
         colour = ThemePaint::accent(ThemeStore::shared().theme());
