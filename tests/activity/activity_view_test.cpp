@@ -319,7 +319,7 @@ TEST(ActivityView, QuitDialogShowsTheProcessNameAsPlainText)
 {
     Page p;
     const QString hostile = QStringLiteral("<a href=\"https://example.com\">Evil</a> <b>App</b>");
-    ResourceRow row{"/x/A", hostile, "/x/A", {30}, {}, 0, 0, {{30, 7}}, true};
+    ResourceRow row{"/x/A", hostile, "/x/A", {30}, {}, 0, 0, {{30, 7}}, {{30, 7}}, true};
     p.f.script->push(sampleAt(1, {}, {}));
     p.view->show();
     p.view->requestQuit(row, false);
