@@ -198,8 +198,13 @@ void ActivityModel::quit(const QuitRequest &request)
     bool ok = false;
     if (chosen)
         ok = chosen->terminate && chosen->terminate(request.force);
-    else
-        ok = m_services.terminate && m_services.terminate(request.row.processes, request.force).isEmpty();
+    else {
+        // A polite quit asks an application's top processes, which end the helpers they started;
+        // a force quit ends every process of the row.
+        const QList<ProcessIdentity> &targets =
+            !request.force && !request.row.topProcesses.isEmpty() ? request.row.topProcesses : request.row.processes;
+        ok = m_services.terminate && m_services.terminate(targets, request.force).isEmpty();
+    }
     if (!ok)
         setError(quitFailureText(request.row.name, request.force));
 }

@@ -109,7 +109,8 @@ public:
 
     // Quits or force quits the request's row: through its running application when the desktop
     // knows one (in applications mode only the one whose bundle is the row's), otherwise by
-    // signalling its processes. A failure sets error. pendingQuit is left as it is.
+    // signalling its processes (a polite quit only its top processes). A failure sets error.
+    // pendingQuit is left as it is.
     void quit(const QuitRequest &request);
 
     // Whether a row passes the search text (name, case-insensitive; or a pid's digits).

@@ -9,6 +9,7 @@
 #include "ReviewSheets.h"
 #include "SettingsNavigation.h"
 #include "SettingsWindow.h"
+#include "SmartCleanButton.h"
 #include "SmartCleaner.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
@@ -107,9 +108,14 @@ ShellServices shellServices()
             QObject::connect(&StatusModel::shared(), signal, receiver, slot);
         QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, receiver, slot);
     };
-    s.makeTrayPanel = [setModel = s.setSmartCleanerModel](AppModel &model, QWidget *parent) -> QWidget * {
+    const auto smartCleanButton = [](int diameter, QWidget *parent) -> QWidget * {
+        return new SmartCleanButton(diameter, SmartCleaner::shared(), parent);
+    };
+    FloatingMonitor::setSmartCleanButton(smartCleanButton);
+    s.makeTrayPanel = [setModel = s.setSmartCleanerModel, smartCleanButton](AppModel &model, QWidget *parent) -> QWidget * {
         MenuBarPanel::Environment env = MenuBarPanel::Environment::standard();
         env.setSmartCleanerModel = setModel;
+        env.smartCleanButton = smartCleanButton;
         return new MenuBarPanel(StatusModel::shared(), model, env, parent);
     };
     return s;

@@ -266,6 +266,7 @@ TEST(ActivityModel, QuitRoutingTable)
          "Couldn’t quit Mail. It may have already exited or be protected by macOS."},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         Fixture f;
         f.apps = c.apps;
         f.appAccepts = c.appAccepts;
@@ -281,6 +282,16 @@ TEST(ActivityModel, QuitRoutingTable)
         }
         EXPECT_EQ(f.model->error().value_or(QString()), c.expectedError) << c.what;
         EXPECT_TRUE(f.model->pendingQuit().has_value()) << "quit leaves the request: " << c.what;
+    }
+
+    // With the row's top processes known, a polite quit signals them only; a force quit all.
+    for (const bool force : {false, true}) {
+        Fixture f;
+        auto r = request("Mail", path, processes, force, true);
+        r.row.topProcesses = {processes[0]};
+        f.model->quit(r);
+        ASSERT_EQ(f.signalled.size(), 1);
+        EXPECT_EQ(f.signalled[0].first, force ? processes : QList<ProcessIdentity>{processes[0]});
     }
 }
 

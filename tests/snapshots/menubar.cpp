@@ -3,6 +3,8 @@
 #include "MenuBarPanel.h"
 #include "MiniMonitorView.h"
 #include "SettingsStore.h"
+#include "SmartCleanButton.h"
+#include "SmartCleaner.h"
 #include "ShellServices.h"
 #include "SnapshotSupport.h"
 #include "StatusModel.h"
@@ -79,6 +81,11 @@ VELLUMO_SNAPSHOTS(menubar)
     env.largeFileMegabytes = [] { return qint64(100); };
     env.largeFileLabel = [](qint64 mb) { return QString::number(mb) + " MB"; };
     env.floating = [] { return true; };
+    // The idle Smart Clean button; nothing presses it here.
+    const auto smartClean = [](int diameter, QWidget *parent) -> QWidget * {
+        return new SmartCleanButton(diameter, SmartCleaner::shared(), parent);
+    };
+    env.smartCleanButton = smartClean;
     MenuBarPanel panel(*status, ctx.model, env);
     panel.show();
     QElapsedTimer waited;
@@ -95,6 +102,7 @@ VELLUMO_SNAPSHOTS(menubar)
     monitorEnv.settings = settings.get();
     monitorEnv.accent = [] { return ThemeColors::fallback().accent; };
     monitorEnv.screens = [] { return QList<QRect>{QRect(0, 0, 1600, 1000)}; };
+    monitorEnv.smartCleanButton = smartClean;
     FloatingMonitor monitor(monitorEnv);
     monitor.show();
     waited.restart();
