@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "AccessBanner.h"
 #include "ChartPalette.h"
 #include "FittingLabel.h"
@@ -469,6 +470,7 @@ TEST(AccessBanner, ShowsAndHidesWithTheAccessFlagOnEveryHost)
 TEST(AccessBanner, OpensThePrivacySettingsLink)
 {
     Fixture f;
+    const SchemeHandlerScope handler(QStringLiteral("x-apple.systempreferences"));
     QList<QUrl> opened;
     UrlOpener::setForTesting([&](const QUrl &url) {
         opened << url;
