@@ -10,6 +10,8 @@
 #include "ToastOverlay.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -23,6 +25,9 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -47,13 +52,31 @@ QString buttonStyle(bool prominent, const QColor &accent)
              Style::css(Style::white(0.05)));
 }
 
+constexpr int kHeaderIconSide = 15;
+constexpr int kHeaderIconGap = 6; // between a header button's symbol and its text
+
 QPushButton *headerButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setFont(Style::font(13, Style::Weight::medium));
     button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(15, 15));
+    button->setIconSize(QSize(kHeaderIconSide + kHeaderIconGap, kHeaderIconSide));
+    // Reached with Tab, not taken by a click: a click leaves the focus where it was, so no
+    // focus ring appears anywhere after a mouse action.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+// The symbol with clear space after it: the style sets the icon against the text.
+QIcon headerIcon(const QIcon &symbol, qreal devicePixelRatio)
+{
+    QPixmap canvas(QSize(kHeaderIconSide + kHeaderIconGap, kHeaderIconSide) * devicePixelRatio);
+    canvas.setDevicePixelRatio(devicePixelRatio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.drawPixmap(0, 0, symbol.pixmap(QSize(kHeaderIconSide, kHeaderIconSide), devicePixelRatio));
+    painter.end();
+    return QIcon(canvas);
 }
 
 // A sheet whose screen has not been wired in yet: its title and a way out.
@@ -181,7 +204,9 @@ void MainView::buildStatusLine(QVBoxLayout *column)
     line->setSpacing(10);
     m_spinner = new Spinner(this);
     m_shield = new QLabel(this);
-    m_shield->setFixedSize(14, 14);
+    // As large as the spinner it swaps with, so the text beside them stays put.
+    m_shield->setFixedSize(m_spinner->sizeHint());
+    m_shield->setAlignment(Qt::AlignCenter);
     m_status = new LineLimitedLabel(2, this);
     m_status->setFont(Style::figures(11));
     Style::setTextColor(m_status, Style::white(0.5));
@@ -308,12 +333,41 @@ void MainView::refreshHeader()
     m_title->setText(Pages::title(page));
     m_subtitle->setText(pageSubtitle(page, m_services.largeFileLabel(largeMegabytes())));
     const HeaderButtons b = headerButtons(page, m_model.busy());
-    m_cancel->setVisible(b.cancel);
-    m_chooseFolder->setVisible(b.chooseFolder);
-    m_findApplications->setVisible(b.findApplications);
-    m_scanJunk->setVisible(b.scanJunk);
-    for (QPushButton *button : {m_chooseFolder, m_findApplications, m_scanJunk})
-        button->setEnabled(b.enabled);
+    const struct {
+        QPushButton *button;
+        bool visible;
+        bool enabled;
+    } wanted[] = {
+        {m_cancel, b.cancel, true},
+        {m_chooseFolder, b.chooseFolder, b.enabled},
+        {m_findApplications, b.findApplications, b.enabled},
+        {m_scanJunk, b.scanJunk, b.enabled},
+    };
+    // What appears first; then a focused button that goes away hands its focus to the header's
+    // first usable button, else to the view (left alone, Qt would move it along the chain to the
+    // sidebar, with a keyboard ring); then what goes.
+    for (const auto &w : wanted) {
+        if (w.visible)
+            w.button->setVisible(true);
+        if (w.enabled)
+            w.button->setEnabled(true);
+    }
+    QWidget *focused = QApplication::focusWidget();
+    for (const auto &w : wanted) {
+        if (w.button != focused || (w.visible && w.enabled))
+            continue;
+        const auto next = std::find_if(std::begin(wanted), std::end(wanted), [](const auto &o) { return o.visible && o.enabled; });
+        if (next != std::end(wanted))
+            next->button->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
+    for (const auto &w : wanted) {
+        if (!w.visible)
+            w.button->setVisible(false);
+        if (!w.enabled)
+            w.button->setEnabled(false);
+    }
 }
 
 void MainView::refreshStatus()
@@ -330,12 +384,13 @@ void MainView::refreshTheme()
     m_shield->setPixmap(Symbols::pixmap(VELLUMO_SYMBOL("checkmark.shield"), 14, theme.accent, devicePixelRatioF()));
     m_cancel->setStyleSheet(buttonStyle(false, theme.accent));
     m_chooseFolder->setStyleSheet(buttonStyle(false, theme.accent));
-    m_chooseFolder->setIcon(Symbols::icon(VELLUMO_SYMBOL("folder.badge.plus"), Style::white(0.92)));
+    const qreal ratio = devicePixelRatioF();
+    m_chooseFolder->setIcon(headerIcon(Symbols::icon(VELLUMO_SYMBOL("folder.badge.plus"), Style::white(0.92)), ratio));
     for (QPushButton *b : {m_findApplications, m_scanJunk})
         b->setStyleSheet(buttonStyle(true, theme.accent));
     const QColor onAccent = Style::readableOn(theme.accent);
-    m_findApplications->setIcon(Symbols::icon(VELLUMO_SYMBOL("app.badge"), onAccent));
-    m_scanJunk->setIcon(Symbols::icon(VELLUMO_SYMBOL("sparkles"), onAccent));
+    m_findApplications->setIcon(headerIcon(Symbols::icon(VELLUMO_SYMBOL("app.badge"), onAccent), ratio));
+    m_scanJunk->setIcon(headerIcon(Symbols::icon(VELLUMO_SYMBOL("sparkles"), onAccent), ratio));
 }
 
 void MainView::rebuildPage()
