@@ -185,10 +185,10 @@ void MainView::buildHeader(QVBoxLayout *column)
     header->addLayout(titles);
     header->addStretch(1);
 
-    m_cancel = headerButton(QStringLiteral("Cancel"), this);
-    m_chooseFolder = headerButton(QStringLiteral("Choose folder"), this);
-    m_findApplications = headerButton(QStringLiteral("Find applications"), this);
-    m_scanJunk = headerButton(QStringLiteral("Scan for junk"), this);
+    m_cancel = headerButton(tr("Cancel"), this);
+    m_chooseFolder = headerButton(tr("Choose folder"), this);
+    m_findApplications = headerButton(tr("Find applications"), this);
+    m_scanJunk = headerButton(tr("Scan for junk"), this);
     connect(m_cancel, &QPushButton::clicked, &m_model, &AppModel::cancelScan);
     connect(m_chooseFolder, &QPushButton::clicked, &m_model, &AppModel::chooseFolder);
     connect(m_findApplications, &QPushButton::clicked, &m_model, &AppModel::discoverApplications);
@@ -210,7 +210,7 @@ void MainView::buildStatusLine(QVBoxLayout *column)
     m_status = new LineLimitedLabel(2, this);
     m_status->setFont(Style::figures(11));
     Style::setTextColor(m_status, Style::white(0.5));
-    auto *badge = Style::plainLabel(QStringLiteral("LOCAL • PRIVATE"), Style::font(9, Style::Weight::semibold, Style::Design::monospaced),
+    auto *badge = Style::plainLabel(tr("LOCAL • PRIVATE"), Style::font(9, Style::Weight::semibold, Style::Design::monospaced),
                                     Style::white(0.3), this);
     line->addWidget(m_spinner, 0, Qt::AlignVCenter);
     line->addWidget(m_shield, 0, Qt::AlignVCenter);
@@ -238,26 +238,26 @@ QString MainView::pageSubtitle(Page page, const QString &thresholdLabel)
 {
     switch (page) {
     case Page::overview:
-        return QStringLiteral("A little breathing room for your Mac.");
+        return tr("A little breathing room for your Mac.");
     case Page::activity:
-        return QStringLiteral("Live CPU and memory usage on your Mac.");
+        return tr("Live CPU and memory usage on your Mac.");
     case Page::applications:
-        return QStringLiteral("See the apps, extensions, and data taking up disk space.");
+        return tr("See the apps, extensions, and data taking up disk space.");
     case Page::cleanup:
-        return QStringLiteral("Find cleanup candidates. Keep what matters.");
+        return tr("Find cleanup candidates. Keep what matters.");
     case Page::explorer:
-        return QStringLiteral("Follow the space, one folder at a time.");
+        return tr("Follow the space, one folder at a time.");
     case Page::large:
-        return QStringLiteral("Files of ") + thresholdLabel + QStringLiteral(" or more in your analyzed folder.");
+        return tr("Files of ") + thresholdLabel + tr(" or more in your analyzed folder.");
     case Page::find:
-        return QStringLiteral("Type any part of a name to find files and folders, wherever they are.");
+        return tr("Type any part of a name to find files and folders, wherever they are.");
     }
     return QString();
 }
 
 QString MainView::statusText(Page page, const QString &status)
 {
-    return page == Page::activity ? QStringLiteral("Resource readings stay on this Mac.") : status;
+    return page == Page::activity ? tr("Resource readings stay on this Mac.") : status;
 }
 
 bool MainView::shouldDiscoverOnPageChange(const AppModel &model, Page page)
@@ -484,7 +484,7 @@ void MainView::syncSheet(bool shown, QPointer<QDialog> &sheet, bool review)
     if (sheet)
         return;
     auto *dialog = new QDialog(this);
-    dialog->setWindowTitle(review ? QStringLiteral("Review") : QStringLiteral("Uninstall"));
+    dialog->setWindowTitle(review ? tr("Review") : tr("Uninstall"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setObjectName(review ? QStringLiteral("reviewSheet") : QStringLiteral("uninstallSheet"));
     auto *layout = new QVBoxLayout(dialog);

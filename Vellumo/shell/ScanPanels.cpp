@@ -1,5 +1,6 @@
 #include "ScanPanels.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -32,9 +33,9 @@ std::optional<QString> chooseDirectory(const QString &acceptLabel)
 
 namespace ScanPanels {
 
-std::optional<QString> chooseFolder() { return chooseDirectory(QStringLiteral("Analyze folder")); }
+std::optional<QString> chooseFolder() { return chooseDirectory(QCoreApplication::translate("ScanPanels", "Analyze folder")); }
 
-std::optional<QString> chooseApplication() { return chooseDirectory(QStringLiteral("Inspect application")); }
+std::optional<QString> chooseApplication() { return chooseDirectory(QCoreApplication::translate("ScanPanels", "Inspect application")); }
 
 int askProtectedData(const InstalledApplication &application)
 {
@@ -44,18 +45,18 @@ int askProtectedData(const InstalledApplication &application)
     // The name is outside text.
     alert.setTextFormat(Qt::PlainText);
     alert.setIconPixmap(QFileIconProvider().icon(QFileInfo(application.path)).pixmap(64, 64));
-    alert.setText(QStringLiteral("Allow access to ") + name + QStringLiteral("’s data?"));
+    alert.setText(QCoreApplication::translate("ScanPanels", "Allow access to ") + name + QCoreApplication::translate("ScanPanels", "’s data?"));
     alert.setInformativeText(
-        name + QStringLiteral(" keeps some of its data in a folder macOS protects. To measure it, Vellumo needs your permission.")
+        name + QCoreApplication::translate("ScanPanels", " keeps some of its data in a folder macOS protects. To measure it, Vellumo needs your permission.")
         + QStringLiteral("\n\n")
         + QStringLiteral("Next, macOS will ask whether Vellumo can “access data from other apps”. That’s macOS’s standard "
                          "wording: Vellumo only reads the size of ")
-        + name + QStringLiteral("’s files, and nothing leaves your Mac.") + QStringLiteral("\n\n")
-        + QStringLiteral("To stop macOS asking, turn on Full Disk Access for Vellumo instead."));
+        + name + QCoreApplication::translate("ScanPanels", "’s files, and nothing leaves your Mac.") + QCoreApplication::translate("ScanPanels", "\n\n")
+        + QCoreApplication::translate("ScanPanels", "To stop macOS asking, turn on Full Disk Access for Vellumo instead."));
     QPushButton *buttons[] = {
-        alert.addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole),
-        alert.addButton(QStringLiteral("Skip Protected Data"), QMessageBox::ActionRole),
-        alert.addButton(QStringLiteral("Open Full Disk Access"), QMessageBox::HelpRole),
+        alert.addButton(QCoreApplication::translate("ScanPanels", "Continue"), QMessageBox::AcceptRole),
+        alert.addButton(QCoreApplication::translate("ScanPanels", "Skip Protected Data"), QMessageBox::ActionRole),
+        alert.addButton(QCoreApplication::translate("ScanPanels", "Open Full Disk Access"), QMessageBox::HelpRole),
     };
     alert.setDefaultButton(buttons[0]);
     alert.exec();

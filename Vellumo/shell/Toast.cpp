@@ -3,6 +3,8 @@
 #include "PlatformProfile.h"
 #include "UrlOpener.h"
 
+#include <QCoreApplication>
+
 void Toast::openTrash()
 {
     if (UrlOpener::open(QUrl(QStringLiteral("trash:///"))))
@@ -10,6 +12,6 @@ void Toast::openTrash()
     UrlOpener::open(QUrl::fromLocalFile(PlatformProfile::current().trashFilesFolder));
 }
 
-Toast::Action Toast::openTrashAction() { return Action{QStringLiteral("Open Trash"), &Toast::openTrash}; }
+Toast::Action Toast::openTrashAction() { return Action{QCoreApplication::translate("Toast", "Open Trash"), &Toast::openTrash}; }
 
-QString Toast::openTrashDetail() { return QStringLiteral("Empty the Trash to free the space."); }
+QString Toast::openTrashDetail() { return QCoreApplication::translate("Toast", "Empty the Trash to free the space."); }
