@@ -13,6 +13,7 @@
 // database), VELLUMO_MDFIND_PLOCATE (the plocate executable). The names in the index that are
 // not ASCII are kept in $XDG_CACHE_HOME/vellumo until the index changes.
 
+#include "FileContents.h"
 #include "NameSearch.h"
 #include "ParallelWalk.h"
 #include "Paths.h"
@@ -24,8 +25,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -427,12 +426,14 @@ public:
             + QString::fromLatin1(QCryptographicHash::hash(database, QCryptographicHash::Sha1).toHex().left(16));
     }
 
+    static constexpr qint64 kMaxCacheBytes = 256 * 1024 * 1024;
+
     PlocateAnswer load()
     {
-        QFile cached(m_file);
-        if (cached.open(QIODevice::ReadOnly) && cached.readLine() == m_key) {
+        const FileContents::Owned cached = FileContents::readOwned(m_file, kMaxCacheBytes);
+        if (cached.state == FileContents::Owned::State::usable && cached.contents.startsWith(m_key)) {
             PlocateAnswer answer;
-            QByteArray rest = cached.readAll();
+            QByteArray rest = cached.contents.mid(m_key.size());
             if (rest.endsWith('\0'))
                 rest.chop(1);
             if (!rest.isEmpty())
@@ -449,16 +450,14 @@ private:
     // Private to the user: these are names of their files. A failure only costs a later scan.
     void save(const QByteArrayList &paths) const
     {
-        QDir().mkpath(QFileInfo(m_folder).path());
-        ::mkdir(QFile::encodeName(m_folder).constData(), 0700);
-        QSaveFile file(m_file);
-        if (!file.open(QIODevice::WriteOnly))
+        // A link or FIFO in the cache's place is replaced, never written through.
+        if (!FileContents::ensureOwnedFolder(m_folder))
             return;
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(m_key);
+        QByteArray contents = m_key;
         for (const QByteArray &p : paths)
-            file.write(p + '\0');
-        file.commit();
+            contents += p + '\0';
+        if (contents.size() <= kMaxCacheBytes)
+            FileContents::writeOwned(m_file, contents);
     }
 
     QByteArray m_plocate;
@@ -473,7 +472,8 @@ IndexAnswer searchIndex(const Search &search, Output &out, bool required)
     const QByteArray plocate = environmentOr("VELLUMO_MDFIND_PLOCATE", "/usr/bin/plocate");
     const QByteArray database = environmentOr("VELLUMO_MDFIND_DB", "/var/lib/plocate/plocate.db");
     struct stat index;
-    if (::access(plocate.constData(), X_OK) != 0 || ::stat(database.constData(), &index) != 0) {
+    // The index must be a regular file: plocate would wait forever on a FIFO.
+    if (::access(plocate.constData(), X_OK) != 0 || ::stat(database.constData(), &index) != 0 || !S_ISREG(index.st_mode)) {
         if (required)
             std::fprintf(stderr, "vellumo-mdfind: no index (%s, %s)\n", plocate.constData(), database.constData());
         return IndexAnswer::unavailable;

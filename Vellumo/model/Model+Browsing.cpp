@@ -10,12 +10,6 @@
 
 #include <QDir>
 
-namespace {
-
-bool isHiddenName(const QString &path) { return Paths::lastComponent(path).startsWith(QLatin1Char('.')); }
-
-} // namespace
-
 const PlatformProfile &ModelTasks::profileFor(const QString &home)
 {
     static std::optional<PlatformProfile> cached;
@@ -107,10 +101,11 @@ QList<DiskEntry> AppModel::visibleEntries() const
     QList<DiskEntry> visible;
     visible.reserve(base.size());
     for (const DiskEntry &e : std::as_const(base)) {
-        if (!m_showHidden && isHiddenName(e.path()))
+        // The stored name's first byte: no path is built for each of a large folder's rows.
+        if (!m_showHidden && e.utf8Name().startsWith('.'))
             continue;
         // The filter is used as typed, not trimmed.
-        if (!m_search.isEmpty() && !e.name().contains(m_search, Qt::CaseInsensitive)
+        if (!m_search.isEmpty() && !e.displayName().contains(m_search, Qt::CaseInsensitive)
             && !displayName(e.path()).contains(m_search, Qt::CaseInsensitive))
             continue;
         visible.append(e);

@@ -32,7 +32,7 @@ QString oneLine(QString text)
 
 QString failureLine(const QString &path, const QString &reason)
 {
-    return oneLine(Paths::lastComponent(path) + QStringLiteral(": ") + reason);
+    return oneLine(Paths::displayed(Paths::lastComponent(path)) + QStringLiteral(": ") + reason);
 }
 
 // Runs one removal operation; the error's text, or none on success.
@@ -398,7 +398,12 @@ QList<ApplicationArea> AppModel::selectedApplicationAreas() const
 
 bool AppModel::isApplicationRunning(const InstalledApplication &application) const
 {
-    return !instancesOf(application, m_env.removal).isEmpty();
+    return isApplicationRunning(application, m_env.removal);
+}
+
+bool AppModel::isApplicationRunning(const InstalledApplication &application, const RemovalServices &services)
+{
+    return !instancesOf(application, services).isEmpty();
 }
 
 void AppModel::quitSelectedApplication()

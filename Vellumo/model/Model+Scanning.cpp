@@ -18,6 +18,9 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kAppDataAccessAllowedKey = QStringLiteral("appDataAccessAllowed");
@@ -25,6 +28,9 @@ const QString kAppDataAccessAllowedKey = QStringLiteral("appDataAccessAllowed");
 // Runs one scan: work on the pool under workerHandle, then apply(value) or fail(error) on the
 // GUI thread, each after stopping the scan's own ticker (if it has one). The finisher's handle
 // goes into `worker`; when it has been cancelled (cancelScan), the finisher touches nothing.
+// Nice value added to a scan's threads.
+constexpr int kScanNiceness = 5;
+
 template <typename T>
 void runScan(AppModel &model, const TaskHandle &workerHandle, std::optional<TaskHandle> ticker,
              std::function<T(std::stop_token)> work, std::function<void(T)> apply,
@@ -35,7 +41,23 @@ void runScan(AppModel &model, const TaskHandle &workerHandle, std::optional<Task
     auto *guard = new ModelTasks::Guard(&model, {workerHandle, finisher});
     // Runs only while the model exists: the model is the result's receiver.
     AppModel *m = &model;
-    Tasks::runDetached<T>(m, workerHandle, std::move(work),
+    // The scan (and the helper threads it starts, which inherit this) yields the processor
+    // to the GUI thread: the window stays responsive while every core walks the disk.
+    auto lowered = [work = std::move(work)](std::stop_token stop) -> T {
+        // On Linux the nice value belongs to each thread.
+        const id_t thread = id_t(gettid());
+        const int before = getpriority(PRIO_PROCESS, thread);
+        setpriority(PRIO_PROCESS, thread, before + kScanNiceness);
+        struct Restore {
+            id_t thread;
+            int before;
+            // Raising it back may be refused without privileges; the pool's thread then stays
+            // a background thread, which it is.
+            ~Restore() { setpriority(PRIO_PROCESS, thread, before); }
+        } restore{thread, before};
+        return work(stop);
+    };
+    Tasks::runDetached<T>(m, workerHandle, std::move(lowered),
                           [m, finisher, ticker, guard, apply = std::move(apply), fail = std::move(fail)](TaskResult<T> r) {
                               guard->release();
                               if (finisher.isCancelled())
@@ -128,14 +150,19 @@ void AppModel::scanFolder(const QString &folderPath)
     const TaskHandle workerHandle;
     setFolderWorker(workerHandle);
     auto scan = m_env.scanFolder;
+    // A million entries take long to count: the worker counts them, not the GUI thread.
+    auto counts = std::make_shared<RootCounts>();
     runScan<DiskEntry>(
         *this, workerHandle, ticker,
-        [scan, path, progress](std::stop_token stop) {
-            return scan ? scan(path, progress.get(), stop) : DiskScanner::scan(path, progress.get(), stop);
+        [scan, path, progress, counts](std::stop_token stop) {
+            DiskEntry tree = scan ? scan(path, progress.get(), stop) : DiskScanner::scan(path, progress.get(), stop);
+            const DiskEntry::Counts c = DiskEntry::counts(tree);
+            *counts = {c.files, c.folders};
+            return tree;
         },
-        [this, progress, path](DiskEntry tree) { // finishFolderScan
+        [this, progress, path, counts](DiskEntry tree) { // finishFolderScan
             const bool incomplete = tree.incomplete();
-            setRoot(std::move(tree));
+            setRoot(std::move(tree), *counts);
             setTrail({});
             if (incomplete)
                 setStatus(tr("Scan complete with inaccessible items. Sizes may be incomplete."));

@@ -101,6 +101,16 @@ AppModel::AppModel(RemovalOperation moveToTrash, RemovalOperation deletePermanen
 {
     // Read without writing back: a fresh store stays untouched.
     m_removalMovesToTrash = m_defaults.boolValue(kRemovalMovesToTrashKey).value_or(true);
+    // The choice made in another window (or written by another part of the app) shows at once.
+    connect(&m_defaults, &SettingsStore::changed, this, [this](const QString &key) {
+        if (key != kRemovalMovesToTrashKey)
+            return;
+        const bool stored = m_defaults.boolValue(kRemovalMovesToTrashKey).value_or(true);
+        if (stored != m_removalMovesToTrash) {
+            m_removalMovesToTrash = stored;
+            emit removalMovesToTrashChanged();
+        }
+    });
     refreshVolume();
 }
 
@@ -108,13 +118,18 @@ AppModel::~AppModel() = default;
 
 void AppModel::setRoot(std::optional<DiskEntry> v)
 {
-    m_root = std::move(v);
-    emit rootChanged();
     RootCounts counts;
-    if (m_root) {
-        const DiskEntry::Counts c = DiskEntry::counts(*m_root);
+    if (v) {
+        const DiskEntry::Counts c = DiskEntry::counts(*v);
         counts = {c.files, c.folders};
     }
+    setRoot(std::move(v), counts);
+}
+
+void AppModel::setRoot(std::optional<DiskEntry> v, RootCounts counts)
+{
+    m_root = std::move(v);
+    emit rootChanged();
     m_rootCounts = counts;
     emit rootCountsChanged();
 }

@@ -125,6 +125,8 @@ public:
     void setPage(Page v) { assign(m_page, v, &AppModel::pageChanged); }
     const std::optional<DiskEntry> &root() const { return m_root; }
     void setRoot(std::optional<DiskEntry> v);
+    // The same with the tree's counts already known (counted off the GUI thread).
+    void setRoot(std::optional<DiskEntry> v, RootCounts counts);
     RootCounts rootCounts() const { return m_rootCounts; }
     const QList<DiskEntry> &trail() const { return m_trail; }
     void setTrail(QList<DiskEntry> v) { replace(m_trail, std::move(v), &AppModel::trailChanged); }
@@ -273,6 +275,8 @@ public:
     void reviewUninstall();
     QList<ApplicationArea> selectedApplicationAreas() const;
     bool isApplicationRunning(const InstalledApplication &application) const;
+    // The same test with the given services; safe on any thread (the sheets poll it off the GUI thread).
+    static bool isApplicationRunning(const InstalledApplication &application, const RemovalServices &services);
     void quitSelectedApplication();
     void uninstallSelectedApplication();
 

@@ -1,10 +1,25 @@
 #include "AppServices.h"
 
+#include "ActivityView.h"
+#include "FloatingMonitor.h"
+#include "MenuBarLabel.h"
+#include "MenuBarPanel.h"
+#include "BrowserView.h"
+#include "OverviewView.h"
+#include "ReviewSheets.h"
+#include "SettingsNavigation.h"
+#include "SettingsWindow.h"
+#include "SmartCleaner.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
 #include "ThemePaint.h"
 #include "ThemeStore.h"
+#include "Updater.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
 
 namespace AppServices {
 
@@ -18,6 +33,25 @@ ShellServices shellServices()
                          &StorageAlertMonitor::shared(), std::move(onClick));
     };
     s.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
+    s.setSmartCleanerModel = [](AppModel *model) { SmartCleaner::shared().setModel(model); };
+    s.startUpdater = [] { Updater::shared().start(); };
+    s.addApplicationCommands = [](QMenu *menu) {
+        Updater &updater = Updater::shared();
+        if (!updater.isAvailable())
+            return;
+        QAction *check = menu->addAction(QCoreApplication::translate("AppServices", "Check for Updates…"));
+        check->setEnabled(updater.canCheck());
+        QObject::connect(&updater, &Updater::canCheckChanged, check, &QAction::setEnabled);
+        QObject::connect(check, &QAction::triggered, &updater, &Updater::checkForUpdates);
+    };
+    ReviewSheets::install(s);
+    s.openSettings = [](SettingsPane pane) {
+        if (pane == SettingsPane::general)
+            SettingsNavigation::shared().setTab(SettingsNavigation::Tab::general);
+        else if (pane == SettingsPane::feedback)
+            SettingsNavigation::shared().setTab(SettingsNavigation::Tab::feedback);
+        SettingsWindow::open(SettingsServices::shared());
+    };
 
     s.theme = [] {
         const AppTheme &theme = ThemeStore::shared().theme();
@@ -27,9 +61,31 @@ ShellServices shellServices()
         QObject::connect(&ThemeStore::shared(), &ThemeStore::themeChanged, receiver, [slot = std::move(slot)] { slot(); });
     };
 
+    // The five pages that share the disk browser.
+    s.makePage = [theme = s.theme, observeTheme = s.observeTheme,
+                  label = s.largeFileLabel](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        if (!BrowserRules::serves(page))
+            return nullptr;
+        return new BrowserView(model, BrowserView::Look{theme, observeTheme, label}, parent);
+    };
+
     s.storageAlertRule = [] { return StorageAlertMonitor::shared().rule(); };
     s.observeStorageAlertRule = [](QObject *receiver, ShellServices::Slot slot) {
         QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, receiver, std::move(slot));
+    };
+
+    // The activity page, made afresh with a new model each time it comes into view.
+    s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        if (page == Page::activity)
+            return new ActivityView(ActivityView::makeModel(), ActivityView::Environment::standard(), parent);
+        return previous ? previous(page, model, parent) : nullptr;
+    };
+
+    // The overview page, made afresh each time it comes into view.
+    s.makePage = [previous = s.makePage](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        if (page == Page::overview)
+            return new OverviewView(model, OverviewView::Sources::standard(), parent);
+        return previous ? previous(page, model, parent) : nullptr;
     };
 
     // The alerts evaluate what the status model last read of the volume, and the status model
@@ -40,6 +96,22 @@ ShellServices shellServices()
     });
     QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, &status,
                      &StatusModel::alertRuleChanged);
+
+    // The tray: its symbol and tooltip follow the free space and the alert; its panel; the
+    // floating monitor. Set last, so the panel uses the hooks wired above.
+    s.restoreFloatingMonitor = [] { FloatingMonitor::shared().restoreIfNeeded(); };
+    s.trayIcon = &MenuBarLabel::currentIcon;
+    s.trayToolTip = &MenuBarLabel::currentToolTip;
+    s.observeTrayToolTip = [](QObject *receiver, ShellServices::Slot slot) {
+        for (auto signal : {&StatusModel::availableChanged, &StatusModel::isPastAlertLimitChanged})
+            QObject::connect(&StatusModel::shared(), signal, receiver, slot);
+        QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, receiver, slot);
+    };
+    s.makeTrayPanel = [setModel = s.setSmartCleanerModel](AppModel &model, QWidget *parent) -> QWidget * {
+        MenuBarPanel::Environment env = MenuBarPanel::Environment::standard();
+        env.setSmartCleanerModel = setModel;
+        return new MenuBarPanel(StatusModel::shared(), model, env, parent);
+    };
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include "StorageAlertMonitor.h"
 #include "StorageAlerts.h"
 
+#include "ApplicationCatalogue.h"
 #include "LoginItem.h"
 #include "ProcReader.h"
 
@@ -41,6 +42,7 @@ StatusModel::Services StatusModel::defaultServices()
 {
     Services s;
     s.sample = [](std::stop_token stop) { return ResourceMonitor::sample(std::move(stop)); };
+    s.applications = ApplicationCatalogue::shared().lookupFunction();
     s.readVolume = [] { return VolumeInfo::readHomeVolumeCapacity(); };
     s.loginItem = std::make_shared<XdgAutostartLoginItem>();
     s.largeFileQuery = [](const QString &folder, qint64 minimumBytes, int limit) {
@@ -76,6 +78,17 @@ StatusModel::~StatusModel()
         m_sampler->cancel();
     if (m_storageTicker)
         m_storageTicker->cancel();
+}
+
+QThreadPool &StatusModel::samplingPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setThreadPriority(QThread::LowPriority);
+        return p;
+    }();
+    return *pool;
 }
 
 StatusModel &StatusModel::shared()
@@ -162,7 +175,8 @@ void StatusModel::sampleTick(const TaskHandle &handle)
                 applySample(*result.value);
             // The pause starts once the tick's work is done.
             m_services.sleep(m_services.sampleInterval, this, [this, handle] { sampleTick(handle); });
-        });
+        },
+        &samplingPool());
 }
 
 void StatusModel::applySample(const ResourceSample &sample)
@@ -172,7 +186,7 @@ void StatusModel::applySample(const ResourceSample &sample)
     setCpu(ResourceMonitor::systemCPU(sample, previous));
     setActiveMemory(sample.activeMemory);
 
-    const QList<ResourceRow> rows = ResourceMonitor::rows(sample, previous, true, m_services.userID);
+    const QList<ResourceRow> rows = ResourceMonitor::rows(sample, previous, true, m_services.userID, m_services.applications);
     QList<ResourceRow> busiest;
     for (const ResourceRow &row : ResourceMonitor::sort(rows, {ResourceSort::Column::cpu, false})) {
         if (busiest.size() == kBusiest || !row.cpu || *row.cpu < kMinimumBusyCPU)

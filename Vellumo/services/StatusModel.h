@@ -6,6 +6,7 @@
 #include "VolumeInfo.h"
 
 #include <QObject>
+#include <QThreadPool>
 
 #include <chrono>
 #include <functional>
@@ -45,6 +46,8 @@ public:
     struct Services {
         // Runs on a worker thread; throws when the process list cannot be read.
         std::function<ResourceSample(std::stop_token)> sample;
+        // Which application a process outside a bundle belongs to; unset: none.
+        ApplicationLookup applications;
         std::function<VolumeCapacity()> readVolume;
         std::shared_ptr<LoginItemService> loginItem;
         // Runs on a worker thread: the largest files under folder above minimumBytes, at most
@@ -72,6 +75,9 @@ public:
 
     // The app's one instance, created on first use.
     static StatusModel &shared();
+    // The one low-priority worker every process reading runs on (this model's and the
+    // activity page's), so readings never compete with each other or with the GUI.
+    static QThreadPool &samplingPool();
 
     qint64 capacity() const { return m_capacity; }
     qint64 available() const { return m_available; }

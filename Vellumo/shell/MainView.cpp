@@ -3,6 +3,7 @@
 
 #include "LargeFileSetting.h"
 
+#include "PlainTextLabels.h"
 #include "SettingsStore.h"
 #include "SidebarView.h"
 #include "Style.h"
@@ -31,26 +32,6 @@
 
 namespace {
 
-
-QString buttonStyle(bool prominent, const QColor &accent)
-{
-    if (prominent) {
-        const QColor text = Style::readableOn(accent);
-        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 7px; padding: 6px 14px; }"
-                              "QPushButton:hover { background: %3; }"
-                              "QPushButton:pressed { background: %4; }"
-                              "QPushButton:disabled { background: %5; color: %6; }")
-            .arg(Style::css(accent), Style::css(text), Style::css(accent.lighter(108)), Style::css(accent.darker(112)),
-                 Style::css(Style::withOpacity(accent, 0.35)), Style::css(Style::withOpacity(text, 0.5)));
-    }
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 7px; padding: 6px 14px; }"
-                          "QPushButton:hover { background: %4; }"
-                          "QPushButton:pressed { background: %5; }"
-                          "QPushButton:disabled { color: %6; background: %7; }")
-        .arg(Style::css(Style::white(0.09)), Style::css(Style::white(0.92)), Style::css(Style::white(0.08)),
-             Style::css(Style::white(0.13)), Style::css(Style::white(0.06)), Style::css(Style::white(0.35)),
-             Style::css(Style::white(0.05)));
-}
 
 constexpr int kHeaderIconSide = 15;
 constexpr int kHeaderIconGap = 6; // between a header button's symbol and its text
@@ -219,6 +200,13 @@ void MainView::buildStatusLine(QVBoxLayout *column)
     line->addSpacing(10);
     line->addWidget(badge, 0, Qt::AlignVCenter);
     column->addLayout(line);
+    m_statusLine = line;
+}
+
+void MainView::setStatusAccessory(QWidget *accessory)
+{
+    accessory->setParent(this);
+    m_statusLine->insertWidget(m_statusLine->count() - 1, accessory, 0, Qt::AlignVCenter);
 }
 
 MainView::HeaderButtons MainView::headerButtons(Page page, bool busy)
@@ -382,12 +370,12 @@ void MainView::refreshTheme()
 {
     const ThemeColors theme = m_services.theme();
     m_shield->setPixmap(Symbols::pixmap(VELLUMO_SYMBOL("checkmark.shield"), 14, theme.accent, devicePixelRatioF()));
-    m_cancel->setStyleSheet(buttonStyle(false, theme.accent));
-    m_chooseFolder->setStyleSheet(buttonStyle(false, theme.accent));
+    m_cancel->setStyleSheet(Style::buttonSheet(false, theme.accent));
+    m_chooseFolder->setStyleSheet(Style::buttonSheet(false, theme.accent));
     const qreal ratio = devicePixelRatioF();
     m_chooseFolder->setIcon(headerIcon(Symbols::icon(VELLUMO_SYMBOL("folder.badge.plus"), Style::white(0.92)), ratio));
     for (QPushButton *b : {m_findApplications, m_scanJunk})
-        b->setStyleSheet(buttonStyle(true, theme.accent));
+        b->setStyleSheet(Style::buttonSheet(true, theme.accent));
     const QColor onAccent = Style::readableOn(theme.accent);
     m_findApplications->setIcon(headerIcon(Symbols::icon(VELLUMO_SYMBOL("app.badge"), onAccent), ratio));
     m_scanJunk->setIcon(headerIcon(Symbols::icon(VELLUMO_SYMBOL("sparkles"), onAccent), ratio));
@@ -466,6 +454,7 @@ void MainView::syncAlert()
     }
     // The message is outside text (errors, names): plain text only.
     m_alert->setText(*message);
+    PlainTextLabels::apply(m_alert);
     if (!m_alert->isVisible())
         m_alert->open();
 }
@@ -502,8 +491,11 @@ void MainView::syncSheet(bool shown, QPointer<QDialog> &sheet, bool review)
         dialog->resize(560, 360);
     } else {
         layout->addWidget(content, 1);
-        dialog->resize(content->sizeHint().expandedTo(QSize(560, 360)));
+        // The sheet is as large as its content says, and follows it when it grows.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
     }
+    // The sheet lists names and paths: outside text.
+    PlainTextLabels::apply(dialog);
     connect(dialog, &QDialog::finished, this, [this, dialog, review] {
         QPointer<QDialog> &slot = review ? m_reviewSheet : m_uninstallSheet;
         if (slot == dialog) {

@@ -1,7 +1,9 @@
 #include "ScanPanels.h"
 
-#include <QCoreApplication>
+#include "PlainTextLabels.h"
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -37,33 +39,41 @@ std::optional<QString> chooseFolder() { return chooseDirectory(QCoreApplication:
 
 std::optional<QString> chooseApplication() { return chooseDirectory(QCoreApplication::translate("ScanPanels", "Inspect application")); }
 
-int askProtectedData(const InstalledApplication &application)
+std::unique_ptr<QMessageBox> protectedDataPrompt(const InstalledApplication &application, QWidget *parent)
 {
     const QString name = application.name;
-    QMessageBox alert(QApplication::activeWindow());
-    alert.setWindowTitle(QStringLiteral("Vellumo"));
-    // The name is outside text.
-    alert.setTextFormat(Qt::PlainText);
-    alert.setIconPixmap(QFileIconProvider().icon(QFileInfo(application.path)).pixmap(64, 64));
-    alert.setText(QCoreApplication::translate("ScanPanels", "Allow access to ") + name + QCoreApplication::translate("ScanPanels", "’s data?"));
-    alert.setInformativeText(
-        name + QCoreApplication::translate("ScanPanels", " keeps some of its data in a folder macOS protects. To measure it, Vellumo needs your permission.")
-        + QStringLiteral("\n\n")
-        + QStringLiteral("Next, macOS will ask whether Vellumo can “access data from other apps”. That’s macOS’s standard "
-                         "wording: Vellumo only reads the size of ")
-        + name + QCoreApplication::translate("ScanPanels", "’s files, and nothing leaves your Mac.") + QCoreApplication::translate("ScanPanels", "\n\n")
-        + QCoreApplication::translate("ScanPanels", "To stop macOS asking, turn on Full Disk Access for Vellumo instead."));
-    QPushButton *buttons[] = {
-        alert.addButton(QCoreApplication::translate("ScanPanels", "Continue"), QMessageBox::AcceptRole),
-        alert.addButton(QCoreApplication::translate("ScanPanels", "Skip Protected Data"), QMessageBox::ActionRole),
-        alert.addButton(QCoreApplication::translate("ScanPanels", "Open Full Disk Access"), QMessageBox::HelpRole),
-    };
-    alert.setDefaultButton(buttons[0]);
-    alert.exec();
-    for (int i = 0; i < 3; ++i)
-        if (alert.clickedButton() == buttons[i])
-            return i;
-    return -1;
+    auto alert = std::make_unique<QMessageBox>(parent);
+    alert->setWindowTitle(QStringLiteral("Vellumo"));
+    alert->setIconPixmap(QFileIconProvider().icon(QFileInfo(application.path)).pixmap(64, 64));
+    alert->setText(QCoreApplication::translate("ScanPanels", "Allow access to %1’s data?").arg(name));
+    alert->setInformativeText(
+        QCoreApplication::translate("ScanPanels",
+                                    "%1 keeps some of its data in a folder macOS protects. To measure it, Vellumo needs your "
+                                    "permission.\n\nNext, macOS will ask whether Vellumo can “access data from other apps”. "
+                                    "That’s macOS’s standard wording: Vellumo only reads the size of %1’s files, and nothing "
+                                    "leaves your Mac.\n\nTo stop macOS asking, turn on Full Disk Access for Vellumo instead.")
+            .arg(name));
+    QPushButton *continueButton =
+        alert->addButton(QCoreApplication::translate("ScanPanels", "Continue"), QMessageBox::AcceptRole);
+    alert->addButton(QCoreApplication::translate("ScanPanels", "Skip Protected Data"), QMessageBox::ActionRole);
+    alert->addButton(QCoreApplication::translate("ScanPanels", "Open Full Disk Access"), QMessageBox::HelpRole);
+    alert->setDefaultButton(continueButton);
+    // The name is outside text, in the text and the informative text alike.
+    alert->setTextFormat(Qt::PlainText);
+    PlainTextLabels::apply(alert.get());
+    return alert;
+}
+
+int askProtectedData(const InstalledApplication &application)
+{
+    const std::unique_ptr<QMessageBox> alert = protectedDataPrompt(application, QApplication::activeWindow());
+    const QList<QAbstractButton *> buttons = alert->buttons();
+    alert->exec();
+    const QStringList answers = {QCoreApplication::translate("ScanPanels", "Continue"),
+                                 QCoreApplication::translate("ScanPanels", "Skip Protected Data"),
+                                 QCoreApplication::translate("ScanPanels", "Open Full Disk Access")};
+    QAbstractButton *clicked = alert->clickedButton();
+    return clicked ? int(answers.indexOf(clicked->text())) : -1;
 }
 
 } // namespace ScanPanels

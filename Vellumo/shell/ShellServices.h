@@ -5,12 +5,14 @@
 #include "StorageAlerts.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 
+class QMenu;
 class QWidget;
 
 // The colours of the current theme.
@@ -55,6 +57,8 @@ struct ShellServices {
     std::function<void(const QString &surface)> trackActivity = [](const QString &) {};
     // Hands the model to Smart Clean (a weak reference on its side).
     std::function<void(AppModel *model)> setSmartCleanerModel = [](AppModel *) {};
+    // Adds the application's own commands ("Check for Updates…") to the tray icon's menu.
+    std::function<void(QMenu *menu)> addApplicationCommands = [](QMenu *) {};
     // Opens (or raises) the settings window on a pane.
     std::function<void(SettingsPane pane)> openSettings = [](SettingsPane) {};
     // The large-file threshold label of a setting in megabytes ("100 MB").
@@ -76,8 +80,9 @@ struct ShellServices {
     std::function<QWidget *(AppModel &model, QWidget *parent)> makeUninstallSheet;
     // The panel the tray icon drops down.
     std::function<QWidget *(AppModel &model, QWidget *parent)> makeTrayPanel;
-    // The tray icon's tooltip (the free-space line), and when it changes.
+    // The tray icon's tooltip (the free-space line) and symbol, and when either changes.
     std::function<QString()> trayToolTip;
+    std::function<QIcon()> trayIcon;
     Observer observeTrayToolTip = [](QObject *, Slot) {};
 
     // ---- build-time links ----

@@ -166,6 +166,34 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, 
     return label;
 }
 
+QString buttonSheet(bool prominent, const QColor &accent)
+{
+    if (prominent) {
+        const QColor text = readableOn(accent);
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 7px; padding: 6px 14px; }"
+                              "QPushButton:hover { background: %3; }"
+                              "QPushButton:pressed { background: %4; }"
+                              "QPushButton:disabled { background: %5; color: %6; }")
+            .arg(css(accent), css(text), css(accent.lighter(108)), css(accent.darker(112)),
+                 css(withOpacity(accent, 0.35)), css(withOpacity(text, 0.5)));
+    }
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 7px; padding: 6px 14px; }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:pressed { background: %5; }"
+                          "QPushButton:disabled { color: %6; background: %7; }")
+        .arg(css(white(0.09)), css(white(0.92)), css(white(0.08)),
+             css(white(0.13)), css(white(0.06)), css(white(0.35)),
+             css(white(0.05)));
+}
+
+QString plainToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))
+        + QStringLiteral("</p>");
+}
+
 void setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette p = widget->palette();

@@ -92,6 +92,7 @@ const Entry kTable[] = {
     {"link", "link-45deg"},
     {"hourglass", "hourglass-split"},
     {"envelope", "envelope"},
+    {"at", "at"},
     {"bug", "bug"},
     {"info.circle", "info-circle"},
 };

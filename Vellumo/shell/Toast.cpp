@@ -7,7 +7,8 @@
 
 void Toast::openTrash()
 {
-    if (UrlOpener::open(QUrl(QStringLiteral("trash:///"))))
+    // The opener reports success as soon as it starts, handler or not: ask for one first.
+    if (UrlOpener::hasHandler(QStringLiteral("trash")) && UrlOpener::open(QUrl(QStringLiteral("trash:///"))))
         return;
     UrlOpener::open(QUrl::fromLocalFile(PlatformProfile::current().trashFilesFolder));
 }

@@ -117,6 +117,13 @@ PlatformProfile PlatformProfile::linux(const QString &homePath, const QString &x
 
     p.protectedRoots.append({"/proc", "/sys", "/boot", "/run", "/home", "/root", "/opt", "/srv", "/snap",
                              "/media", "/mnt", "/lib", "/lib32", "/lib64", "/libx32"});
+    // The system's own places are protected with everything inside them, as /System and
+    // /private are on macOS (/run holds the session's sockets, /boot the kernel). A home that
+    // lies in one of them keeps the user's own files removable.
+    for (const char *area : {"/proc", "/sys", "/boot", "/run", "/srv", "/snap", "/lib", "/lib32", "/lib64", "/libx32"}) {
+        if (!Paths::isAtOrUnder(p.home, QLatin1String(area)))
+            p.protectedAreas.append(QLatin1String(area));
+    }
     // The XDG Trash is protected wherever ~/.Trash is: exactly, and everything inside it.
     p.extraHomeProtected.append(p.trashFolder);
     p.protectedAreas.append(p.trashFolder);

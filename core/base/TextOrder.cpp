@@ -300,6 +300,42 @@ bool containsPrefolded(const QString &haystack, const QString &foldedNeedle)
     return folded(haystack).contains(foldedNeedle);
 }
 
+QList<std::pair<qsizetype, qsizetype>> foldedOccurrences(const QString &haystack, const QString &needle)
+{
+    QList<std::pair<qsizetype, qsizetype>> found;
+    const QString foldedNeedle = folded(needle);
+    if (foldedNeedle.isEmpty())
+        return found;
+    // The folded haystack, each of its characters knowing the haystack character it came from.
+    QString hay;
+    QList<qsizetype> origin;
+    QList<qsizetype> originEnd;
+    hay.reserve(haystack.size());
+    for (qsizetype i = 0; i < haystack.size();) {
+        const qsizetype width = haystack.at(i).isHighSurrogate() && i + 1 < haystack.size() ? 2 : 1;
+        const QString piece = folded(haystack.mid(i, width));
+        if (piece.isEmpty() && !originEnd.isEmpty()) {
+            // An accent on its own: it belongs to the character before it.
+            for (qsizetype k = originEnd.size() - 1; k >= 0 && originEnd[k] == i; --k)
+                originEnd[k] = i + width;
+        }
+        for (QChar c : piece) {
+            hay.append(c);
+            origin.append(i);
+            originEnd.append(i + width);
+        }
+        i += width;
+    }
+    for (qsizetype at = hay.indexOf(foldedNeedle); at >= 0; at = hay.indexOf(foldedNeedle, at + foldedNeedle.size())) {
+        const qsizetype start = origin[at];
+        const qsizetype end = originEnd[at + foldedNeedle.size() - 1];
+        // Two matches inside one expanded character ("ß" is "ss") would mark it twice.
+        if (end > start && (found.isEmpty() || start >= found.last().first + found.last().second))
+            found.append({start, end - start});
+    }
+    return found;
+}
+
 bool containsFolded(const QString &haystack, const QString &needle)
 {
     return containsPrefolded(haystack, folded(needle));

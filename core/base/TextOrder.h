@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // Text comparisons and matching used across the app, each in one place.
 namespace TextOrder {
@@ -30,5 +33,9 @@ QString folded(const QString &text);
 bool containsFolded(const QString &haystack, const QString &needle);
 // Same, with the needle already folded (for matching one query against many names).
 bool containsPrefolded(const QString &haystack, const QString &foldedNeedle);
+// Every occurrence of needle in haystack under the same folding, searched forward without
+// overlaps, as (start, length) in haystack's own positions. A match covers whole characters
+// of haystack, with the accents that follow them. An empty needle finds nothing.
+QList<std::pair<qsizetype, qsizetype>> foldedOccurrences(const QString &haystack, const QString &needle);
 
 } // namespace TextOrder

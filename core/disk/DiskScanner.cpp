@@ -591,7 +591,7 @@ void work(Context &ctx)
 DiskEntry walk(Context &ctx, const struct stat &rootInfo)
 {
     auto root = std::make_unique<Node>();
-    root->rawPath = QFile::encodeName(ctx.root);
+    root->rawPath = Paths::encoded(ctx.root);
     root->path = DiskEntry::ParentPath(ctx.root);
     root->modifiedNs = modifiedNs(rootInfo);
     ctx.mostHelpers = FolderListing::usableCores() - 1;
@@ -628,22 +628,25 @@ DiskEntry walk(Context &ctx, const struct stat &rootInfo)
 
 namespace DiskScanner {
 
-DiskEntry scan(const QString &path, ScanProgress *progress, std::stop_token stop, const PlatformProfile *profile)
+DiskEntry scan(const QString &givenPath, ScanProgress *progress, std::stop_token stop, const PlatformProfile *profile)
 {
     throwIfStopped(stop);
+    // One spelling of the root: children's paths and the hard-link correction's lookups
+    // must agree ("/r/" and "/r/." are "/r").
+    const QString path = Paths::standardized(givenPath);
     Context ctx;
     ctx.root = path;
     ctx.progress = progress;
     ctx.stop = stop;
     const QSet<QString> skipped = profile ? profile->scanSkippedRoots : PlatformProfile::current().scanSkippedRoots;
     for (const QString &s : skipped) {
-        const QByteArray raw = QFile::encodeName(s);
+        const QByteArray raw = Paths::encoded(s);
         ctx.skipped.insert(raw);
         ctx.longestSkipped = std::max(ctx.longestSkipped, raw.size());
     }
 
     struct stat st;
-    if (FileSystem::lstat(QFile::encodeName(path), &st) != 0) {
+    if (FileSystem::lstat(Paths::encoded(path), &st) != 0) {
         const int e = errno ? errno : EIO;
         throw std::system_error(e, std::generic_category(), path.toStdString());
     }

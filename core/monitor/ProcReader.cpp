@@ -1,5 +1,7 @@
 #include "ProcReader.h"
 
+#include "Paths.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -115,7 +117,7 @@ bool parseStatusUid(std::string_view text, quint32 &uid)
 
 ProcReader::ProcReader(const QString &root, quint64 ticksPerSecond, quint64 pageSize) : m_root(root)
 {
-    m_dirfd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_dirfd = ::open(Paths::encoded(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_dirfd < 0)
         m_openError = errno;
     const long hz = sysconf(_SC_CLK_TCK);
@@ -230,7 +232,7 @@ std::optional<QString> ProcReader::executable(pid_t pid) const
         if (::lstat(full.c_str(), &st) != 0)
             link.remove_suffix(deleted.size());
     }
-    return QString::fromUtf8(link.data(), qsizetype(link.size()));
+    return Paths::decoded(QByteArrayView(link.data(), qsizetype(link.size())));
 }
 
 std::optional<quint64> ProcReader::startTime(const Process &process) const

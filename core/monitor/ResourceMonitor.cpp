@@ -132,6 +132,12 @@ std::optional<double> cpuPercent(const ProcessReading &reading, const ProcessRea
 QList<ResourceRow> rows(const ResourceSample &current, const std::optional<ResourceSample> &previous, bool appsOnly,
                         quint32 uid)
 {
+    return rows(current, previous, appsOnly, uid, ApplicationLookup());
+}
+
+QList<ResourceRow> rows(const ResourceSample &current, const std::optional<ResourceSample> &previous, bool appsOnly,
+                        quint32 uid, const ApplicationLookup &applications)
+{
     QHash<qint32, const ProcessReading *> before;
     if (previous) {
         before.reserve(previous->processes.size());
@@ -146,11 +152,17 @@ QList<ResourceRow> rows(const ResourceSample &current, const std::optional<Resou
     QHash<QString, qsizetype> groups;
     for (const ProcessReading &r : current.processes) {
         QString key;
+        std::optional<ApplicationMatch> application;
         if (appsOnly) {
-            auto bundle = r.bundlePath();
-            if (!bundle)
-                continue;
-            key = std::move(*bundle);
+            if (auto bundle = r.bundlePath()) {
+                key = std::move(*bundle);
+            } else {
+                if (applications)
+                    application = applications(r.path);
+                if (!application)
+                    continue;
+                key = application->id;
+            }
         } else {
             key = QString::number(r.pid);
         }
@@ -160,8 +172,8 @@ QList<ResourceRow> rows(const ResourceSample &current, const std::optional<Resou
         if (slot == groups.end()) {
             ResourceRow row;
             row.id = key;
-            row.path = appsOnly ? key : r.path;
-            row.name = displayName(row.path);
+            row.path = application ? application->path : (appsOnly ? key : r.path);
+            row.name = application ? application->name : displayName(row.path);
             row.cpu = 0.0;
             row.userOwned = true;
             slot = groups.insert(key, out.size());

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -57,8 +58,8 @@ struct ResourceRow {
     quint64 memory = 0;
     qint64 threads = 0;
     QList<ProcessIdentity> processes; // in reading order
-    QList<ProcessIdentity> topProcesses; // those a polite quit asks (see topProcesses()), in reading order
     bool userOwned = false;
+    QList<ProcessIdentity> topProcesses; // those a polite quit asks (see topProcesses()), in reading order
 };
 
 struct ResourceSort {
@@ -72,6 +73,17 @@ struct ResourceSort {
     void select(Column chosen);
     bool operator==(const ResourceSort &) const = default;
 };
+
+// The application a process belongs to when its executable lies outside any bundle (on Linux,
+// a program of an installed desktop application): the row's identity, title and path.
+struct ApplicationMatch {
+    QString id;
+    QString name;
+    QString path;
+    bool operator==(const ApplicationMatch &) const = default;
+};
+// Called once per process with its executable's path; must be safe to call from any thread.
+using ApplicationLookup = std::function<std::optional<ApplicationMatch>(const QString &executable)>;
 
 // Samples the process table and computes rates, rows, order and the quit rule from samples.
 // It keeps no state: callers hold the previous sample and pass it back.
@@ -92,6 +104,9 @@ std::optional<double> cpuPercent(const ProcessReading &reading, const ProcessRea
 // then give no row), in no particular order.
 QList<ResourceRow> rows(const ResourceSample &current, const std::optional<ResourceSample> &previous, bool appsOnly,
                         quint32 uid);
+// The same, where a process outside a bundle that the lookup knows joins its application's row.
+QList<ResourceRow> rows(const ResourceSample &current, const std::optional<ResourceSample> &previous, bool appsOnly,
+                        quint32 uid, const ApplicationLookup &applications);
 
 QList<ResourceRow> sort(QList<ResourceRow> rows, const ResourceSort &order);
 

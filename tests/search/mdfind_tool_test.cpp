@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
+#include <functional>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -332,4 +337,53 @@ TEST_F(SearchToolTest, NamesThatAreNotAsciiAreScannedOncePerIndex)
     tree.file(QStringLiteral("Documents/Crème brûlée.txt"), 10);
     EXPECT_EQ(search("creme", buildIndex()).paths, under({"Documents/Crème brûlée.txt"}));
     EXPECT_EQ(scans(), 2);
+}
+
+// The tool's cache and the index follow the rule for the app's own files: a FIFO or a link
+// in the cache's place is replaced, never waited on or written through; an index that is not a
+// regular file is no index.
+TEST_F(SearchToolTest, CacheAndIndexInAnotherThingsPlace)
+{
+    const QByteArray db = buildIndex();
+    const QByteArray folder = QFile::encodeName(tree.root());
+    const QByteArrayList arguments = {"-0", "-onlyin", folder, nameQuery("report")};
+    QTemporaryDir cacheHome;
+    const QString cache = cacheHome.filePath("vellumo/mdfind-")
+                          + QString::fromLatin1(QCryptographicHash::hash(db, QCryptographicHash::Sha1).toHex().left(16));
+    const QByteArrayList environment = {kIndex, "VELLUMO_MDFIND_DB=" + db, "XDG_CACHE_HOME=" + QFile::encodeName(cacheHome.path())};
+    const QStringList expected = runTool(arguments, {"VELLUMO_MDFIND_DB=" + db}).paths;
+    ASSERT_FALSE(expected.isEmpty());
+    const QString target = cacheHome.filePath("precious.txt");
+    const struct {
+        const char *name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(cache).constData(), 0600), 0); }},
+        {"a link to a file", [&] { ASSERT_TRUE(QFile::link(target, cache)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("precious");
+        }
+        ASSERT_TRUE(QDir().mkpath(cacheHome.filePath("vellumo")));
+        QFile::remove(cache);
+        c.make();
+        EXPECT_EQ(runTool(arguments, environment).paths, expected);
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "precious");
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(cache).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+    }
+
+    // An index that is a FIFO: the walk answers.
+    const QByteArray fifo = QFile::encodeName(cacheHome.filePath("index-fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const ToolAnswer walked = runTool(arguments, {"VELLUMO_MDFIND_DB=" + fifo});
+    EXPECT_EQ(walked.exitCode, 0);
+    EXPECT_FALSE(walked.paths.isEmpty());
 }

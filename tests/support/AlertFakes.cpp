@@ -57,8 +57,11 @@ void HttpStub::serve(QTcpSocket *socket)
         requests.append(request);
         emit received();
         if (answer) {
-            socket->write("HTTP/1.1 " + QByteArray::number(status)
-                          + " Stub\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Stub\r\nContent-Length: "
+                              + QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
+            for (const QByteArray &header : headers)
+                head += header + "\r\n";
+            socket->write(head + "\r\n" + body);
             socket->disconnectFromHost();
         }
     });

@@ -113,8 +113,8 @@ public:
     QList<std::function<void()>> waiting;
 };
 
-// A loopback HTTP server that records each request and answers with a fixed status, or
-// not at all. Requests are bounded in size.
+// A loopback HTTP server that records each request and answers with a fixed status, headers
+// and body, or not at all. Requests are bounded in size.
 class HttpStub final : public QObject
 {
     Q_OBJECT
@@ -131,6 +131,8 @@ public:
 
     int status = 200;
     bool answer = true;
+    QByteArray body;                // the answer's body
+    QList<QByteArray> headers;      // extra answer headers, e.g. "Location: http://..."
     QList<Request> requests;
 
 signals:

@@ -1,0 +1,241 @@
+#include "ActivityModel.h"
+
+#include "ApplicationCatalogue.h"
+#include "Paths.h"
+#include "StatusModel.h"
+
+#include <QLocale>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+
+void sleepOnTimer(std::chrono::milliseconds interval, QObject *context, std::function<void()> then)
+{
+    QTimer::singleShot(interval, context, std::move(then));
+}
+
+} // namespace
+
+ActivityModel::Services ActivityModel::defaultServices()
+{
+    Services s;
+    s.sample = [](std::stop_token stop) { return ResourceMonitor::sample(std::move(stop)); };
+    s.applications = ApplicationCatalogue::shared().lookupFunction();
+    s.frontmostPid = [] { return std::optional<qint32>(); };
+    // This desktop has no service that quits an application as a whole: rows are signalled.
+    s.runningApplication = [](qint32) { return std::optional<RunningApplication>(); };
+    s.terminate = [](const QList<ProcessIdentity> &processes, bool force) {
+        return ResourceMonitor::terminate(processes, force);
+    };
+    s.sleep = sleepOnTimer;
+    s.now = [] { return QDateTime::currentDateTime(); };
+    s.userID = ::getuid();
+    s.pool = &StatusModel::samplingPool();
+    return s;
+}
+
+ActivityModel::ActivityModel(Services services, QObject *parent) : QObject(parent), m_services(std::move(services))
+{
+    if (!m_services.sleep)
+        m_services.sleep = sleepOnTimer;
+    if (!m_services.now)
+        m_services.now = [] { return QDateTime::currentDateTime(); };
+}
+
+ActivityModel::ActivityModel(QObject *parent) : ActivityModel(defaultServices(), parent) {}
+
+ActivityModel::~ActivityModel()
+{
+    stop();
+}
+
+void ActivityModel::setPaused(bool paused)
+{
+    if (m_paused == paused)
+        return;
+    m_paused = paused;
+    emit pausedChanged();
+}
+
+void ActivityModel::setAppsOnly(bool appsOnly)
+{
+    if (m_appsOnly == appsOnly)
+        return;
+    m_appsOnly = appsOnly;
+    emit appsOnlyChanged();
+}
+
+void ActivityModel::setSearch(const QString &search)
+{
+    if (m_search == search)
+        return;
+    m_search = search;
+    emit searchChanged();
+}
+
+void ActivityModel::setSort(const ResourceSort &sort)
+{
+    if (m_sort == sort)
+        return;
+    m_sort = sort;
+    emit sortChanged();
+}
+
+void ActivityModel::setPendingQuit(std::optional<QuitRequest> request)
+{
+    m_pendingQuit = std::move(request);
+    emit pendingQuitChanged();
+}
+
+bool ActivityModel::matches(const ResourceRow &row, const QString &search)
+{
+    if (search.isEmpty())
+        return true;
+    // Case folds, accents count: "e" does not find "é".
+    if (row.name.contains(search, Qt::CaseInsensitive))
+        return true;
+    return std::any_of(row.pids.begin(), row.pids.end(),
+                       [&search](qint32 pid) { return QString::number(pid).contains(search); });
+}
+
+QList<ResourceRow> ActivityModel::rows() const
+{
+    if (!m_latest)
+        return {};
+    QList<ResourceRow> all = ResourceMonitor::rows(*m_latest, m_previous, m_appsOnly, m_services.userID,
+                                                   m_services.applications);
+    if (!m_search.isEmpty())
+        all.removeIf([this](const ResourceRow &row) { return !matches(row, m_search); });
+    return ResourceMonitor::sort(std::move(all), m_sort);
+}
+
+std::optional<double> ActivityModel::systemCPU() const
+{
+    if (!m_latest)
+        return std::nullopt;
+    return ResourceMonitor::systemCPU(*m_latest, m_previous);
+}
+
+void ActivityModel::run()
+{
+    stop();
+    setPrevious(std::nullopt);
+    setLatest(std::nullopt);
+    if (m_paused)
+        return;
+    TaskHandle handle;
+    m_loop = handle;
+    tick(handle);
+}
+
+void ActivityModel::stop()
+{
+    if (!m_loop)
+        return;
+    m_loop->cancel();
+    m_loop.reset();
+}
+
+void ActivityModel::tick(const TaskHandle &handle)
+{
+    if (handle.isCancelled() || m_paused)
+        return;
+    Tasks::runDetached<ResourceSample>(
+        this, handle, [sample = m_services.sample](std::stop_token stop) { return sample(std::move(stop)); },
+        [this, handle](TaskResult<ResourceSample> result) {
+            // A reading that ends after the loop was stopped belongs to no loop any more.
+            if (handle.isCancelled() || result.cancelled)
+                return;
+            if (result.succeeded())
+                store(*result.value);
+            else
+                setError(tr("Unable to read resource usage: ") + result.error);
+            m_services.sleep(m_services.interval, this, [this, handle] { tick(handle); });
+        },
+        m_services.pool ? m_services.pool : QThreadPool::globalInstance());
+}
+
+void ActivityModel::store(const ResourceSample &sample)
+{
+    setPrevious(m_latest);
+    setLatest(sample);
+    setUpdated(m_services.now());
+    setError(std::nullopt);
+    setForegroundPID(m_services.frontmostPid ? m_services.frontmostPid() : std::nullopt);
+    if (const auto cpu = systemCPU()) {
+        m_history.append(CPUPoint{QUuid::createUuid(), m_services.now(), *cpu});
+        if (m_history.size() > kHistoryLimit)
+            m_history.remove(0, m_history.size() - kHistoryLimit);
+        emit historyChanged();
+    }
+}
+
+QString ActivityModel::quitFailureText(const QString &name, bool force)
+{
+    return tr("Couldn’t ") + (force ? tr("force quit") : tr("quit")) + QLatin1Char(' ') + name
+        + tr(". It may have already exited or be protected by macOS.");
+}
+
+void ActivityModel::quit(const QuitRequest &request)
+{
+    std::optional<RunningApplication> chosen;
+    if (m_services.runningApplication) {
+        for (const ProcessIdentity &identity : request.row.processes) {
+            std::optional<RunningApplication> app = m_services.runningApplication(identity.pid);
+            // The pid may since belong to another process: only the one recorded counts.
+            if (!app || app->started != identity.started)
+                continue;
+            if (request.isApp) {
+                if (!app->bundle || Paths::standardized(*app->bundle) != request.row.path)
+                    continue;
+            }
+            chosen = std::move(app);
+            break;
+        }
+    }
+    bool ok = false;
+    if (chosen)
+        ok = chosen->terminate && chosen->terminate(request.force);
+    else
+        ok = m_services.terminate && m_services.terminate(request.row.processes, request.force).isEmpty();
+    if (!ok)
+        setError(quitFailureText(request.row.name, request.force));
+}
+
+void ActivityModel::setLatest(std::optional<ResourceSample> sample)
+{
+    m_latest = std::move(sample);
+    emit latestChanged();
+}
+
+void ActivityModel::setPrevious(std::optional<ResourceSample> sample)
+{
+    m_previous = std::move(sample);
+    emit previousChanged();
+}
+
+void ActivityModel::setError(std::optional<QString> error)
+{
+    if (m_error == error)
+        return;
+    m_error = std::move(error);
+    emit errorChanged();
+}
+
+void ActivityModel::setUpdated(std::optional<QDateTime> updated)
+{
+    if (m_updated == updated)
+        return;
+    m_updated = std::move(updated);
+    emit updatedChanged();
+}
+
+void ActivityModel::setForegroundPID(std::optional<qint32> pid)
+{
+    if (m_foregroundPID == pid)
+        return;
+    m_foregroundPID = pid;
+    emit foregroundPIDChanged();
+}

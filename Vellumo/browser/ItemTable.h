@@ -1,0 +1,142 @@
+#pragma once
+
+#include "BrowserRules.h"
+#include "Model.h"
+#include "ShellServices.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QListView>
+#include <QPixmap>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+
+// The rows of the item table: the page's visible entries. The model is reset only when the
+// list of entries changes; new sizes or a new selection update the rows in place.
+// Owned by its ItemTable.
+class ItemRows final : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // True when the list of entries changed (a reset); otherwise the rows are updated in place.
+    bool setRows(QList<DiskEntry> rows);
+    void setSelected(const QSet<QString> &selected);
+    const QList<DiskEntry> &rows() const { return m_rows; }
+    const DiskEntry &entry(int row) const { return m_rows[row]; }
+    bool isSelected(int row) const;
+    // The row of an entry's identity; -1 when it is not listed.
+    int rowOf(const QString &id) const;
+    // Selected rows among the listed ones: their count and total size.
+    std::pair<qsizetype, qint64> selectedTotals() const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    QList<DiskEntry> m_rows;
+    QSet<QString> m_selected;
+    // Identity to row, built when first needed after a reset.
+    mutable QHash<QString, int> m_index;
+    mutable bool m_indexed = false;
+};
+
+class ItemTable;
+
+// Paints one row and finds the control under a point. Owned by its ItemTable.
+class ItemDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    enum class Zone { none, checkbox, trash, reveal, chevron };
+    static constexpr int kRowHeight = 59; // 12 + content + 12, and 2 between rows
+
+    ItemDelegate(ItemTable &table);
+    // Where a control of a row lies, in the row's rectangle; empty when the row has none.
+    static QRect zoneRect(const QRect &row, Zone zone, bool findPage);
+    Zone zoneAt(const QRect &row, const QPoint &point, bool findPage) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    void clearIcons() { m_icons.clear(); }
+
+private:
+    QPixmap icon(const QString &name, int size, const QColor &color, qreal ratio) const;
+    ItemTable &m_table;
+    mutable QHash<QString, QPixmap> m_icons;
+};
+
+// The item table: header, rows, and the selection bar. Keeps no state of its own beyond the
+// rows it shows: everything is read from the model and every change goes through it.
+// Owned by the browser page; lives as long as the page.
+class ItemTable final : public QWidget
+{
+    Q_OBJECT
+public:
+    ItemTable(AppModel &model, std::function<ThemeColors()> theme, QWidget *parent = nullptr);
+
+    AppModel &model() const { return m_model; }
+    QColor accent() const { return m_theme().accent; }
+    ItemRows *rows() const { return m_rows; }
+    QListView *list() const { return m_list; }
+    ItemDelegate *delegate() const { return m_delegate; }
+    QPushButton *selectVisibleButton() const { return m_selectVisible; }
+    QPushButton *clearButton() const { return m_clear; }
+    QPushButton *reviewButton() const { return m_review; }
+    QLabel *countLabel() const { return m_count; }
+    // The rectangle of a row's control in the list's viewport.
+    QRect zoneRect(int row, ItemDelegate::Zone zone) const;
+
+    // ---- actions ----
+    void toggle(int row);
+    void openFolder(int row);
+    void revealInFinder(int row);
+    void openItem(int row);
+    void copyPath(int row);
+    void reviewSingleRemoval(int row);
+    void analyzeFolder(int row);
+    void selectVisible();
+    void clearSelection();
+    void run(BrowserRules::MenuAction action, int row);
+    // The context menu of a row (the caller owns it).
+    QMenu *menuFor(int row, QWidget *parent);
+
+    // Applies a pending refresh now (tests, snapshots, benchmarks).
+    void flush();
+    void themeChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void schedule();
+    void refresh();
+    bool removable(int row) const;
+    QString listingKey() const;
+    // Whether the item still exists; says so in the model's alert when it does not.
+    bool stillThere(const DiskEntry &entry);
+
+    AppModel &m_model;
+    std::function<ThemeColors()> m_theme;
+    ItemRows *m_rows = nullptr;
+    ItemDelegate *m_delegate = nullptr;
+    QListView *m_list = nullptr;
+    QPushButton *m_selectVisible = nullptr;
+    QPushButton *m_clear = nullptr;
+    QPushButton *m_review = nullptr;
+    QLabel *m_count = nullptr;
+    QString m_listingKey;
+    bool m_pending = false;
+};

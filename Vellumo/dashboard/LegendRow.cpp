@@ -1,0 +1,54 @@
+#include "LegendRow.h"
+
+#include "ElidedLabel.h"
+#include "Style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+// The segment's colour as a dot.
+class Dot final : public QWidget
+{
+public:
+    Dot(QColor color, QWidget *parent) : QWidget(parent), m_color(std::move(color)) { setFixedSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
+
+LegendRow::LegendRow(const ChartSegment &segment, QWidget *parent) : QWidget(parent), m_segment(segment)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(new Dot(segment.color, this), 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+
+    m_label = new ElidedLabel(segment.label, Qt::ElideMiddle, this);
+    m_label->setFont(Style::font(11));
+    m_label->setColor(Style::color(Style::Color::primaryText));
+    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(m_label, 0, Qt::AlignVCenter);
+
+    row->addStretch(1);
+    row->addSpacing(4);
+
+    m_detail = Style::plainLabel(segment.detail, Style::figures(11), Style::color(Style::Color::secondaryText), this);
+    m_detail->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(m_detail, 0, Qt::AlignVCenter);
+}

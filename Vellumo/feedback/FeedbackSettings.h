@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class FeedbackDraft;
+class FormRow;
+class FormSection;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class Spinner;
+class Telemetry;
+class ThemeStore;
+
+// The Feedback tab's form over a draft: kind, message, reply address and the send row, or the
+// thank-you rows after a send. Without an endpoint it offers the text by e-mail, or says that
+// feedback is not connected. Owned by the settings window; the draft is its child.
+class FeedbackSettings final : public QWidget
+{
+    Q_OBJECT
+public:
+    // telemetry may be null; supportEmail is the build's address, if any.
+    FeedbackSettings(FeedbackDraft *draft, std::optional<QString> supportEmail, ThemeStore &themes, Telemetry *telemetry,
+                     QWidget *parent = nullptr);
+
+    FeedbackDraft *draft() const { return m_draft; }
+    QComboBox *kindPicker() const { return m_kind; }
+    QPlainTextEdit *editor() const { return m_editor; }
+    QLineEdit *emailField() const { return m_email; }
+    QPushButton *sendButton() const { return m_send; }
+    QLabel *errorLabel() const { return m_error; }
+    QLabel *mailLinkLabel() const { return m_mailLink; }
+    QLabel *noteLabel() const { return m_note; }
+    QLabel *thanksLabel() const { return m_thanksText; }
+    QPushButton *moreButton() const { return m_more; }
+    FormSection *section() const { return m_section; }
+
+    // The Send button's action: sends, then the feedback event after a success.
+    void send();
+
+private:
+    void show();
+    void showAccent();
+
+    FeedbackDraft *m_draft;
+    std::optional<QString> m_supportEmail;
+    ThemeStore &m_themes;
+    Telemetry *m_telemetry;
+    FormSection *m_section = nullptr;
+    QList<FormRow *> m_composeRows;
+    QList<FormRow *> m_thanksRows;
+    QComboBox *m_kind = nullptr;
+    QPlainTextEdit *m_editor = nullptr;
+    QLineEdit *m_email = nullptr;
+    QLabel *m_error = nullptr;
+    QPushButton *m_send = nullptr;
+    Spinner *m_spinner = nullptr;
+    QLabel *m_mailLink = nullptr;
+    QLabel *m_note = nullptr;
+    QLabel *m_thanksIcon = nullptr;
+    QLabel *m_thanksText = nullptr;
+    QPushButton *m_more = nullptr;
+};

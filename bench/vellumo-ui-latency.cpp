@@ -1,0 +1,190 @@
+// How late the GUI thread's event loop runs while the app works, offscreen:
+//   vellumo-ui-latency PATH
+// The main window shows the explorer page while the model scans PATH (for example a tree of
+// vellumo-make-tree), then while the result is shown and a filter is typed into "Search this
+// view" one key at a time, then erased. A 4 ms timer measures how late each of its ticks comes.
+// Prints a line per phase and one last line: max_stall_ms=M p99_ms=P (over both phases).
+#include "BrowserView.h"
+#include "MainView.h"
+#include "SettingsStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int kTickMs = 4;
+
+// Records the lateness of every tick of a fast timer.
+class LatenessProbe
+{
+public:
+    LatenessProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kTickMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double now = m_clock.nsecsElapsed() / 1e6;
+            const double cpu = threadCpuMs();
+            if (m_last >= 0) {
+                const double stall = std::max(0.0, now - m_last - kTickMs);
+                m_stalls.push_back(stall);
+                if (stall > m_worst) {
+                    m_worst = stall;
+                    m_worstCpu = cpu - m_lastCpu;
+                }
+            }
+            m_last = now;
+            m_lastCpu = cpu;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = -1;
+        m_timer.start();
+    }
+    std::vector<double> stop()
+    {
+        m_timer.stop();
+        m_worst = 0;
+        return std::exchange(m_stalls, {});
+    }
+    // The GUI thread's own processor time within the worst stall so far: near the stall's
+    // length when our code ran, near zero when the thread was waiting for a core.
+    double worstStallCpuMs() const { return m_worstCpu; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    static double threadCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    }
+    double m_last = -1;
+    double m_lastCpu = 0;
+    double m_worst = 0;
+    double m_worstCpu = 0;
+    std::vector<double> m_stalls;
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+void report(const char *phase, const std::vector<double> &stalls, double worstCpu)
+{
+    const double worst = stalls.empty() ? 0 : *std::max_element(stalls.begin(), stalls.end());
+    std::printf("%s: ticks=%zu max_stall_ms=%.1f (gui_cpu_ms=%.1f) p99_ms=%.1f\n", phase, stalls.size(), worst, worstCpu,
+                percentile(stalls, 0.99));
+}
+
+void waitFor(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+void pause(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+void typeKey(QWidget *field, int key, const QString &text)
+{
+    QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vellumo-ui-latency PATH\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString path = QString::fromLocal8Bit(argv[1]);
+
+    const std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
+    AppModel::Environment env = AppModel::Environment::standard();
+    env.trackJunkScanned = {};
+    auto *model = new AppModel(&AppModel::defaultMoveToTrash, &AppModel::defaultDeletePermanently, *settings, env);
+    ShellServices services;
+    services.makePage = [](Page page, AppModel &m, QWidget *parent) -> QWidget * {
+        return BrowserRules::serves(page) ? new BrowserView(m, BrowserView::Look{}, parent) : nullptr;
+    };
+    auto *window = new MainView(*model, services, *settings, QStringLiteral("bench"));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(MainView::kDefaultSize);
+    window->show();
+    model->setPage(Page::explorer);
+    pause(200);
+
+    LatenessProbe probe;
+    std::vector<double> all;
+
+    probe.start();
+    model->scanFolder(path);
+    waitFor([&] { return !model->busy(); }, 600'000);
+    pause(300); // the result's first screens
+    const double scanCpu = probe.worstStallCpuMs();
+    std::vector<double> scan = probe.stop();
+    report("scan", scan, scanCpu);
+    all.insert(all.end(), scan.begin(), scan.end());
+    if (!model->root()) {
+        std::fprintf(stderr, "vellumo-ui-latency: the scan gave no tree (%s)\n", qPrintable(model->status()));
+        return 1;
+    }
+
+    auto *browser = qobject_cast<BrowserView *>(window->pageWidget());
+    QLineEdit *field = browser ? browser->toolbar()->searchField() : nullptr;
+    if (!field) {
+        std::fprintf(stderr, "vellumo-ui-latency: no filter field\n");
+        return 1;
+    }
+    field->setFocus();
+    probe.start();
+    const QString typed = QStringLiteral("file 1");
+    for (QChar c : typed) {
+        typeKey(field, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, QString(c));
+        pause(120);
+    }
+    for (int i = 0; i < typed.size(); ++i) {
+        typeKey(field, Qt::Key_Backspace, QString());
+        pause(120);
+    }
+    const double filterCpu = probe.worstStallCpuMs();
+    std::vector<double> filter = probe.stop();
+    report("filter", filter, filterCpu);
+    all.insert(all.end(), filter.begin(), filter.end());
+
+    const double worst = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
+    std::printf("max_stall_ms=%.1f p99_ms=%.1f\n", worst, percentile(all, 0.99));
+    std::fflush(stdout);
+    // Freeing a million entries would only time the allocator: the process ends here.
+    std::_Exit(0);
+}

@@ -1,0 +1,316 @@
+// The activity page offscreen: cards, footer, header clicks, row menu, confirmation, chart hover.
+#include "ActivityChart.h"
+#include "ActivityFakes.h"
+#include "ActivityView.h"
+#include "ProcessTableModel.h"
+#include "ProcessTableView.h"
+#include "StatCard.h"
+#include "TipOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+struct Page {
+    Fixture f;
+    std::unique_ptr<ActivityView> view;
+    QList<QString> revealed;
+
+    Page()
+    {
+        ActivityView::Environment env;
+        env.accent = [] { return QColor(Qt::green); };
+        env.ownPid = 4242;
+        env.physicalMemory = 16'000'000'000;
+        env.reveal = [this](const QString &path) {
+            revealed.append(path);
+            return true;
+        };
+        view = std::make_unique<ActivityView>(f.ownedModel.release(), env);
+        view->resize(1100, 800);
+    }
+    ~Page() { view.reset(); }
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        view->refreshNow();
+    }
+};
+
+TEST(ActivityView, CardsAndFooterThroughTheReadings)
+{
+    Page p;
+    p.f.model->setAppsOnly(false);
+    p.f.script->setOpen(false);
+    p.f.script->push(sampleAt(1, {reading(1, "/x/A"), reading(2, "/x/B")}, ticks(100, 100)));
+    p.f.script->push(sampleAt(3, {reading(1, "/x/A")}, ticks(105, 195)));
+    p.view->show();
+    p.settle();
+    EXPECT_EQ(p.view->cpuCard()->value(), "Measuring…");
+    EXPECT_EQ(p.view->activeMemoryCard()->value(), "—");
+    EXPECT_EQ(p.view->physicalMemoryCard()->value(), "16 GB");
+    EXPECT_EQ(p.view->physicalMemoryCard()->caption(), "0 readable processes");
+    EXPECT_EQ(p.view->list()->emptyText(), "Reading running processes…");
+    EXPECT_EQ(p.view->footerStatus()->text(), "Live · updates every 2 seconds");
+    EXPECT_TRUE(p.view->footerTime()->isHidden());
+    EXPECT_TRUE(p.view->footerUnreadable()->isHidden());
+
+    p.f.script->setOpen(true);
+    p.f.awaitReading();
+    p.settle();
+    EXPECT_EQ(p.view->cpuCard()->value(), "Measuring…");
+    EXPECT_EQ(p.view->activeMemoryCard()->value(), "1 MB");
+    EXPECT_EQ(p.view->physicalMemoryCard()->caption(), "2 readable processes");
+    EXPECT_EQ(p.view->table()->rowCount(), 2);
+    EXPECT_FALSE(p.view->footerTime()->isHidden());
+
+    p.f.wake();
+    p.f.awaitReading();
+    p.settle();
+    EXPECT_EQ(p.view->cpuCard()->value(), "5.0%");
+    EXPECT_EQ(p.view->table()->rowCount(), 1);
+
+    p.view->searchField()->setText("zzz");
+    p.f.model->setSearch("zzz");
+    p.settle();
+    EXPECT_EQ(p.view->list()->emptyText(), "No matching processes.");
+}
+
+TEST(ActivityView, PausedFooterUnreadableCountAndError)
+{
+    Page p;
+    ResourceSample s = sampleAt(1, {reading(1, "/x/A")}, {});
+    s.unreadable = 3;
+    p.f.script->push(s);
+    p.view->show();
+    p.f.awaitReading();
+    p.settle();
+    EXPECT_EQ(p.view->footerUnreadable()->text(), "3 protected or exited processes unavailable");
+
+    p.view->pauseButton()->click();
+    p.settle();
+    EXPECT_TRUE(p.f.model->paused());
+    EXPECT_FALSE(p.f.model->isRunning());
+    EXPECT_EQ(p.view->pauseButton()->text(), "Resume");
+    EXPECT_EQ(p.view->footerStatus()->text(), "Paused");
+    p.f.wake(); // the stopped loop's sleep ends: no reading
+    QTest::qWait(20);
+    EXPECT_EQ(p.f.script->calls, 1);
+    EXPECT_EQ(p.view->physicalMemoryCard()->caption(), "1 readable processes") << "the last readings stay";
+
+    p.f.model->quit(ActivityModel::QuitRequest{QUuid::createUuid(), ResourceRow{"1", "Mail", "/x/Mail", {1}, {}, 0, 0, {{1, 1000}}, true}, true, false});
+    p.f.signalFailures = {1};
+    p.f.model->quit(ActivityModel::QuitRequest{QUuid::createUuid(), ResourceRow{"1", "Mail", "/x/Mail", {1}, {}, 0, 0, {{1, 1000}}, true}, true, false});
+    p.settle();
+    EXPECT_EQ(p.view->errorLabel()->text(), "Couldn’t force quit Mail. It may have already exited or be protected by macOS.");
+    EXPECT_FALSE(p.view->errorLabel()->isHidden());
+
+    p.f.script->setOpen(false);
+    p.f.script->push(sampleAt(2, {reading(1, "/x/A")}, {}));
+    p.view->pauseButton()->click();
+    EXPECT_TRUE(p.f.model->isRunning());
+    p.settle();
+    EXPECT_EQ(p.view->cpuCard()->value(), "Measuring…");
+    EXPECT_EQ(p.view->activeMemoryCard()->value(), "—");
+    p.f.script->setOpen(true);
+    p.f.awaitReading();
+    p.settle();
+    EXPECT_TRUE(p.view->errorLabel()->isHidden()) << "the next reading clears the error";
+}
+
+TEST(ActivityView, NoSamplingWhileHidden)
+{
+    Page p;
+    QTest::qWait(20);
+    EXPECT_FALSE(p.f.model->isRunning());
+    EXPECT_EQ(p.f.script->calls, 0);
+    p.f.script->push(sampleAt(1, {}, {}));
+    p.view->show();
+    EXPECT_TRUE(p.f.model->isRunning());
+    p.f.awaitReading();
+    p.view->hide();
+    EXPECT_FALSE(p.f.model->isRunning());
+    p.f.wake();
+    QTest::qWait(20);
+    EXPECT_EQ(p.f.script->calls, 1);
+}
+
+TEST(ActivityView, HeaderClickSequence)
+{
+    Page p;
+    struct Step {
+        ResourceSort::Column click;
+        ResourceSort expected;
+        QString symbol;
+        QString help;
+    };
+    using C = ResourceSort::Column;
+    p.settle();
+    ColumnHeaderButton *cpu = p.view->header()->button(C::cpu);
+    EXPECT_EQ(cpu->symbolName(), "arrow.down");
+    EXPECT_EQ(cpu->toolTip(), "Sorted highest first. Click to reverse.");
+    EXPECT_EQ(p.view->header()->button(C::memory)->toolTip(), "Sort by memory (rss)");
+    EXPECT_EQ(p.view->header()->button(C::memory)->symbolName(), "arrow.up.arrow.down");
+
+    const QList<Step> steps = {
+        {C::cpu, {C::cpu, true}, "arrow.up", "Sorted lowest first. Click to reverse."},
+        {C::name, {C::name, true}, "arrow.up", "Sorted A to Z. Click to reverse."},
+        {C::name, {C::name, false}, "arrow.down", "Sorted Z to A. Click to reverse."},
+        {C::threads, {C::threads, false}, "arrow.down", "Sorted highest first. Click to reverse."},
+        {C::memory, {C::memory, false}, "arrow.down", "Sorted highest first. Click to reverse."},
+    };
+    for (const Step &s : steps) {
+        p.view->header()->button(s.click)->click();
+        p.settle();
+        EXPECT_EQ(p.f.model->sort(), s.expected);
+        EXPECT_EQ(p.view->header()->button(s.click)->symbolName(), s.symbol);
+        EXPECT_EQ(p.view->header()->button(s.click)->toolTip(), s.help);
+        EXPECT_EQ(p.view->header()->button(s.click)->accessibleDescription(), s.expected.ascending ? "ascending" : "descending");
+    }
+    EXPECT_EQ(p.view->header()->button(C::name)->toolTip(), "Sort by application / process");
+}
+
+QStringList menuTexts(ActivityView &view, const ResourceRow &row, QList<bool> *enabled = nullptr)
+{
+    QMenu menu;
+    view.fillRowMenu(menu, row);
+    QStringList texts;
+    for (QAction *a : menu.actions()) {
+        texts << (a->isSeparator() ? QStringLiteral("---") : a->text());
+        if (enabled)
+            enabled->append(a->isEnabled());
+    }
+    return texts;
+}
+
+TEST(ActivityView, RowMenuPerModeAndQuitRule)
+{
+    Page p;
+    ResourceRow own{"10", "Editor", "/home/u/editor", {10}, {}, 0, 0, {{10, 5}}, true};
+    ResourceRow system = own;
+    system.path = "/System/Library/Thing";
+    ResourceRow other = own;
+    other.userOwned = false;
+    ResourceRow self = own;
+    self.pids = {4242};
+    ResourceRow relative = own;
+    relative.path = "Process 10";
+
+    QList<bool> enabled;
+    EXPECT_EQ(menuTexts(*p.view, own, &enabled), (QStringList{"Quit", "Force Quit…", "---", "Reveal in Finder"}));
+    EXPECT_EQ(enabled, (QList<bool>{true, true, true, true}));
+    for (const ResourceRow &blocked : {system, other, self}) {
+        enabled.clear();
+        EXPECT_EQ(menuTexts(*p.view, blocked, &enabled),
+                  (QStringList{"Quit", "Force Quit…", "System and other users’ processes can’t be ended here", "---",
+                               "Reveal in Finder"}));
+        EXPECT_EQ(enabled, (QList<bool>{false, false, false, true, true}));
+    }
+    enabled.clear();
+    menuTexts(*p.view, relative, &enabled);
+    EXPECT_EQ(enabled.last(), false) << "a path that is not absolute cannot be revealed";
+
+    p.f.model->setAppsOnly(false);
+    EXPECT_EQ(menuTexts(*p.view, own), (QStringList{"End process", "Force end process…", "---", "Reveal in Finder"}));
+
+    QMenu menu;
+    p.view->fillRowMenu(menu, own);
+    menu.actions().last()->trigger();
+    EXPECT_EQ(p.revealed, QList<QString>{"/home/u/editor"});
+}
+
+TEST(ActivityView, ConfirmationTexts)
+{
+    ResourceRow mail{"/A/Mail.app", "Mail", "/A/Mail.app", {1}, {}, 0, 0, {{1, 1}}, true};
+    struct Case {
+        bool force, isApp;
+        QString title, message, button;
+    };
+    const QList<Case> cases = {
+        {true, true, "Force quit Mail?", "Unsaved changes in Mail will be lost.", "Force Quit"},
+        {false, true, "Quit Mail?", "Mail may ask you to save open documents.", "Quit"},
+        {false, false, "Quit Mail?", "The process is asked to exit. Unsaved work in it may be lost.", "Quit"},
+        {true, false, "Force quit Mail?", "Unsaved changes in Mail will be lost.", "Force Quit"},
+    };
+    for (const Case &c : cases) {
+        const ActivityModel::QuitRequest r{QUuid::createUuid(), mail, c.force, c.isApp};
+        EXPECT_EQ(ActivityView::quitDialogTitle(r), c.title);
+        EXPECT_EQ(ActivityView::quitDialogMessage(r), c.message);
+        EXPECT_EQ(ActivityView::quitButtonTitle(r), c.button);
+    }
+    EXPECT_EQ(ActivityView::quitDialogTitle(std::nullopt), "");
+}
+
+TEST(ActivityView, ConfirmQuitsOnceCancelDoesNothing)
+{
+    Page p;
+    ResourceRow row{"/x/A", "A", "/x/A", {30}, {}, 0, 0, {{30, 7}}, true};
+    p.f.script->push(sampleAt(1, {}, {}));
+    p.view->show();
+    p.f.model->setAppsOnly(false);
+    p.view->requestQuit(row, false);
+    ASSERT_TRUE(p.f.model->pendingQuit().has_value());
+    EXPECT_FALSE(p.f.model->pendingQuit()->isApp) << "the mode at the moment of the request";
+    ASSERT_TRUE(p.view->quitDialog());
+    EXPECT_EQ(p.view->quitDialog()->text(), "Quit A?");
+    p.view->quitDialog()->button(QMessageBox::Cancel)->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p.f.signalled.isEmpty());
+    EXPECT_FALSE(p.f.model->pendingQuit().has_value());
+
+    p.view->requestQuit(row, true);
+    ASSERT_TRUE(p.view->quitDialog());
+    QAbstractButton *confirm = nullptr;
+    for (QAbstractButton *b : p.view->quitDialog()->buttons())
+        if (p.view->quitDialog()->buttonRole(b) == QMessageBox::DestructiveRole)
+            confirm = b;
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), "Force Quit");
+    confirm->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(p.f.signalled.size(), 1);
+    EXPECT_EQ(p.f.signalled[0].first, row.processes);
+    EXPECT_TRUE(p.f.signalled[0].second);
+    EXPECT_FALSE(p.f.model->pendingQuit().has_value());
+}
+
+TEST(ActivityChart, NearestPointAndTip)
+{
+    const QDateTime t0(QDate(2026, 1, 1), QTime(10, 0, 0));
+    const QList<ActivityModel::CPUPoint> history{{QUuid::createUuid(), t0, 10},
+                                                 {QUuid::createUuid(), t0.addSecs(2), 42},
+                                                 {QUuid::createUuid(), t0.addSecs(4), 30}};
+    EXPECT_EQ(ActivityChart::nearestPoint(history, t0.addMSecs(1000))->id, history[0].id) << "a tie takes the earlier";
+    EXPECT_EQ(ActivityChart::nearestPoint(history, t0.addMSecs(1001))->id, history[1].id);
+    EXPECT_EQ(ActivityChart::nearestPoint(history, t0.addSecs(60))->id, history[2].id);
+    EXPECT_EQ(ActivityChart::nearestPoint({}, t0), std::nullopt);
+    EXPECT_EQ(ActivityChart::tipTitle(history[1]), "42.0% CPU");
+    EXPECT_EQ(ActivityChart::tipTime(t0.addSecs(5)), "10:00:05 AM");
+
+    ActivityChart chart;
+    chart.resize(400, 75);
+    chart.hoverChanged(QPoint(10, 30));
+    EXPECT_EQ(chart.hoveredPoint(), std::nullopt) << "an empty history hovers nothing";
+    chart.setHistory(history);
+    const QRectF plot = chart.plotArea();
+    chart.hoverChanged(QPoint(int(plot.left() + plot.width() / 2), 30));
+    ASSERT_TRUE(chart.hoveredPoint().has_value());
+    EXPECT_EQ(chart.hoveredPoint()->id, history[1].id);
+    ASSERT_TRUE(chart.tipOverlay()->isShown());
+    EXPECT_EQ(chart.tipOverlay()->tip()->content().title, "42.0% CPU");
+    EXPECT_EQ(chart.tipOverlay()->tip()->content().lines, QStringList{"10:00:02 AM"});
+    chart.hoverChanged(QPoint(int(plot.right()) + 10, 30));
+    EXPECT_EQ(chart.hoveredPoint(), std::nullopt) << "past the plot area no date lies under the pointer";
+    chart.hoverChanged(QPoint(int(plot.left()) + 1, 30));
+    chart.hoverChanged(std::nullopt);
+    EXPECT_EQ(chart.hoveredPoint(), std::nullopt);
+    EXPECT_FALSE(chart.tipOverlay()->isShown()) << "leaving removes the tip";
+}
+
+} // namespace

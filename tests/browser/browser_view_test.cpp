@@ -1,0 +1,540 @@
+// The disk browser's widgets offscreen: wiring from clicks and keys to the model.
+#include "../app/AppTestSupport.h"
+
+#include "BrowserView.h"
+#include "FileViewer.h"
+#include "NameSearch.h"
+#include "UrlOpener.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kHome = QStringLiteral("/home/test");
+
+DiskEntry sub(const QString &path, QList<DiskEntry> children)
+{
+    DiskEntry::sortBySizeThenName(children);
+    return folderEntry(path, std::move(children));
+}
+
+// /home/test with a folder of two files, a few files and a hidden one.
+DiskEntry fixtureRoot()
+{
+    return sub(kHome, {
+        sub(kHome + QStringLiteral("/Music"), {sub(kHome + QStringLiteral("/Music/Live"), {fileEntry(kHome + QStringLiteral("/Music/Live/a.flac"), 9'000)}),
+                                               fileEntry(kHome + QStringLiteral("/Music/b.mp3"), 5'000)}),
+        fileEntry(kHome + QStringLiteral("/notes.txt"), 3'000),
+        fileEntry(kHome + QStringLiteral("/photo.jpg"), 2'000),
+        fileEntry(kHome + QStringLiteral("/.secret"), 1'000),
+    });
+}
+
+struct BrowserFixture {
+    int chooseFolder = 0;
+    int spotlight = 0;
+    QStringList queries;
+    ModelFixture f;
+    std::unique_ptr<BrowserView> view;
+
+    explicit BrowserFixture(Page page, std::function<void(AppModel &)> prepare = {})
+        : f(environment(this))
+    {
+        f.model->setPage(page);
+        if (prepare)
+            prepare(*f.model);
+        view = std::make_unique<BrowserView>(*f.model, BrowserView::Look{});
+        view->resize(900, 760);
+        view->show();
+        // Entering the find page runs its first search (an empty query) at once.
+        QApplication::processEvents();
+        view->flush();
+    }
+    static AppModel::Environment environment(BrowserFixture *self)
+    {
+        AppModel::Environment env = fakeEnvironment();
+        env.chooseFolderPanel = [self] {
+            ++self->chooseFolder;
+            return std::optional<QString>();
+        };
+        env.spotlightSearch = [self](const QString &query, const QString &, const QSet<QString> &, qint64, std::stop_token) {
+            ++self->spotlight;
+            self->queries.append(query);
+            return QList<DiskEntry>{fileEntry(kHome + QStringLiteral("/America.txt"), 10)};
+        };
+        env.sizeFoundFolder = [](const DiskEntry &e, std::stop_token) { return e; };
+        return env;
+    }
+    AppModel &model() { return *f.model; }
+    ItemTable &table() { return *view->itemTable(); }
+    void settle()
+    {
+        QApplication::processEvents();
+        view->flush();
+    }
+    void click(int row, ItemDelegate::Zone zone)
+    {
+        QTest::mouseClick(table().list()->viewport(), Qt::LeftButton, {}, table().zoneRect(row, zone).center());
+        settle();
+    }
+    int rowOf(const QString &path) { return table().rows()->rowOf(path); }
+};
+
+} // namespace
+
+TEST(BrowserView, EachPageShowsItsPieces)
+{
+    struct Case {
+        Page page;
+        bool panel, banner, grid, summary, trail, find, toolbar;
+    };
+    const QList<Case> cases{
+        {Page::applications, true, false, false, false, false, false, true},
+        {Page::cleanup, false, true, true, false, true, false, true},
+        {Page::explorer, false, false, false, true, true, false, true},
+        {Page::large, false, false, false, false, false, false, true},
+        {Page::find, false, false, false, false, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Pages::title(c.page).toStdString());
+        BrowserFixture b(c.page, [](AppModel &m) {
+            m.setRoot(fixtureRoot());
+            m.setGroups({JunkGroup{QStringLiteral("Application caches"), QStringLiteral("cpu"), QStringLiteral("Rebuilt."),
+                                   {fileEntry(kHome + QStringLiteral("/.cache/x"), 7)}}});
+            m.setJunkScanned(true);
+        });
+        const BrowserRules::Pieces p = b.view->shownPieces();
+        EXPECT_EQ(p.applicationPanel, c.panel);
+        EXPECT_EQ(p.accessBanner, c.banner);
+        EXPECT_EQ(p.groupGrid, c.grid);
+        EXPECT_EQ(p.summary, c.summary);
+        EXPECT_EQ(p.trailBar, c.trail);
+        EXPECT_EQ(p.findPanel, c.find);
+        EXPECT_EQ(p.toolbar, c.toolbar);
+        // Pages with rows show the table; the others their empty state.
+        const bool rows = c.page == Page::explorer || c.page == Page::cleanup;
+        EXPECT_EQ(p.itemTable, rows);
+        EXPECT_EQ(p.emptyState, !rows);
+        // The banner's place is there, empty, for the banner's own view.
+        if (c.banner) {
+            ASSERT_NE(b.view->accessBannerSlot(), nullptr);
+            EXPECT_NE(b.view->accessBannerSlot()->layout(), nullptr);
+        }
+    }
+}
+
+TEST(BrowserView, CheckboxChevronAndDoubleClick)
+{
+    BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
+    // The hidden file is not listed.
+    EXPECT_EQ(b.table().rows()->rowCount(), 3);
+    const int notes = b.rowOf(kHome + QStringLiteral("/notes.txt"));
+    ASSERT_GE(notes, 0);
+    b.click(notes, ItemDelegate::Zone::checkbox);
+    EXPECT_EQ(b.model().selected(), QSet<QString>{kHome + QStringLiteral("/notes.txt")});
+    EXPECT_EQ(b.table().countLabel()->text(), QStringLiteral("1 selected · 3 KB"));
+    EXPECT_TRUE(b.table().reviewButton()->isEnabled());
+    b.click(notes, ItemDelegate::Zone::checkbox);
+    EXPECT_TRUE(b.model().selected().isEmpty());
+
+    // A file has no chevron: a click there does nothing.
+    b.click(notes, ItemDelegate::Zone::chevron);
+    EXPECT_TRUE(b.model().trail().isEmpty());
+    b.click(b.rowOf(kHome + QStringLiteral("/Music")), ItemDelegate::Zone::chevron);
+    ASSERT_EQ(b.model().trail().size(), 1);
+    EXPECT_EQ(b.model().trail().last().path(), kHome + QStringLiteral("/Music"));
+    const int live = b.rowOf(kHome + QStringLiteral("/Music/Live"));
+    ASSERT_GE(live, 0);
+    // A real double-click: a click, then the second press.
+    const QPoint centre = b.table().list()->visualRect(b.table().rows()->index(live)).center();
+    QTest::mouseClick(b.table().list()->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(b.table().list()->viewport(), Qt::LeftButton, {}, centre);
+    b.settle();
+    EXPECT_EQ(b.model().trail().size(), 2);
+
+    // The trail: the top button and one step each; up leaves the innermost folder.
+    ASSERT_EQ(b.view->trailBar()->steps().size(), 3);
+    EXPECT_EQ(b.view->trailBar()->steps()[2]->text(), QStringLiteral("Live"));
+    b.model().setSearch(QStringLiteral("a"));
+    b.view->trailBar()->steps()[2]->click();
+    b.settle();
+    EXPECT_EQ(b.model().trail().size(), 2); // the innermost step keeps the trail…
+    EXPECT_TRUE(b.model().search().isEmpty()); // …and clears the filter
+    b.view->trailBar()->upButton()->click();
+    b.settle();
+    EXPECT_EQ(b.model().trail().size(), 1);
+    b.view->trailBar()->steps()[0]->click();
+    b.settle();
+    EXPECT_TRUE(b.model().trail().isEmpty());
+    EXPECT_FALSE(b.view->trailBar()->upButton()->isEnabled());
+}
+
+TEST(BrowserView, BusyDisablesExactlyTheListedControls)
+{
+    BrowserFixture b(Page::find, [](AppModel &m) {
+        m.setFindResults({fileEntry(kHome + QStringLiteral("/a.txt"), 1), fileEntry(kHome + QStringLiteral("/b.txt"), 2)});
+        m.setSelected({kHome + QStringLiteral("/a.txt")});
+        m.setBusy(true);
+    });
+    // The page's first search emptied the results; put them back.
+    b.model().setFindResults({fileEntry(kHome + QStringLiteral("/a.txt"), 1), fileEntry(kHome + QStringLiteral("/b.txt"), 2)});
+    b.model().setSelected({kHome + QStringLiteral("/a.txt")});
+    b.settle();
+    EXPECT_TRUE(b.table().selectVisibleButton()->isEnabled());
+    EXPECT_TRUE(b.table().clearButton()->isEnabled());
+    EXPECT_FALSE(b.table().reviewButton()->isEnabled());
+    const int row = b.rowOf(kHome + QStringLiteral("/b.txt"));
+    b.click(row, ItemDelegate::Zone::checkbox);
+    b.click(row, ItemDelegate::Zone::trash);
+    EXPECT_EQ(b.model().selected(), QSet<QString>{kHome + QStringLiteral("/a.txt")});
+    EXPECT_FALSE(b.model().showReview());
+}
+
+TEST(BrowserView, TrashButtonReviewsOneItem)
+{
+    BrowserFixture b(Page::find);
+    b.model().setFindQuery(QStringLiteral("ame"));
+    ASSERT_TRUE(waitUntil([&] { return b.model().foundQuery() == QStringLiteral("ame") && !b.model().finding(); }));
+    b.model().setFindResults({fileEntry(kHome + QStringLiteral("/America.txt"), 10), fileEntry(kHome + QStringLiteral("/Game.txt"), 4)});
+    b.model().setSelected({kHome + QStringLiteral("/America.txt")});
+    b.settle();
+    b.click(b.rowOf(kHome + QStringLiteral("/Game.txt")), ItemDelegate::Zone::trash);
+    // The selection is replaced by the one item, which goes to review.
+    EXPECT_EQ(b.model().selected(), QSet<QString>{kHome + QStringLiteral("/Game.txt")});
+    ASSERT_EQ(b.model().pending().size(), 1);
+    EXPECT_EQ(b.model().pending().first().path(), kHome + QStringLiteral("/Game.txt"));
+    EXPECT_TRUE(b.model().showReview());
+}
+
+TEST(BrowserView, SelectVisibleWithAFilterAndHiddenSelections)
+{
+    BrowserFixture b(Page::explorer, [](AppModel &m) {
+        m.setRoot(sub(kHome, {fileEntry(kHome + QStringLiteral("/alpha.txt"), 3'000), fileEntry(kHome + QStringLiteral("/beta.txt"), 2'000),
+                              fileEntry(kHome + QStringLiteral("/alps.png"), 1'000),
+                              // The user's Downloads folder itself is protected.
+                              sub(kHome + QStringLiteral("/Downloads"), {fileEntry(kHome + QStringLiteral("/Downloads/al.zip"), 10)})}));
+    });
+    b.model().setSelected({kHome + QStringLiteral("/beta.txt")});
+    b.model().setSearch(QStringLiteral("al"));
+    b.settle();
+    // beta is selected but hidden: not counted.
+    EXPECT_EQ(b.table().countLabel()->text(), QStringLiteral("0 selected · Zero KB"));
+    EXPECT_FALSE(b.table().reviewButton()->isEnabled());
+    b.table().selectVisibleButton()->click();
+    b.settle();
+    EXPECT_EQ(b.model().selected(), (QSet<QString>{kHome + QStringLiteral("/alpha.txt"), kHome + QStringLiteral("/alps.png")}));
+    EXPECT_EQ(b.table().countLabel()->text(), QStringLiteral("2 selected · 4 KB"));
+    b.table().clearButton()->click();
+    EXPECT_TRUE(b.model().selected().isEmpty());
+}
+
+TEST(BrowserView, RowsUpdateInPlaceAndKeepTheirPlace)
+{
+    QList<DiskEntry> many;
+    for (int i = 0; i < 400; ++i)
+        many.append(fileEntry(kHome + QStringLiteral("/f%1").arg(i, 3, 10, QLatin1Char('0')), 1000 - i));
+    BrowserFixture b(Page::explorer, [&](AppModel &m) { m.setRoot(folderEntry(kHome, many)); });
+    QSignalSpy resets(b.table().rows(), &QAbstractItemModel::modelReset);
+    QScrollBar *bar = b.table().list()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int scroll = bar->value();
+    ASSERT_GT(scroll, 0);
+    b.table().list()->setCurrentIndex(b.table().rows()->index(200));
+
+    // A selection change, status ticks and an equal tree: no reset, same place.
+    b.model().setSelected({many[201].path()});
+    for (int i = 0; i < 5; ++i)
+        b.model().setStatus(QStringLiteral("tick %1").arg(i));
+    b.model().setRoot(folderEntry(kHome, many));
+    b.settle();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(bar->value(), scroll);
+    EXPECT_EQ(b.table().list()->currentIndex().row(), 200);
+
+    // The same listing with one row gone (a removal): reset, but the place holds.
+    many.removeAt(3);
+    b.model().setRoot(folderEntry(kHome, many));
+    b.settle();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(bar->value(), scroll);
+    EXPECT_EQ(b.table().rows()->entry(b.table().list()->currentIndex().row()).path(), kHome + QStringLiteral("/f200"));
+}
+
+TEST(BrowserView, ReturnPressesTheStartButtonOnlyWhileShown)
+{
+    BrowserFixture b(Page::explorer);
+    b.view->activateWindow();
+    QApplication::setActiveWindow(b.view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.view.get()));
+    EXPECT_TRUE(b.view->emptyState()->startShown());
+    QTest::keyClick(b.view->toolbar()->searchField(), Qt::Key_Return);
+    EXPECT_EQ(b.chooseFolder, 1);
+    b.model().setRoot(fixtureRoot());
+    b.settle();
+    EXPECT_TRUE(b.view->emptyState()->isHidden());
+    QTest::keyClick(b.view->toolbar()->searchField(), Qt::Key_Return);
+    EXPECT_EQ(b.chooseFolder, 1);
+    // Busy: the hourglass, no button.
+    b.model().setRoot(std::nullopt);
+    b.model().setBusy(true);
+    b.settle();
+    EXPECT_FALSE(b.view->emptyState()->startShown());
+    QTest::keyClick(b.view->toolbar()->searchField(), Qt::Key_Return);
+    EXPECT_EQ(b.chooseFolder, 1);
+}
+
+TEST(BrowserView, TypingQuicklyRunsOneSearchAndClearingRunsAtOnce)
+{
+    BrowserFixture b(Page::find);
+    QLineEdit *field = b.view->findPanel()->queryField();
+    QTest::keyClicks(field, QStringLiteral("ame"));
+    EXPECT_EQ(b.model().findQuery(), QStringLiteral("ame"));
+    EXPECT_TRUE(b.view->findPanel()->searchScheduled());
+    EXPECT_EQ(b.spotlight, 0);
+    ASSERT_TRUE(waitUntil([&] { return b.model().foundQuery() == QStringLiteral("ame") && !b.model().finding(); }));
+    QTest::qWait(FindPanel::kDelayMs + 100);
+    EXPECT_EQ(b.spotlight, 1);
+    EXPECT_EQ(b.queries, QStringList{QStringLiteral("ame")});
+    b.settle();
+    EXPECT_EQ(b.view->findPanel()->counts()->text(), QStringLiteral("1 files · 0 folders"));
+    EXPECT_TRUE(b.view->findPanel()->clearButton()->isVisible());
+
+    // The scope alone starts a new search after the wait.
+    b.view->findPanel()->scopeButton(1)->click();
+    EXPECT_EQ(b.model().findScope(), NameSearch::Scope::mac);
+    ASSERT_TRUE(waitUntil([&] { return b.spotlight == 2; }));
+
+    b.view->findPanel()->clearButton()->click();
+    EXPECT_TRUE(b.model().findQuery().isEmpty());
+    QApplication::processEvents();
+    EXPECT_TRUE(b.model().findResults().isEmpty());
+    b.settle();
+    EXPECT_FALSE(b.view->findPanel()->clearButton()->isVisible());
+    EXPECT_TRUE(b.view->findPanel()->counts()->isHidden());
+    EXPECT_EQ(b.spotlight, 2);
+}
+
+TEST(BrowserView, SummaryTilesFilterAndOpen)
+{
+    BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
+    ScanSummaryView *summary = b.view->summaryView();
+    ASSERT_FALSE(summary->tiles().isEmpty());
+    // The first tile is the biggest child: the Music folder.
+    EXPECT_EQ(summary->tiles().first()->title(), QStringLiteral("Music"));
+    summary->tiles().first()->click();
+    b.settle();
+    ASSERT_EQ(b.model().trail().size(), 1);
+    // A file's tile changes nothing.
+    const ScanSummary::Item fileItem{kHome + QStringLiteral("/notes.txt"), QStringLiteral("notes.txt"), QStringLiteral("doc"), 3000, {}, 0.1};
+    b.model().goBack(0);
+    b.view->selectSummaryItem(fileItem);
+    EXPECT_TRUE(b.model().trail().isEmpty());
+
+    BrowserFixture large(Page::large, [](AppModel &m) {
+        m.setRoot(sub(kHome, {fileEntry(kHome + QStringLiteral("/a.mov"), 200'000'000), fileEntry(kHome + QStringLiteral("/b.mp3"), 150'000'000)}));
+    });
+    ScanSummary::Item videos;
+    videos.id = QStringLiteral("Videos");
+    ScanSummary::Item audio;
+    audio.id = QStringLiteral("Audio");
+    large.model().setSelected({kHome + QStringLiteral("/a.mov")});
+    large.view->selectSummaryItem(videos);
+    EXPECT_EQ(large.model().largeKind(), FileKind::videos);
+    EXPECT_TRUE(large.model().selected().isEmpty());
+    large.settle();
+    EXPECT_EQ(large.table().rows()->rowCount(), 1);
+    large.view->selectSummaryItem(audio);
+    EXPECT_EQ(large.model().largeKind(), FileKind::audio);
+    large.view->selectSummaryItem(audio);
+    EXPECT_EQ(large.model().largeKind(), std::nullopt);
+}
+
+TEST(BrowserView, GroupCardResetsTrailSelectionAndFilter)
+{
+    const DiskEntry cacheFolder = sub(kHome + QStringLiteral("/.cache/app"), {fileEntry(kHome + QStringLiteral("/.cache/app/x"), 5)});
+    BrowserFixture b(Page::cleanup, [&](AppModel &m) {
+        m.setGroups({JunkGroup{QStringLiteral("Application caches"), QStringLiteral("cpu"), QStringLiteral("Caches note."), {cacheFolder}},
+                     JunkGroup{QStringLiteral("Application logs"), QStringLiteral("doc.text"), QStringLiteral("Logs note."), {}}});
+        m.setJunkScanned(true);
+    });
+    GroupGrid *grid = b.view->groupGrid();
+    ASSERT_EQ(grid->cards().size(), 2);
+    EXPECT_TRUE(grid->cards()[0]->isChosen());
+    EXPECT_EQ(grid->note()->text(), QStringLiteral("Caches note."));
+    b.model().open(cacheFolder);
+    b.model().setSearch(QStringLiteral("x"));
+    b.model().setSelected({kHome + QStringLiteral("/.cache/app/x")});
+    grid->cards()[0]->click(); // the chosen card again still resets
+    EXPECT_TRUE(b.model().cleanupTrail().isEmpty());
+    EXPECT_TRUE(b.model().selected().isEmpty());
+    EXPECT_TRUE(b.model().search().isEmpty());
+    grid->cards()[1]->click();
+    b.settle();
+    EXPECT_EQ(b.model().groupID(), QStringLiteral("Application logs"));
+    EXPECT_TRUE(grid->cards()[1]->isChosen());
+    EXPECT_EQ(grid->note()->text(), QStringLiteral("Logs note."));
+    EXPECT_EQ(b.view->emptyState()->title()->text(), QStringLiteral("No matching candidates"));
+}
+
+TEST(BrowserView, ApplicationPanelChoosesAndShowsWarnings)
+{
+    const InstalledApplication sketch{QStringLiteral("Sketch"), QStringLiteral("com.example.Sketch"), QStringLiteral("/Applications/Sketch.app")};
+    const InstalledApplication notes{QStringLiteral("Notes"), QStringLiteral("com.example.Notes"), QStringLiteral("/Applications/Notes.app")};
+    BrowserFixture b(Page::applications, [&](AppModel &m) {
+        m.setApplications({sketch, notes});
+        m.setApplicationsLoaded(true);
+        m.setApplicationID(sketch.path);
+        ApplicationReport report;
+        report.application = sketch;
+        report.areas = {{{sketch.path, QStringLiteral("Application"), ApplicationDataKind::bundle, false},
+                         sub(sketch.path, {fileEntry(sketch.path + QStringLiteral("/Contents"), 3'000'000)})}};
+        report.warnings = {QStringLiteral("/a: Permission denied"), QStringLiteral("/b: <b>odd</b>")};
+        m.setApplicationReports({{sketch.path, report}});
+        m.setApplicationTrail({report.areas.first().tree});
+    });
+    ApplicationPanel *panel = b.view->applicationPanel();
+    EXPECT_EQ(panel->picker()->currentText(), QStringLiteral("Sketch · 3 MB"));
+    EXPECT_EQ(panel->picker()->itemText(1), QStringLiteral("Notes"));
+    EXPECT_EQ(panel->pathLabel()->text(), sketch.path);
+    EXPECT_TRUE(panel->uninstallButton()->isEnabled());
+    EXPECT_FALSE(panel->partialNotice()->isHidden());
+    panel->detailsButton()->click();
+    EXPECT_EQ(b.model().message(), QStringLiteral("/a: Permission denied\n/b: <b>odd</b>"));
+
+    b.model().setSearch(QStringLiteral("x"));
+    panel->selectApplication(notes.path);
+    b.settle();
+    EXPECT_EQ(b.model().applicationID(), notes.path);
+    EXPECT_TRUE(b.model().applicationTrail().isEmpty());
+    EXPECT_TRUE(b.model().search().isEmpty());
+    EXPECT_FALSE(panel->uninstallButton()->isEnabled());
+    EXPECT_EQ(panel->uninstallButton()->toolTip(), QStringLiteral("Analyze the app first to find its related files"));
+    EXPECT_TRUE(panel->partialNotice()->isHidden());
+}
+
+TEST(BrowserView, MenusRevealCopyAndMissingItems)
+{
+    QTemporaryDir dir;
+    const QString present = dir.filePath(QStringLiteral("here.txt"));
+    QFile(present).open(QIODevice::WriteOnly);
+    const QString gone = dir.filePath(QStringLiteral("gone.txt"));
+    BrowserFixture b(Page::find);
+    b.model().setFindResults({fileEntry(present, 2), fileEntry(gone, 1)});
+    b.settle();
+    QList<QUrl> opened;
+    UrlOpener::setForTesting([&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    QStringList revealed;
+    FileViewer::setForTesting([&](const QString &path) {
+        revealed.append(path);
+        return true;
+    });
+    std::unique_ptr<QMenu> menu(b.table().menuFor(b.rowOf(present), nullptr));
+    QStringList titles;
+    for (QAction *a : menu->actions())
+        titles.append(a->text());
+    EXPECT_EQ(titles, (QStringList{"Reveal in Finder", "Open", "Copy path", "Remove…"}));
+    menu->actions()[0]->trigger();
+    menu->actions()[1]->trigger();
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(revealed, QStringList{present});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(present)});
+    EXPECT_EQ(QApplication::clipboard()->text(), present);
+
+    // A path that is gone says so instead of doing nothing.
+    b.table().openItem(b.rowOf(gone));
+    b.table().revealInFinder(b.rowOf(gone));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(revealed.size(), 1);
+    ASSERT_TRUE(b.model().message().has_value());
+    EXPECT_TRUE(b.model().message()->contains(QStringLiteral("gone.txt")));
+    UrlOpener::setForTesting({});
+    FileViewer::setForTesting({});
+}
+
+TEST(BrowserView, AnalyzeThisFolderSwitchesToTheExplorer)
+{
+    BrowserFixture b(Page::cleanup, [](AppModel &m) {
+        m.setGroups({JunkGroup{QStringLiteral("Application caches"), QStringLiteral("cpu"), QStringLiteral("n"),
+                               {sub(kHome + QStringLiteral("/.cache/app"), {fileEntry(kHome + QStringLiteral("/.cache/app/x"), 5)})}}});
+        m.setJunkScanned(true);
+    });
+    b.table().analyzeFolder(0);
+    EXPECT_EQ(b.model().page(), Page::explorer);
+    EXPECT_TRUE(b.model().busy());
+    b.model().cancelScan();
+}
+
+TEST(BrowserView, AwkwardNamesAreOneRowEach)
+{
+    const DiskEntry::ParentPath parent(kHome);
+    const QList<DiskEntry> odd{
+        DiskEntry::make(parent, QByteArrayView("caf\xe9.txt"), 40, false, false, false, 0, {}, false),
+        fileEntry(kHome + QStringLiteral("/two\nlines"), 30),
+        fileEntry(kHome + QStringLiteral("/\u200Fעברית.pdf"), 20),
+        fileEntry(kHome + QLatin1Char('/') + QString(255, QLatin1Char('n')), 10),
+    };
+    BrowserFixture b(Page::explorer, [&](AppModel &m) { m.setRoot(folderEntry(kHome, odd)); });
+    ASSERT_EQ(b.table().rows()->rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(b.table().list()->visualRect(b.table().rows()->index(row)).height(), ItemDelegate::kRowHeight);
+    // Painting them keeps to the row (no crash, no layout change).
+    EXPECT_FALSE(b.table().list()->viewport()->grab().isNull());
+    b.click(b.rowOf(kHome + QStringLiteral("/two\nlines")), ItemDelegate::Zone::checkbox);
+    EXPECT_EQ(b.model().selected(), QSet<QString>{kHome + QStringLiteral("/two\nlines")});
+}
+
+TEST(BrowserView, LongTrailScrollsSidewaysAndKeepsTheSize)
+{
+    QString path = kHome;
+    QList<DiskEntry> chain;
+    for (int i = 0; i < 12; ++i) {
+        path += QStringLiteral("/a-rather-long-folder-name-%1").arg(i);
+        chain.append(folderEntry(path, {}));
+    }
+    BrowserFixture b(Page::explorer, [&](AppModel &m) {
+        m.setRoot(folderEntry(kHome, {chain.first()}));
+        m.setTrail(chain);
+    });
+    b.view->resize(700, 700);
+    QApplication::processEvents();
+    QScrollBar *bar = b.view->trailBar()->strip()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()); // the innermost folder in view
+    QWheelEvent wheel(QPointF(10, 5), b.view->trailBar()->strip()->mapToGlobal(QPointF(10, 5)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(b.view->trailBar()->strip()->viewport(), &wheel);
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_TRUE(b.view->trailBar()->sizeLabel()->isVisible());
+    EXPECT_GT(b.view->trailBar()->sizeLabel()->width(), 0);
+}
+
+TEST(BrowserView, KeyboardTicksAndOpensTheCurrentRow)
+{
+    BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
+    QListView *list = b.table().list();
+    list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/notes.txt"))));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(b.model().selected(), QSet<QString>{kHome + QStringLiteral("/notes.txt")});
+    b.settle();
+    list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/Music"))));
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_EQ(b.model().trail().size(), 1);
+}
