@@ -8,7 +8,7 @@
 Spinner::Spinner(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(16, 16);
-    setAccessibleName(QStringLiteral("Working"));
+    setAccessibleName(tr("Working"));
 }
 
 void Spinner::paintEvent(QPaintEvent *)

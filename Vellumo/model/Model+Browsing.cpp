@@ -132,9 +132,9 @@ QString AppModel::viewTitle() const
     case Page::applications:
         if (const std::optional<InstalledApplication> app = selectedApplication())
             return app->name;
-        return QStringLiteral("Application data");
+        return tr("Application data");
     default:
-        return m_root ? Paths::lastComponent(m_root->path()) : QStringLiteral("Folder");
+        return m_root ? Paths::lastComponent(m_root->path()) : tr("Folder");
     }
 }
 
@@ -211,7 +211,7 @@ QString AppModel::areaTitle(const QString &path) const
                 QString caption = ApplicationDataKinds::title(*kind);
                 const std::optional<ApplicationArea> area = report->areaContaining(path);
                 if (area && area->location.inferred)
-                    caption += QStringLiteral(" · name match; verify ownership");
+                    caption += tr(" · name match; verify ownership");
                 return caption + QStringLiteral(" · ") + Paths::lastComponent(path);
             }
         }
@@ -238,7 +238,7 @@ QString AppModel::applicationHint() const
                                             "locations only; name-matched folders need review.");
     const auto report = m_applicationReports.constFind(m_applicationID);
     if (report == m_applicationReports.constEnd())
-        return QStringLiteral("Choose an app and analyze its local disk usage. This measures storage, not memory or CPU.");
+        return tr("Choose an app and analyze its local disk usage. This measures storage, not memory or CPU.");
     if (m_applicationTrail.isEmpty())
         return topLevel;
     if (const std::optional<ApplicationDataKind> kind = report->dataKind(m_applicationTrail.last().path()))

@@ -23,12 +23,12 @@ QString quoted(const QString &query) { return QStringLiteral("“") + query + QS
 
 QString foundText(qsizetype count, const QString &query)
 {
-    return QStringLiteral("Found ") + ModelTasks::itemCount(count) + QStringLiteral(" named ") + quoted(query);
+    return QCoreApplication::translate("AppModel", "Found ") + ModelTasks::itemCount(count) + QCoreApplication::translate("AppModel", " named ") + quoted(query);
 }
 
 QString nothingFoundText(const QString &query)
 {
-    return QStringLiteral("Nothing named ") + quoted(query) + QStringLiteral(" found.");
+    return QCoreApplication::translate("AppModel", "Nothing named ") + quoted(query) + QCoreApplication::translate("AppModel", " found.");
 }
 
 // Hands a batch from the walk's thread to the GUI thread and waits until it has been taken
@@ -108,7 +108,7 @@ void AppModel::findByWalking(const TaskHandle &task, const QString &query, const
     setFindResults({});
     setFoundQuery(query);
     auto progress = std::make_shared<ScanProgress>();
-    startProgressTicker(progress, QStringLiteral("Searching every folder for ") + quoted(query));
+    startProgressTicker(progress, tr("Searching every folder for ") + quoted(query));
     const TaskHandle ticker = ModelTasks::currentTicker(*this);
 
     auto walk = m_env.fullWalkSearch;
@@ -148,12 +148,12 @@ void AppModel::findByWalking(const TaskHandle &task, const QString &query, const
                 return;
             if (!r.value) {
                 setFinding(false);
-                setStatus(QStringLiteral("Search failed: ") + r.error);
+                setStatus(tr("Search failed: ") + r.error);
                 return;
             }
             setStatus(m_findResults.isEmpty() ? nothingFoundText(query)
                                               : foundText(m_findResults.size(), query)
-                                                    + QStringLiteral(". Measuring folders…"));
+                                                    + tr(". Measuring folders…"));
             setFinding(false);
             measureFoundFolders(task);
         });
@@ -179,7 +179,7 @@ void AppModel::findWithSpotlight(const TaskHandle &task, const QString &query, c
                 return;
             if (!r.value) {
                 setFinding(false);
-                setStatus(QStringLiteral("Search failed: ") + r.error);
+                setStatus(tr("Search failed: ") + r.error);
                 return;
             }
             QList<DiskEntry> found = std::move(*r.value);
@@ -188,7 +188,7 @@ void AppModel::findWithSpotlight(const TaskHandle &task, const QString &query, c
             setFindResults(std::move(found));
             setFoundQuery(query);
             setStatus(count == 0 ? nothingFoundText(query)
-                                 : foundText(count, query) + QStringLiteral(". Measuring folders…"));
+                                 : foundText(count, query) + tr(". Measuring folders…"));
             setFinding(false);
             measureFoundFolders(task);
         });

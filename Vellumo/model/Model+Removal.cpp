@@ -12,6 +12,7 @@
 #include "Trash.h"
 #include "TrashPolicy.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::optional<QString> attempt(const AppModel::RemovalOperation &operation, cons
     } catch (const std::exception &e) {
         return Tasks::describe(e);
     } catch (...) {
-        return QStringLiteral("The item couldn’t be removed");
+        return QCoreApplication::translate("AppModel", "The item couldn’t be removed");
     }
 }
 
@@ -64,7 +65,7 @@ RunResult removeEach(const QList<DiskEntry> &items, const AppModel::RemovalOpera
     RunResult run;
     for (const DiskEntry &item : items) {
         if (refused(item)) {
-            run.failures.append(failureLine(item.path(), QStringLiteral("protected location")));
+            run.failures.append(failureLine(item.path(), QCoreApplication::translate("AppModel", "protected location")));
             continue;
         }
         if (const std::optional<QString> error = attempt(operation, item.path()))
@@ -80,7 +81,7 @@ RunResult removeEach(const QList<DiskEntry> &items, const AppModel::RemovalOpera
 
 QString countText(qsizetype count)
 {
-    return count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" items");
+    return count == 1 ? QCoreApplication::translate("AppModel", "1 item") : QString::number(count) + QCoreApplication::translate("AppModel", " items");
 }
 
 // ---- the running check ----
@@ -246,8 +247,8 @@ void AppModel::removePending()
     setShowReview(false);
     setPending({});
     const QString count = QString::number(removed.size());
-    setStatus(toTrash ? QStringLiteral("Moved %1 item(s) to Trash. Remaining scan results are ready to review.").arg(count)
-                      : QStringLiteral("Deleted %1 item(s). Remaining scan results are ready to review.").arg(count));
+    setStatus(toTrash ? tr("Moved %1 item(s) to Trash. Remaining scan results are ready to review.").arg(count)
+                      : tr("Deleted %1 item(s). Remaining scan results are ready to review.").arg(count));
     const QString title = removed.isEmpty() ? QString() : removalSummaryTitle(removed.size(), removedBytes, toTrash);
     showRemovalToast(title, toTrash, run.failures);
 }
@@ -331,8 +332,8 @@ QList<DiskEntry> AppModel::resolveTrail(const QList<DiskEntry> &oldTrail, const 
 
 QString AppModel::removalSummaryTitle(qsizetype count, qint64 bytes, bool movedToTrash)
 {
-    const QString action = movedToTrash ? QStringLiteral("Moved ") + countText(count) + QStringLiteral(" to Trash")
-                                        : QStringLiteral("Deleted ") + countText(count);
+    const QString action = movedToTrash ? tr("Moved ") + countText(count) + tr(" to Trash")
+                                        : tr("Deleted ") + countText(count);
     return action + QStringLiteral(" · ") + ByteCountFormatter::file(bytes);
 }
 
@@ -345,21 +346,21 @@ void AppModel::showRemovalToast(const QString &title, bool movedToTrash, const Q
         return;
     }
     if (!failures.isEmpty()) {
-        const QString lead = failures.size() == 1 ? QStringLiteral("1 item couldn’t be ")
-                                                  : QString::number(failures.size()) + QStringLiteral(" items couldn’t be ");
+        const QString lead = failures.size() == 1 ? tr("1 item couldn’t be ")
+                                                  : QString::number(failures.size()) + tr(" items couldn’t be ");
         QPointer<AppModel> weak(this);
-        Toast::Action action{QStringLiteral("Details"), [weak, details] {
+        Toast::Action action{tr("Details"), [weak, details] {
                                    if (weak)
                                        weak->showFailureDetails(details);
                                }};
         setToast(Toast::make(Toast::Kind::warning, title,
-                             lead + (movedToTrash ? QStringLiteral("moved.") : QStringLiteral("deleted.")), std::move(action)));
+                             lead + (movedToTrash ? tr("moved.") : tr("deleted.")), std::move(action)));
         return;
     }
     if (movedToTrash)
         setToast(Toast::make(Toast::Kind::success, title, Toast::openTrashDetail(), Toast::openTrashAction()));
     else
-        setToast(Toast::make(Toast::Kind::success, title, QStringLiteral("Deleted permanently. The space is free now.")));
+        setToast(Toast::make(Toast::Kind::success, title, tr("Deleted permanently. The space is free now.")));
 }
 
 void AppModel::showFailureDetails(const QString &text) { setMessage(text); }
@@ -425,7 +426,7 @@ void AppModel::uninstallSelectedApplication()
     const InstalledApplication application = *found;
     const ApplicationReport report = *reportIt;
     if (isApplicationRunning(application)) {
-        setMessage(QStringLiteral("Quit ") + application.name + QStringLiteral(" before uninstalling it."));
+        setMessage(tr("Quit ") + application.name + tr(" before uninstalling it."));
         return;
     }
 
@@ -443,7 +444,7 @@ void AppModel::uninstallSelectedApplication()
         [&profile](const DiskEntry &e) { return !TrashPolicy::allowsTrash(e.path(), profile); },
         [&application](const DiskEntry &e, const QString &error) {
             if (e.path() == application.path)
-                return application.name + QStringLiteral(" is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password.");
+                return application.name + tr(" is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password.");
             return failureLine(e.path(), error);
         });
     const QSet<QString> &removed = run.removed;
@@ -470,15 +471,15 @@ void AppModel::uninstallSelectedApplication()
         setSelected({});
         setSearch(QString());
         const QString related = QString::number(removed.size() - 1);
-        setStatus(toTrash ? QStringLiteral("Moved %1 and %2 related item(s) to Trash.").arg(application.name, related)
-                          : QStringLiteral("Deleted %1 and %2 related item(s).").arg(application.name, related));
-        showRemovalToast(QStringLiteral("Uninstalled ") + application.name, toTrash, failures);
+        setStatus(toTrash ? tr("Moved %1 and %2 related item(s) to Trash.").arg(application.name, related)
+                          : tr("Deleted %1 and %2 related item(s).").arg(application.name, related));
+        showRemovalToast(tr("Uninstalled ") + application.name, toTrash, failures);
         return;
     }
 
     const QString count = QString::number(removed.size());
-    setStatus(toTrash ? QStringLiteral("Moved %1 item(s) related to %2 to Trash.").arg(count, application.name)
-                      : QStringLiteral("Deleted %1 item(s) related to %2.").arg(count, application.name));
+    setStatus(toTrash ? tr("Moved %1 item(s) related to %2 to Trash.").arg(count, application.name)
+                      : tr("Deleted %1 item(s) related to %2.").arg(count, application.name));
     const QString title = removed.isEmpty() ? QString() : removalSummaryTitle(removed.size(), removedBytes, toTrash);
     showRemovalToast(title, toTrash, failures);
 }

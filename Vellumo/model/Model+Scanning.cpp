@@ -14,6 +14,7 @@
 #include "SettingsStore.h"
 #include "UrlOpener.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QTimer>
 
@@ -80,8 +81,8 @@ void runScan(AppModel &model, const TaskHandle &workerHandle, std::optional<Task
 QString ModelTasks::itemCount(qint64 count)
 {
     if (count == 1)
-        return QStringLiteral("1 item");
-    return QLocale().toString(count) + QStringLiteral(" items");
+        return QCoreApplication::translate("AppModel", "1 item");
+    return QLocale().toString(count) + QCoreApplication::translate("AppModel", " items");
 }
 
 void AppModel::startProgressTicker(ScanProgressPtr progress, const QString &label)
@@ -104,7 +105,7 @@ void AppModel::startProgressTicker(ScanProgressPtr progress, const QString &labe
         const qint64 items = progress ? progress->items() : 0;
         if (items <= 0)
             return;
-        setStatus(label + QStringLiteral(" · ") + QLocale().toString(items) + QStringLiteral(" items · ")
+        setStatus(label + QStringLiteral(" · ") + QLocale().toString(items) + tr(" items · ")
                   + ByteCountFormatter::file(progress->bytes()));
     });
     setProgressTicker(ticker);
@@ -120,7 +121,7 @@ void AppModel::cancelScan()
     }
     setProgressTicker(std::nullopt);
     setBusy(false);
-    setStatus(QStringLiteral("Scan cancelled. Previous results are preserved."));
+    setStatus(tr("Scan cancelled. Previous results are preserved."));
 }
 
 void AppModel::chooseFolder()
@@ -143,7 +144,7 @@ void AppModel::scanFolder(const QString &folderPath)
     setSelected({});
     const QString path = Paths::standardized(folderPath);
     auto progress = std::make_shared<ScanProgress>();
-    startProgressTicker(progress, QStringLiteral("Analyzing ") + path);
+    startProgressTicker(progress, tr("Analyzing ") + path);
     const TaskHandle ticker = ModelTasks::currentTicker(*this);
 
     const TaskHandle workerHandle;
@@ -164,15 +165,15 @@ void AppModel::scanFolder(const QString &folderPath)
             setRoot(std::move(tree), *counts);
             setTrail({});
             if (incomplete)
-                setStatus(QStringLiteral("Scan complete with inaccessible items. Sizes may be incomplete."));
+                setStatus(tr("Scan complete with inaccessible items. Sizes may be incomplete."));
             else
-                setStatus(QStringLiteral("Scan complete · ") + QLocale().toString(progress->items())
-                          + QStringLiteral(" items · ") + path);
+                setStatus(tr("Scan complete · ") + QLocale().toString(progress->items())
+                          + tr(" items · ") + path);
             setBusy(false);
         },
         [this](const QString &error) {
             setMessage(error);
-            setStatus(QStringLiteral("Could not scan this folder."));
+            setStatus(tr("Could not scan this folder."));
             setBusy(false);
         });
 }
@@ -185,7 +186,7 @@ void AppModel::scanJunk()
     setPage(Page::cleanup);
     setSelected({});
     auto progress = std::make_shared<ScanProgress>();
-    startProgressTicker(progress, QStringLiteral("Looking for cleanup candidates"));
+    startProgressTicker(progress, tr("Looking for cleanup candidates"));
     const TaskHandle ticker = ModelTasks::currentTicker(*this);
 
     const TaskHandle workerHandle;
@@ -212,12 +213,12 @@ void AppModel::scanJunk()
                 setGroupID(m_groups.isEmpty() ? QString() : m_groups.first().id);
             refreshAccess();
             if (result.warnings.isEmpty()) {
-                setStatus(QStringLiteral("Scan complete. Select only the files you want to remove."));
+                setStatus(tr("Scan complete. Select only the files you want to remove."));
             } else {
-                QString text = QStringLiteral("Partial scan: some items in ") + result.warnings.join(QStringLiteral(", "))
-                               + QStringLiteral(" could not be read.");
+                QString text = tr("Partial scan: some items in ") + result.warnings.join(QStringLiteral(", "))
+                               + tr(" could not be read.");
                 if (!m_hasFullDiskAccess)
-                    text += QStringLiteral(" Grant Full Disk Access for complete results.");
+                    text += tr(" Grant Full Disk Access for complete results.");
                 setStatus(text);
             }
             setBusy(false);
@@ -234,7 +235,7 @@ void AppModel::discoverApplications()
         return;
     setBusy(true);
     setPage(Page::applications);
-    setStatus(QStringLiteral("Finding installed applications…"));
+    setStatus(tr("Finding installed applications…"));
 
     const TaskHandle workerHandle;
     setDiscoveryWorker(workerHandle);
@@ -263,8 +264,8 @@ void AppModel::discoverApplications()
                 setSelected({});
                 setSearch(QString());
             }
-            setStatus(QStringLiteral("Found ") + QString::number(m_applications.size())
-                      + QStringLiteral(" apps. Choose one and analyze its storage."));
+            setStatus(tr("Found ") + QString::number(m_applications.size())
+                      + tr(" apps. Choose one and analyze its storage."));
             setBusy(false);
         },
         [this](const QString &error) {
@@ -314,8 +315,8 @@ void AppModel::analyzeSelectedApplication()
     setBusy(true);
     setSelected({});
     auto progress = std::make_shared<ScanProgress>();
-    startProgressTicker(progress, QStringLiteral("Analyzing ") + app->name
-                                      + QStringLiteral(", extensions, and related data"));
+    startProgressTicker(progress, tr("Analyzing ") + app->name
+                                      + tr(", extensions, and related data"));
     const TaskHandle ticker = ModelTasks::currentTicker(*this);
 
     const TaskHandle workerHandle;
@@ -342,8 +343,8 @@ void AppModel::analyzeSelectedApplication()
                 m_defaults.setBool(kAppDataAccessAllowedKey, true);
             if (m_applicationID == application.path)
                 setApplicationTrail({});
-            setStatus(partial ? QStringLiteral("Partial app scan. Some locations could not be fully read.")
-                              : QStringLiteral("App scan complete. Open a data folder to inspect its contents."));
+            setStatus(partial ? tr("Partial app scan. Some locations could not be fully read.")
+                              : tr("App scan complete. Open a data folder to inspect its contents."));
             setBusy(false);
         },
         [this](const QString &error) {

@@ -10,6 +10,7 @@
 #include "SettingsStore.h"
 #include "Telemetry.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -23,10 +24,15 @@ struct PageInfo {
     const char *title;
 };
 
+// The titles as written; title() gives them translated.
 const PageInfo kPages[] = {
-    {Page::overview, "Overview"},          {Page::activity, "Activity Monitor"}, {Page::applications, "Applications"},
-    {Page::cleanup, "Clean up"},           {Page::explorer, "File explorer"},    {Page::large, "Large files"},
-    {Page::find, "Find files"},
+    {Page::overview, QT_TRANSLATE_NOOP("Pages", "Overview")},
+    {Page::activity, QT_TRANSLATE_NOOP("Pages", "Activity Monitor")},
+    {Page::applications, QT_TRANSLATE_NOOP("Pages", "Applications")},
+    {Page::cleanup, QT_TRANSLATE_NOOP("Pages", "Clean up")},
+    {Page::explorer, QT_TRANSLATE_NOOP("Pages", "File explorer")},
+    {Page::large, QT_TRANSLATE_NOOP("Pages", "Large files")},
+    {Page::find, QT_TRANSLATE_NOOP("Pages", "Find files")},
 };
 
 } // namespace
@@ -48,7 +54,7 @@ QString title(Page page)
 {
     for (const PageInfo &p : kPages)
         if (p.page == page)
-            return QString::fromUtf8(p.title);
+            return QCoreApplication::translate("Pages", p.title);
     return QString();
 }
 

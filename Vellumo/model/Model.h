@@ -368,7 +368,7 @@ private:
     std::optional<TaskHandle> m_discoveryWorker;
     QSet<QString> m_selected;
     bool m_busy = false;
-    QString m_status = QStringLiteral("Choose a folder to see what’s taking up space.");
+    QString m_status = tr("Choose a folder to see what’s taking up space.");
     QString m_search;
     bool m_showHidden = false;
     QString m_findQuery;

@@ -10,6 +10,7 @@
 #include "LoginItem.h"
 #include "ProcReader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
 
@@ -20,8 +21,11 @@
 
 namespace {
 
-const QString kLoginError =
-    QStringLiteral("Launch at login works only for the installed app (dist/Vellumo.app or a signed build).");
+QString launchAtLoginError()
+{
+    return QCoreApplication::translate("StatusModel",
+                                       "Launch at login works only for the installed app (dist/Vellumo.app or a signed build).");
+}
 
 constexpr int kBusiest = 3;
 constexpr int kLargestFiles = 5;
@@ -217,7 +221,7 @@ void StatusModel::loadLargestFiles()
 void StatusModel::registerLaunchAtLogin(bool enabled)
 {
     const bool ok = m_services.loginItem && m_services.loginItem->setEnabled(enabled);
-    setLoginError(ok ? std::nullopt : std::optional<QString>(kLoginError));
+    setLoginError(ok ? std::nullopt : std::optional<QString>(launchAtLoginError()));
     setLaunchAtLogin(m_services.loginItem && m_services.loginItem->isEnabled());
 }
 

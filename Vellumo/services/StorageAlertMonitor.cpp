@@ -4,13 +4,18 @@
 #include "SettingsStore.h"
 #include "Telemetry.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
 
 namespace {
 // The texts are those of the original design, which names the computer this way.
-const QString kComputer = QStringLiteral("Mac");
+// The computer's name in the notices' texts.
+QString computerName()
+{
+    return QCoreApplication::translate("StorageAlertMonitor", "Mac");
+}
 }
 
 StorageAlertMonitor::StorageAlertMonitor(SettingsStore &store, Notifier &notifier, Telemetry &telemetry,
@@ -83,7 +88,7 @@ void StorageAlertMonitor::evaluate(qint64 capacity, qint64 available)
     writeStates();
     if (fired) {
         const StorageAlerts::NotificationText text =
-            StorageAlerts::notificationText(*fired, capacity, available, kComputer);
+            StorageAlerts::notificationText(*fired, capacity, available, computerName());
         postNotification(text.title, text.body);
     }
 }
@@ -91,10 +96,10 @@ void StorageAlertMonitor::evaluate(qint64 capacity, qint64 available)
 void StorageAlertMonitor::sendTestNotification()
 {
     const qint64 available = currentFigures().second;
-    postNotification(QStringLiteral("Vellumo alerts are on"),
-                     QStringLiteral("You'll be notified when your ") + kComputer + QStringLiteral(" is ")
-                         + StorageAlerts::ruleSummary(m_rule) + QStringLiteral(". Right now ")
-                         + ByteCountFormatter::file(available) + QStringLiteral(" is free."));
+    postNotification(tr("Vellumo alerts are on"),
+                     tr("You'll be notified when your ") + computerName() + tr(" is ")
+                         + StorageAlerts::ruleSummary(m_rule) + tr(". Right now ")
+                         + ByteCountFormatter::file(available) + tr(" is free."));
 }
 
 void StorageAlertMonitor::refreshAuthorization(std::function<void()> done)

@@ -193,10 +193,10 @@ void App::setUpTray()
             m_tray->setIcon(m_services.trayIcon());
     });
     m_trayMenu = new QMenu;
-    m_trayMenu->addAction(QStringLiteral("Open Vellumo"), this, &App::showMainWindow);
+    m_trayMenu->addAction(tr("Open Vellumo"), this, &App::showMainWindow);
     m_services.addApplicationCommands(m_trayMenu);
     m_trayMenu->addSeparator();
-    m_trayMenu->addAction(QStringLiteral("Quit Vellumo"), qApp, &QCoreApplication::quit);
+    m_trayMenu->addAction(tr("Quit Vellumo"), qApp, &QCoreApplication::quit);
     m_tray->setContextMenu(m_trayMenu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)

@@ -11,6 +11,8 @@
 #include "ToastOverlay.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -25,16 +27,37 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
+
+constexpr int kHeaderIconSide = 15;
+constexpr int kHeaderIconGap = 6; // between a header button's symbol and its text
 
 QPushButton *headerButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setFont(Style::font(13, Style::Weight::medium));
     button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(15, 15));
+    button->setIconSize(QSize(kHeaderIconSide + kHeaderIconGap, kHeaderIconSide));
+    // Reached with Tab, not taken by a click: a click leaves the focus where it was, so no
+    // focus ring appears anywhere after a mouse action.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+// The symbol with clear space after it: the style sets the icon against the text.
+QIcon headerIcon(const QIcon &symbol, qreal devicePixelRatio)
+{
+    QPixmap canvas(QSize(kHeaderIconSide + kHeaderIconGap, kHeaderIconSide) * devicePixelRatio);
+    canvas.setDevicePixelRatio(devicePixelRatio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.drawPixmap(0, 0, symbol.pixmap(QSize(kHeaderIconSide, kHeaderIconSide), devicePixelRatio));
+    painter.end();
+    return QIcon(canvas);
 }
 
 // A sheet whose screen has not been wired in yet: its title and a way out.
@@ -143,10 +166,10 @@ void MainView::buildHeader(QVBoxLayout *column)
     header->addLayout(titles);
     header->addStretch(1);
 
-    m_cancel = headerButton(QStringLiteral("Cancel"), this);
-    m_chooseFolder = headerButton(QStringLiteral("Choose folder"), this);
-    m_findApplications = headerButton(QStringLiteral("Find applications"), this);
-    m_scanJunk = headerButton(QStringLiteral("Scan for junk"), this);
+    m_cancel = headerButton(tr("Cancel"), this);
+    m_chooseFolder = headerButton(tr("Choose folder"), this);
+    m_findApplications = headerButton(tr("Find applications"), this);
+    m_scanJunk = headerButton(tr("Scan for junk"), this);
     connect(m_cancel, &QPushButton::clicked, &m_model, &AppModel::cancelScan);
     connect(m_chooseFolder, &QPushButton::clicked, &m_model, &AppModel::chooseFolder);
     connect(m_findApplications, &QPushButton::clicked, &m_model, &AppModel::discoverApplications);
@@ -162,11 +185,13 @@ void MainView::buildStatusLine(QVBoxLayout *column)
     line->setSpacing(10);
     m_spinner = new Spinner(this);
     m_shield = new QLabel(this);
-    m_shield->setFixedSize(14, 14);
+    // As large as the spinner it swaps with, so the text beside them stays put.
+    m_shield->setFixedSize(m_spinner->sizeHint());
+    m_shield->setAlignment(Qt::AlignCenter);
     m_status = new LineLimitedLabel(2, this);
     m_status->setFont(Style::figures(11));
     Style::setTextColor(m_status, Style::white(0.5));
-    auto *badge = Style::plainLabel(QStringLiteral("LOCAL • PRIVATE"), Style::font(9, Style::Weight::semibold, Style::Design::monospaced),
+    auto *badge = Style::plainLabel(tr("LOCAL • PRIVATE"), Style::font(9, Style::Weight::semibold, Style::Design::monospaced),
                                     Style::white(0.3), this);
     line->addWidget(m_spinner, 0, Qt::AlignVCenter);
     line->addWidget(m_shield, 0, Qt::AlignVCenter);
@@ -201,26 +226,26 @@ QString MainView::pageSubtitle(Page page, const QString &thresholdLabel)
 {
     switch (page) {
     case Page::overview:
-        return QStringLiteral("A little breathing room for your Mac.");
+        return tr("A little breathing room for your Mac.");
     case Page::activity:
-        return QStringLiteral("Live CPU and memory usage on your Mac.");
+        return tr("Live CPU and memory usage on your Mac.");
     case Page::applications:
-        return QStringLiteral("See the apps, extensions, and data taking up disk space.");
+        return tr("See the apps, extensions, and data taking up disk space.");
     case Page::cleanup:
-        return QStringLiteral("Find cleanup candidates. Keep what matters.");
+        return tr("Find cleanup candidates. Keep what matters.");
     case Page::explorer:
-        return QStringLiteral("Follow the space, one folder at a time.");
+        return tr("Follow the space, one folder at a time.");
     case Page::large:
-        return QStringLiteral("Files of ") + thresholdLabel + QStringLiteral(" or more in your analyzed folder.");
+        return tr("Files of ") + thresholdLabel + tr(" or more in your analyzed folder.");
     case Page::find:
-        return QStringLiteral("Type any part of a name to find files and folders, wherever they are.");
+        return tr("Type any part of a name to find files and folders, wherever they are.");
     }
     return QString();
 }
 
 QString MainView::statusText(Page page, const QString &status)
 {
-    return page == Page::activity ? QStringLiteral("Resource readings stay on this Mac.") : status;
+    return page == Page::activity ? tr("Resource readings stay on this Mac.") : status;
 }
 
 bool MainView::shouldDiscoverOnPageChange(const AppModel &model, Page page)
@@ -296,12 +321,41 @@ void MainView::refreshHeader()
     m_title->setText(Pages::title(page));
     m_subtitle->setText(pageSubtitle(page, m_services.largeFileLabel(largeMegabytes())));
     const HeaderButtons b = headerButtons(page, m_model.busy());
-    m_cancel->setVisible(b.cancel);
-    m_chooseFolder->setVisible(b.chooseFolder);
-    m_findApplications->setVisible(b.findApplications);
-    m_scanJunk->setVisible(b.scanJunk);
-    for (QPushButton *button : {m_chooseFolder, m_findApplications, m_scanJunk})
-        button->setEnabled(b.enabled);
+    const struct {
+        QPushButton *button;
+        bool visible;
+        bool enabled;
+    } wanted[] = {
+        {m_cancel, b.cancel, true},
+        {m_chooseFolder, b.chooseFolder, b.enabled},
+        {m_findApplications, b.findApplications, b.enabled},
+        {m_scanJunk, b.scanJunk, b.enabled},
+    };
+    // What appears first; then a focused button that goes away hands its focus to the header's
+    // first usable button, else to the view (left alone, Qt would move it along the chain to the
+    // sidebar, with a keyboard ring); then what goes.
+    for (const auto &w : wanted) {
+        if (w.visible)
+            w.button->setVisible(true);
+        if (w.enabled)
+            w.button->setEnabled(true);
+    }
+    QWidget *focused = QApplication::focusWidget();
+    for (const auto &w : wanted) {
+        if (w.button != focused || (w.visible && w.enabled))
+            continue;
+        const auto next = std::find_if(std::begin(wanted), std::end(wanted), [](const auto &o) { return o.visible && o.enabled; });
+        if (next != std::end(wanted))
+            next->button->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
+    for (const auto &w : wanted) {
+        if (!w.visible)
+            w.button->setVisible(false);
+        if (!w.enabled)
+            w.button->setEnabled(false);
+    }
 }
 
 void MainView::refreshStatus()
@@ -318,12 +372,13 @@ void MainView::refreshTheme()
     m_shield->setPixmap(Symbols::pixmap(VELLUMO_SYMBOL("checkmark.shield"), 14, theme.accent, devicePixelRatioF()));
     m_cancel->setStyleSheet(Style::buttonSheet(false, theme.accent));
     m_chooseFolder->setStyleSheet(Style::buttonSheet(false, theme.accent));
-    m_chooseFolder->setIcon(Symbols::icon(VELLUMO_SYMBOL("folder.badge.plus"), Style::white(0.92)));
+    const qreal ratio = devicePixelRatioF();
+    m_chooseFolder->setIcon(headerIcon(Symbols::icon(VELLUMO_SYMBOL("folder.badge.plus"), Style::white(0.92)), ratio));
     for (QPushButton *b : {m_findApplications, m_scanJunk})
         b->setStyleSheet(Style::buttonSheet(true, theme.accent));
     const QColor onAccent = Style::readableOn(theme.accent);
-    m_findApplications->setIcon(Symbols::icon(VELLUMO_SYMBOL("app.badge"), onAccent));
-    m_scanJunk->setIcon(Symbols::icon(VELLUMO_SYMBOL("sparkles"), onAccent));
+    m_findApplications->setIcon(headerIcon(Symbols::icon(VELLUMO_SYMBOL("app.badge"), onAccent), ratio));
+    m_scanJunk->setIcon(headerIcon(Symbols::icon(VELLUMO_SYMBOL("sparkles"), onAccent), ratio));
 }
 
 void MainView::rebuildPage()
@@ -418,7 +473,7 @@ void MainView::syncSheet(bool shown, QPointer<QDialog> &sheet, bool review)
     if (sheet)
         return;
     auto *dialog = new QDialog(this);
-    dialog->setWindowTitle(review ? QStringLiteral("Review") : QStringLiteral("Uninstall"));
+    dialog->setWindowTitle(review ? tr("Review") : tr("Uninstall"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setObjectName(review ? QStringLiteral("reviewSheet") : QStringLiteral("uninstallSheet"));
     auto *layout = new QVBoxLayout(dialog);

@@ -3,6 +3,7 @@
 #include "PlainTextLabels.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -34,9 +35,9 @@ std::optional<QString> chooseDirectory(const QString &acceptLabel)
 
 namespace ScanPanels {
 
-std::optional<QString> chooseFolder() { return chooseDirectory(QStringLiteral("Analyze folder")); }
+std::optional<QString> chooseFolder() { return chooseDirectory(QCoreApplication::translate("ScanPanels", "Analyze folder")); }
 
-std::optional<QString> chooseApplication() { return chooseDirectory(QStringLiteral("Inspect application")); }
+std::optional<QString> chooseApplication() { return chooseDirectory(QCoreApplication::translate("ScanPanels", "Inspect application")); }
 
 std::unique_ptr<QMessageBox> protectedDataPrompt(const InstalledApplication &application, QWidget *parent)
 {
@@ -44,17 +45,18 @@ std::unique_ptr<QMessageBox> protectedDataPrompt(const InstalledApplication &app
     auto alert = std::make_unique<QMessageBox>(parent);
     alert->setWindowTitle(QStringLiteral("Vellumo"));
     alert->setIconPixmap(QFileIconProvider().icon(QFileInfo(application.path)).pixmap(64, 64));
-    alert->setText(QStringLiteral("Allow access to ") + name + QStringLiteral("’s data?"));
+    alert->setText(QCoreApplication::translate("ScanPanels", "Allow access to %1’s data?").arg(name));
     alert->setInformativeText(
-        name + QStringLiteral(" keeps some of its data in a folder macOS protects. To measure it, Vellumo needs your permission.")
-        + QStringLiteral("\n\n")
-        + QStringLiteral("Next, macOS will ask whether Vellumo can “access data from other apps”. That’s macOS’s standard "
-                         "wording: Vellumo only reads the size of ")
-        + name + QStringLiteral("’s files, and nothing leaves your Mac.") + QStringLiteral("\n\n")
-        + QStringLiteral("To stop macOS asking, turn on Full Disk Access for Vellumo instead."));
-    QPushButton *continueButton = alert->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
-    alert->addButton(QStringLiteral("Skip Protected Data"), QMessageBox::ActionRole);
-    alert->addButton(QStringLiteral("Open Full Disk Access"), QMessageBox::HelpRole);
+        QCoreApplication::translate("ScanPanels",
+                                    "%1 keeps some of its data in a folder macOS protects. To measure it, Vellumo needs your "
+                                    "permission.\n\nNext, macOS will ask whether Vellumo can “access data from other apps”. "
+                                    "That’s macOS’s standard wording: Vellumo only reads the size of %1’s files, and nothing "
+                                    "leaves your Mac.\n\nTo stop macOS asking, turn on Full Disk Access for Vellumo instead.")
+            .arg(name));
+    QPushButton *continueButton =
+        alert->addButton(QCoreApplication::translate("ScanPanels", "Continue"), QMessageBox::AcceptRole);
+    alert->addButton(QCoreApplication::translate("ScanPanels", "Skip Protected Data"), QMessageBox::ActionRole);
+    alert->addButton(QCoreApplication::translate("ScanPanels", "Open Full Disk Access"), QMessageBox::HelpRole);
     alert->setDefaultButton(continueButton);
     // The name is outside text, in the text and the informative text alike.
     alert->setTextFormat(Qt::PlainText);
@@ -67,8 +69,9 @@ int askProtectedData(const InstalledApplication &application)
     const std::unique_ptr<QMessageBox> alert = protectedDataPrompt(application, QApplication::activeWindow());
     const QList<QAbstractButton *> buttons = alert->buttons();
     alert->exec();
-    const QStringList answers = {QStringLiteral("Continue"), QStringLiteral("Skip Protected Data"),
-                                 QStringLiteral("Open Full Disk Access")};
+    const QStringList answers = {QCoreApplication::translate("ScanPanels", "Continue"),
+                                 QCoreApplication::translate("ScanPanels", "Skip Protected Data"),
+                                 QCoreApplication::translate("ScanPanels", "Open Full Disk Access")};
     QAbstractButton *clicked = alert->clickedButton();
     return clicked ? int(answers.indexOf(clicked->text())) : -1;
 }

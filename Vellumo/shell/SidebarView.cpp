@@ -7,6 +7,7 @@
 #include "Toast.h"
 #include "UrlOpener.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,8 +63,8 @@ TileState alertTile(const StorageAlertRule &rule, qint64 capacity, qint64 availa
 {
     if (!rule.enabled)
         return {VELLUMO_SYMBOL("bell"), accent, QStringLiteral("Off"),
-                QStringLiteral("Get notified when storage runs low. Click to set up.")};
-    const QString tip = QStringLiteral("Alerts you when your Mac is %1. Click to change.").arg(StorageAlerts::ruleSummary(rule));
+                QCoreApplication::translate("SidebarView", "Get notified when storage runs low. Click to set up.")};
+    const QString tip = QCoreApplication::translate("SidebarView", "Alerts you when your Mac is %1. Click to change.").arg(StorageAlerts::ruleSummary(rule));
     if (isPastAlertLimit(rule, capacity, available))
         return {VELLUMO_SYMBOL("exclamationmark.triangle.fill"), Style::color(Style::Color::orange), QStringLiteral("Low"), tip};
     return {VELLUMO_SYMBOL("bell"), accent, QStringLiteral("On"), tip};
@@ -75,14 +76,14 @@ TileState trashTile(std::optional<qint64> trashBytes, bool trashReadable)
     if (trashBytes)
         return {VELLUMO_SYMBOL("trash"), tint, ByteCountFormatter::file(*trashBytes), trashDetail(*trashBytes)};
     return {VELLUMO_SYMBOL("trash"), tint, QStringLiteral("—"),
-            trashReadable ? QStringLiteral("Measuring…") : QStringLiteral("Needs Full Disk Access to measure.")};
+            trashReadable ? QCoreApplication::translate("SidebarView", "Measuring…") : QCoreApplication::translate("SidebarView", "Needs Full Disk Access to measure.")};
 }
 
 QString trashDetail(qint64 bytes)
 {
     if (bytes < 1)
-        return QStringLiteral("The Trash is empty.");
-    return QStringLiteral("Empty the Trash in Finder to free %1. Click to open it.").arg(ByteCountFormatter::file(bytes));
+        return QCoreApplication::translate("SidebarView", "The Trash is empty.");
+    return QCoreApplication::translate("SidebarView", "Empty the Trash in Finder to free %1. Click to open it.").arg(ByteCountFormatter::file(bytes));
 }
 
 } // namespace SidebarStatusTiles
@@ -108,7 +109,7 @@ void SidebarButton::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+    setAccessibleDescription(selected ? tr("Selected") : QString());
     update();
 }
 
@@ -278,7 +279,7 @@ SidebarView::SidebarView(AppModel &model, const ShellServices &services, const Q
     brand->addWidget(name, 1);
     column->addLayout(brand);
 
-    auto *caption = Style::plainLabel(QStringLiteral("YOUR SPACE, SIMPLIFIED"),
+    auto *caption = Style::plainLabel(tr("YOUR SPACE, SIMPLIFIED"),
                                       Style::font(9, Style::Weight::medium, Style::Design::monospaced), Style::white(0.35), this);
     QFont captionFont = caption->font();
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
@@ -295,8 +296,8 @@ SidebarView::SidebarView(AppModel &model, const ShellServices &services, const Q
         m_pageRows << button;
     }
     m_settingsRow = new SidebarButton(SidebarButton::Kind::settings, VELLUMO_SYMBOL("gearshape"), QStringLiteral("Settings"), this);
-    m_settingsRow->setTrailing(QStringLiteral("Ctrl+,"));
-    m_settingsRow->setToolTip(QStringLiteral("Storage alerts, Smart Clean, themes, and feedback"));
+    m_settingsRow->setTrailing(tr("Ctrl+,"));
+    m_settingsRow->setToolTip(tr("Storage alerts, Smart Clean, themes, and feedback"));
     connect(m_settingsRow, &QAbstractButton::clicked, this, [this] { m_services.openSettings(SettingsPane::current); });
     nav->addWidget(m_settingsRow);
     column->addLayout(nav);
@@ -304,8 +305,8 @@ SidebarView::SidebarView(AppModel &model, const ShellServices &services, const Q
     // Status tiles.
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(8);
-    m_alertTile = new StatusTile(QStringLiteral("Alert"), this);
-    m_trashTile = new StatusTile(QStringLiteral("Trash"), this);
+    m_alertTile = new StatusTile(tr("Alert"), this);
+    m_trashTile = new StatusTile(tr("Trash"), this);
     connect(m_alertTile, &QAbstractButton::clicked, this, [this] { m_services.openSettings(SettingsPane::general); });
     connect(m_trashTile, &QAbstractButton::clicked, this, [] { Toast::openTrash(); });
     tiles->addWidget(m_alertTile, 1);
@@ -322,22 +323,22 @@ SidebarView::SidebarView(AppModel &model, const ShellServices &services, const Q
     cardColumn->setSpacing(9);
     m_footerTitle = Style::plainLabel(QString(), Style::font(12, Style::Weight::medium), ThemeColors::fallback().accent, card);
     cardColumn->addWidget(m_footerTitle);
-    auto *promise = Style::plainLabel(QStringLiteral("Your files stay on your Mac.\nYou decide what goes."), Style::font(11),
+    auto *promise = Style::plainLabel(tr("Your files stay on your Mac.\nYou decide what goes."), Style::font(11),
                                       Style::white(0.4), card);
     cardColumn->addWidget(promise);
     m_donation = new SidebarButton(SidebarButton::Kind::link, VELLUMO_SYMBOL("cup.and.saucer.fill"), QStringLiteral("Buy me a coffee"), card);
     m_donation->setTrailingSymbol(VELLUMO_SYMBOL("arrow.up.right"));
-    m_donation->setToolTip(QStringLiteral("Support Vellumo — opens Buy Me a Coffee in your browser"));
-    m_donation->setAccessibleDescription(QStringLiteral("Opens Orrenby’s Buy Me a Coffee page in your browser"));
+    m_donation->setToolTip(tr("Support Vellumo — opens Buy Me a Coffee in your browser"));
+    m_donation->setAccessibleDescription(tr("Opens Orrenby’s Buy Me a Coffee page in your browser"));
     connect(m_donation, &QAbstractButton::clicked, this, [this] {
         if (m_services.donationUrl.isValid() && !m_services.donationUrl.isEmpty())
             UrlOpener::open(m_services.donationUrl);
     });
     cardColumn->addWidget(m_donation);
     m_feedback = new SidebarButton(SidebarButton::Kind::link, VELLUMO_SYMBOL("bubble.left.and.text.bubble.right"),
-                                   QStringLiteral("Feedback & contact"), card);
+                                   tr("Feedback & contact"), card);
     m_feedback->setTrailingSymbol(VELLUMO_SYMBOL("gearshape"));
-    m_feedback->setToolTip(QStringLiteral("Send feedback or contact us on X, Discord, or email"));
+    m_feedback->setToolTip(tr("Send feedback or contact us on X, Discord, or email"));
     connect(m_feedback, &QAbstractButton::clicked, this, [this] { m_services.openSettings(SettingsPane::feedback); });
     cardColumn->addWidget(m_feedback);
     column->addWidget(card);
@@ -400,7 +401,7 @@ void SidebarView::refreshTheme()
     m_feedback->setAccent(accent);
     // The footer title: a leaf and the line, both in the accent colour.
     const QFont f = Style::font(12, Style::Weight::medium);
-    const QString text = QStringLiteral("Made for a lighter Mac");
+    const QString text = tr("Made for a lighter Mac");
     const QFontMetrics m(f);
     const qreal dpr = devicePixelRatioF();
     const int sym = 13;

@@ -83,8 +83,8 @@ ToastView::ToastView(const Toast &toast, const QColor &tint, QWidget *parent) : 
     m_close = new QToolButton(this);
     m_close->setAutoRaise(true);
     m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setToolTip(QStringLiteral("Dismiss"));
-    m_close->setAccessibleName(QStringLiteral("Dismiss"));
+    m_close->setToolTip(tr("Dismiss"));
+    m_close->setAccessibleName(tr("Dismiss"));
     m_close->setIcon(Symbols::icon(VELLUMO_SYMBOL("xmark"), Style::color(Style::Color::secondaryText)));
     m_close->setIconSize(QSize(10, 10));
     m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));

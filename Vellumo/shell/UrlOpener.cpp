@@ -30,10 +30,10 @@ bool open(const QUrl &url)
 {
     if (!url.isValid() || url.isEmpty())
         return false;
-    if (!openerHandles(url.scheme()) && !hasHandler(url.scheme()))
-        return false;
     if (replacement())
         return replacement()(url);
+    if (!openerHandles(url.scheme()) && !hasHandler(url.scheme()))
+        return false;
     return QDesktopServices::openUrl(url);
 }
 

@@ -14,7 +14,7 @@ namespace UrlOpener {
 bool open(const QUrl &url);
 // Whether the desktop has an application for links of the scheme.
 bool hasHandler(const QString &scheme);
-// Replaces the desktop's opener, not the handler check (tests); an empty function restores it.
+// Replaces the desktop's opener and its handler check (tests); an empty function restores them.
 void setForTesting(std::function<bool(const QUrl &)> opener);
 
 } // namespace UrlOpener

@@ -58,8 +58,8 @@ struct ResourceRow {
     quint64 memory = 0;
     qint64 threads = 0;
     QList<ProcessIdentity> processes; // in reading order
-    QList<ProcessIdentity> topProcesses; // those a polite quit asks (see topProcesses()), in reading order
     bool userOwned = false;
+    QList<ProcessIdentity> topProcesses; // those a polite quit asks (see topProcesses()), in reading order
 };
 
 struct ResourceSort {

@@ -77,3 +77,25 @@ TEST(Readme, ShowsTheInstallCommandAndEveryBuildSettingWithItsDefault)
     }
     EXPECT_GE(count, 9);
 }
+
+TEST(Texts, TheAppPassesNoBareLiteralToAUserVisibleSetter)
+{
+    // Every user-visible text goes through tr() or QCoreApplication::translate(), so that a
+    // platform's wording can come as a translation; the product's name is the same everywhere.
+    const QRegularExpression bare(QStringLiteral(
+        "\\b(setText|setToolTip|setWindowTitle|addAction|setStatus|setMessage|addButton|headerButton|plainLabel|"
+        "setAccessibleName|setAccessibleDescription|setPlaceholderText|setLabelText|setTrailing|setInformativeText|"
+        "startProgressTicker|chooseDirectory|StatusTile|Action\\{)\\(?\\s*QStringLiteral\\(\"([^\"]*)\"\\)"));
+    QStringList found;
+    for (const char *folder : {"shell", "model", "services", "kit"}) {
+        const QDir dir(sourceFile(QStringLiteral("Vellumo/") + QLatin1String(folder)));
+        for (const QString &name : dir.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files)) {
+            const QString text = readText(dir.filePath(name));
+            for (const QRegularExpressionMatch &m : bare.globalMatch(text)) {
+                if (m.captured(2) != QLatin1String("Vellumo") && m.captured(2) != QLatin1String("VELLUMO  /  "))
+                    found << name + QStringLiteral(": ") + m.captured(0);
+            }
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << qPrintable(found.join(QLatin1Char('\n')));
+}

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "FocusRingButton.h"
 #include "MainView.h"
 #include "ScanPanels.h"
 #include "ShellServices.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -102,6 +104,60 @@ TEST(MainView, StatusLineShowsTheModelExceptOnActivity)
     f.model->setPage(Page::find);
     view.flush();
     EXPECT_EQ(view.statusLineText(), QStringLiteral("Scan complete · 1,234 items · /home/test"));
+}
+
+// A row before the view in the focus chain, as the sidebar's are.
+class ProbeRow : public FocusRingButton
+{
+public:
+    using FocusRingButton::FocusRingButton;
+    bool ring() const { return showsFocusRing(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
+TEST(MainView, HeaderButtonsLeaveNoFocusRingAfterAMouseAction)
+{
+    ViewFixture f;
+    QWidget window;
+    auto *row = new ProbeRow(&window);
+    row->setFocusPolicy(Qt::StrongFocus);
+    f.model->setPage(Page::cleanup);
+    MainView &view = f.make();
+    view.setParent(&window);
+    auto *layout = new QHBoxLayout(&window);
+    layout->addWidget(row);
+    layout->addWidget(&view);
+    window.resize(1100, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view.flush();
+
+    // The row was clicked (a page chosen); a click on a header button does not take the focus,
+    // so nothing moves when the button then disables.
+    row->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(view.scanJunkButton(), Qt::LeftButton);
+    EXPECT_FALSE(view.scanJunkButton()->hasFocus());
+    f.model->setBusy(true);
+    view.flush();
+    EXPECT_TRUE(row->hasFocus());
+    EXPECT_FALSE(row->ring());
+
+    // Reached from the keyboard, a button that goes away hands its focus within the header.
+    f.model->setBusy(false);
+    view.flush();
+    view.scanJunkButton()->setFocus(Qt::TabFocusReason);
+    f.model->setBusy(true);
+    view.flush();
+    EXPECT_TRUE(view.cancelButton()->hasFocus());
+    f.model->setBusy(false);
+    view.flush();
+    EXPECT_FALSE(row->hasFocus());
+    EXPECT_FALSE(row->ring());
+    EXPECT_TRUE(view.chooseFolderButton()->hasFocus());
+    view.setParent(nullptr);
 }
 
 TEST(MainView, LargeFilesSubtitleFollowsTheSettingLive)
