@@ -1,4 +1,3 @@
-#include "Fixtures.h"
 #include "AccessBanner.h"
 #include "ChartPalette.h"
 #include "FittingLabel.h"
@@ -470,7 +469,6 @@ TEST(AccessBanner, ShowsAndHidesWithTheAccessFlagOnEveryHost)
 TEST(AccessBanner, OpensThePrivacySettingsLink)
 {
     Fixture f;
-    const SchemeHandlerScope handler(QStringLiteral("x-apple.systempreferences"));
     QList<QUrl> opened;
     UrlOpener::setForTesting([&](const QUrl &url) {
         opened << url;

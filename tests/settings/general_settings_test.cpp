@@ -1,6 +1,5 @@
 // The General pane against the app-wide models: storage alert, notifications, privacy,
 // launch at login and the floating monitor.
-#include "Fixtures.h"
 #include "GeneralSettings.h"
 #include "NotificationBus.h"
 #include "SettingsFixture.h"
@@ -156,7 +155,6 @@ TEST(GeneralSettings, NotificationRowFollowsAvailabilityAndPermission)
     f.notifier.answerAll();
     EXPECT_EQ(pane.notificationText()->text(), "Notifications are off for Vellumo");
     EXPECT_EQ(pane.notificationButton()->text(), "Open Notification Settings");
-    const SchemeHandlerScope handler(QStringLiteral("x-apple.systempreferences"));
     QList<QUrl> opened;
     UrlOpener::setForTesting([&](const QUrl &url) {
         opened << url;

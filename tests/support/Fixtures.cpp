@@ -99,19 +99,6 @@ bool hasDacOverride()
     return false;
 }
 
-SchemeHandlerScope::SchemeHandlerScope(const QString &scheme)
-{
-    const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
-    EXPECT_TRUE(QDir().mkpath(folder));
-    m_entry = folder + QStringLiteral("/vellumo-test-") + scheme + QStringLiteral(".desktop");
-    QFile file(m_entry);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[Desktop Entry]\nType=Application\nName=Test\nExec=true %u\nMimeType=x-scheme-handler/"
-               + scheme.toUtf8() + ";\n");
-}
-
-SchemeHandlerScope::~SchemeHandlerScope() { QFile::remove(m_entry); }
-
 void requireUnreadable(const QString &path)
 {
     const QByteArray p = QFile::encodeName(path);

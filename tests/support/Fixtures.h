@@ -40,20 +40,6 @@ bool hasDacOverride();
 // unreadable folder call it so they fail rather than pass vacuously.
 void requireUnreadable(const QString &path);
 
-// An application of the test's own data folder that takes a link scheme, for the scope's life,
-// so the app's opener hands such links on as it does on a desktop that can open them.
-class SchemeHandlerScope
-{
-public:
-    explicit SchemeHandlerScope(const QString &scheme);
-    ~SchemeHandlerScope();
-    SchemeHandlerScope(const SchemeHandlerScope &) = delete;
-    SchemeHandlerScope &operator=(const SchemeHandlerScope &) = delete;
-
-private:
-    QString m_entry;
-};
-
 // Sets an environment variable for this process (and so for the tools it starts) for the
 // scope's life.
 class EnvironmentScope
