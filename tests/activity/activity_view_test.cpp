@@ -104,9 +104,9 @@ TEST(ActivityView, PausedFooterUnreadableCountAndError)
     EXPECT_EQ(p.f.script->calls, 1);
     EXPECT_EQ(p.view->physicalMemoryCard()->caption(), "1 readable processes") << "the last readings stay";
 
-    p.f.model->quit(ActivityModel::QuitRequest{QUuid::createUuid(), ResourceRow{"1", "Mail", "/x/Mail", {1}, {}, 0, 0, {{1, 1000}}, true}, true, false});
+    p.f.model->quit(ActivityModel::QuitRequest{QUuid::createUuid(), ResourceRow{"1", "Mail", "/x/Mail", {1}, {}, 0, 0, {{1, 1000}}, true, {}}, true, false});
     p.f.signalFailures = {1};
-    p.f.model->quit(ActivityModel::QuitRequest{QUuid::createUuid(), ResourceRow{"1", "Mail", "/x/Mail", {1}, {}, 0, 0, {{1, 1000}}, true}, true, false});
+    p.f.model->quit(ActivityModel::QuitRequest{QUuid::createUuid(), ResourceRow{"1", "Mail", "/x/Mail", {1}, {}, 0, 0, {{1, 1000}}, true, {}}, true, false});
     p.settle();
     EXPECT_EQ(p.view->errorLabel()->text(), "Couldn’t force quit Mail. It may have already exited or be protected by macOS.");
     EXPECT_FALSE(p.view->errorLabel()->isHidden());
@@ -192,7 +192,7 @@ QStringList menuTexts(ActivityView &view, const ResourceRow &row, QList<bool> *e
 TEST(ActivityView, RowMenuPerModeAndQuitRule)
 {
     Page p;
-    ResourceRow own{"10", "Editor", "/home/u/editor", {10}, {}, 0, 0, {{10, 5}}, true};
+    ResourceRow own{"10", "Editor", "/home/u/editor", {10}, {}, 0, 0, {{10, 5}}, true, {}};
     ResourceRow system = own;
     system.path = "/System/Library/Thing";
     ResourceRow other = own;
@@ -227,7 +227,7 @@ TEST(ActivityView, RowMenuPerModeAndQuitRule)
 
 TEST(ActivityView, ConfirmationTexts)
 {
-    ResourceRow mail{"/A/Mail.app", "Mail", "/A/Mail.app", {1}, {}, 0, 0, {{1, 1}}, true};
+    ResourceRow mail{"/A/Mail.app", "Mail", "/A/Mail.app", {1}, {}, 0, 0, {{1, 1}}, true, {}};
     struct Case {
         bool force, isApp;
         QString title, message, button;
@@ -250,7 +250,7 @@ TEST(ActivityView, ConfirmationTexts)
 TEST(ActivityView, ConfirmQuitsOnceCancelDoesNothing)
 {
     Page p;
-    ResourceRow row{"/x/A", "A", "/x/A", {30}, {}, 0, 0, {{30, 7}}, true};
+    ResourceRow row{"/x/A", "A", "/x/A", {30}, {}, 0, 0, {{30, 7}}, true, {}};
     p.f.script->push(sampleAt(1, {}, {}));
     p.view->show();
     p.f.model->setAppsOnly(false);
