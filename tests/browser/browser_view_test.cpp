@@ -1,6 +1,7 @@
 // The disk browser's widgets offscreen: wiring from clicks and keys to the model.
 #include "../app/AppTestSupport.h"
 
+#include "AccessBanner.h"
 #include "BrowserView.h"
 #include "FileViewer.h"
 #include "NameSearch.h"
@@ -11,6 +12,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -537,4 +539,22 @@ TEST(BrowserView, KeyboardTicksAndOpensTheCurrentRow)
     list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/Music"))));
     QTest::keyClick(list, Qt::Key_Right);
     EXPECT_EQ(b.model().trail().size(), 1);
+}
+
+TEST(BrowserView, BannerPlaceTakesRoomOnlyWhileTheBannerShows)
+{
+    BrowserFixture b(Page::cleanup);
+    QWidget *place = b.view->accessBannerSlot();
+    ASSERT_NE(place, nullptr);
+    EXPECT_TRUE(place->isHidden()); // empty
+    place->layout()->addWidget(new AccessBanner(b.model(), place));
+    b.model().setHasFullDiskAccess(false);
+    b.settle();
+    EXPECT_FALSE(place->isHidden());
+    b.model().setAccessBannerDismissed(true);
+    b.settle();
+    EXPECT_TRUE(place->isHidden());
+    // Other pages have no place for it.
+    BrowserFixture explorer(Page::explorer);
+    EXPECT_EQ(explorer.view->accessBannerSlot(), nullptr);
 }
