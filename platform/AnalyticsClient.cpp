@@ -1,5 +1,6 @@
 #include "AnalyticsClient.h"
 
+#include "FileContents.h"
 #include "TelemetryModel.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUuid>
@@ -155,20 +155,19 @@ QString HttpAnalyticsClient::installationId()
     // A random id, not derived from the machine or the user; kept so that one installation
     // counts once. Without a writable folder it lasts for this run only.
     const QString path = m_stateFolder + QStringLiteral("/analytics-id");
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly)) {
-        const QUuid stored = QUuid::fromString(QString::fromLatin1(existing.read(64)).trimmed());
+    const FileContents::Owned existing = FileContents::readOwned(path, 64);
+    if (existing.state == FileContents::Owned::State::usable) {
+        const QUuid stored = QUuid::fromString(QString::fromLatin1(existing.contents).trimmed());
         if (!stored.isNull())
             return stored.toString(QUuid::WithoutBraces);
     }
     const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (QDir().mkpath(m_stateFolder)) {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            file.write(fresh.toLatin1() + '\n');
-            file.commit();
-        }
-    }
+    // A link, FIFO or someone else's file in its place is set aside, never written through;
+    // a file that cannot be read is left alone.
+    if (existing.state == FileContents::Owned::State::unreadable
+        || (existing.state == FileContents::Owned::State::corrupt && !FileContents::setAside(path)))
+        return fresh;
+    if (FileContents::ensureOwnedFolder(m_stateFolder))
+        FileContents::writeOwned(path, fresh.toLatin1() + '\n');
     return fresh;
 }

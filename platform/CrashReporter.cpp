@@ -1,5 +1,7 @@
 #include "CrashReporter.h"
 
+#include "FileContents.h"
+#include "Paths.h"
 #include "TelemetryModel.h"
 
 #include <QDir>
@@ -237,7 +239,7 @@ bool installHandlers(const QString &folder, const QString &version)
 {
     if (g_installed)
         return true;
-    if (!copyInto(g_folder, sizeof g_folder, QFile::encodeName(folder))
+    if (!copyInto(g_folder, sizeof g_folder, Paths::encoded(folder))
         || !copyInto(g_version, sizeof g_version, version.toUtf8().left(sizeof g_version - 1)))
         return false;
     // The first backtrace() loads the unwinder; the handler must not be the one to do that.
@@ -292,9 +294,10 @@ void LocalCrashReporter::start(const CrashReporterOptions &options)
 {
     if (m_running || !ServiceAddress::isAllowed(options.reportAddress))
         return;
-    if (!QDir().mkpath(m_folder))
+    // A link or anything else in the folder's place is refused: its target's mode and files
+    // are never touched.
+    if (!FileContents::ensureOwnedFolder(m_folder))
         return;
-    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!installHandlers(QFileInfo(m_folder).absoluteFilePath(), m_version))
         return;
     m_options = options;
@@ -328,10 +331,8 @@ void LocalCrashReporter::sendPendingReports()
     for (int i = 0; i < reports.size(); ++i) {
         const QFileInfo &info = reports.at(i);
         const QString path = info.absoluteFilePath();
-        QFile file(path);
-        const bool usable = i < maximumKeptReports && !info.isSymLink() && info.isFile()
-                            && info.size() <= kMaxReportBytes && file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = usable ? file.read(kMaxReportBytes) : QByteArray();
+        const QByteArray bytes =
+            i < maximumKeptReports ? FileContents::readOwned(path, kMaxReportBytes).contents : QByteArray();
         if (!bytes.startsWith(kHeader)) {
             QFile::remove(path);
             continue;

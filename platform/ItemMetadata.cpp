@@ -89,7 +89,7 @@ std::optional<QDateTime> ItemMetadata::lastUsed(const QString &path) const
 {
     std::lock_guard lock(m_mutex);
     struct stat st;
-    const QByteArray encoded = QFile::encodeName(m_file);
+    const QByteArray encoded = Paths::encoded(m_file);
     std::optional<Stamp> stamp;
     if (::stat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode))
         stamp = Stamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, quint64(st.st_ino)};

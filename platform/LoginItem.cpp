@@ -1,9 +1,10 @@
 #include "LoginItem.h"
 
+#include "FileContents.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(const QString &autostartFolder, const QString &executable)
     : m_folder(autostartFolder), m_entry(autostartFolder + QStringLiteral("/vellumo.desktop")),
@@ -44,12 +45,13 @@ std::optional<QString> XdgAutostartLoginItem::execValue(const QString &executabl
 
 bool XdgAutostartLoginItem::isEnabled() const
 {
-    QFile file(m_entry);
-    if (!file.open(QIODevice::ReadOnly))
+    // The app's own entry: anything but the user's own small regular file is no entry.
+    const FileContents::Owned file = FileContents::readOwned(m_entry, 64 * 1024);
+    if (file.state != FileContents::Owned::State::usable)
         return false;
     bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+    for (const QByteArray &raw : file.contents.split('\n')) {
+        const QByteArray line = raw.trimmed();
         if (line.startsWith('[')) {
             inMainGroup = line == "[Desktop Entry]";
             continue;
@@ -75,9 +77,6 @@ bool XdgAutostartLoginItem::setEnabled(bool enabled)
     const auto exec = execValue(m_executable);
     if (!exec || !QDir().mkpath(m_folder))
         return false;
-    QSaveFile file(m_entry);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Vellumo\n"
@@ -85,6 +84,6 @@ bool XdgAutostartLoginItem::setEnabled(bool enabled)
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(*exec);
-    file.write(text.toUtf8());
-    return file.commit();
+    // Replaced by rename: a link in the entry's place is never written through.
+    return FileContents::writeOwned(m_entry, text.toUtf8());
 }

@@ -1,11 +1,14 @@
 #include "Notifier.h"
 
 #include <QDBusMessage>
+#include <QFile>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QTimer>
 #include <QVariantMap>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,8 +50,20 @@ DBusNotifier::DBusNotifier(const QDBusConnection &connection, std::function<void
     checkAvailability();
 }
 
+bool DBusNotifier::sessionBusIsSet()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat st;
+    return runtime.startsWith(QLatin1Char('/'))
+        && ::stat(QFile::encodeName(runtime + QStringLiteral("/bus")).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 std::unique_ptr<DBusNotifier> DBusNotifier::sessionBus(std::function<void()> beep)
 {
+    if (!sessionBusIsSet())
+        return std::make_unique<DBusNotifier>(QDBusConnection(QStringLiteral("vellumo-no-session-bus")), std::move(beep));
     return std::make_unique<DBusNotifier>(QDBusConnection::sessionBus(), std::move(beep));
 }
 

@@ -47,8 +47,13 @@ class DBusNotifier final : public Notifier
     Q_OBJECT
 public:
     DBusNotifier(const QDBusConnection &connection, std::function<void()> beep, QObject *parent = nullptr);
-    // On the user's session bus.
+    // On the user's session bus when the session names one (sessionBusIsSet()); otherwise
+    // unavailable, so that no bus daemon is started for us.
     static std::unique_ptr<DBusNotifier> sessionBus(std::function<void()> beep);
+    // Whether the session has a bus to connect to: DBUS_SESSION_BUS_ADDRESS is set, or the
+    // user's runtime folder holds the bus socket. Without one, the D-Bus library would start a
+    // daemon of its own that outlives the app.
+    static bool sessionBusIsSet();
 
     // How long a call may wait for the service before it counts as failed.
     void setCallTimeout(int milliseconds) { m_timeout = milliseconds; }

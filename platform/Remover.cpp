@@ -7,7 +7,10 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <dirent.h>
@@ -21,11 +24,12 @@ namespace {
 // ".." and checked against their recorded identity.
 constexpr size_t kMaxOpenFolders = 128;
 
+// One open level of the tree. Only its own name is kept: a path is put together from the
+// levels when one is needed (a report), so memory grows with the depth, not its square.
 struct Frame {
     int fd = -1;
     FileIdentity id;
-    QByteArray name;     // name inside the parent folder
-    QByteArray relative; // path relative to the removed item, for reports
+    QByteArray name; // name inside the parent folder
     std::vector<QByteArray> names;
     bool failed = false;
 };
@@ -61,13 +65,32 @@ public:
     {
         if (report.failures.isEmpty())
             report.firstError = error;
-        const QString where = relative.isEmpty() ? QStringLiteral(".") : QFile::decodeName(relative);
+        const QString where = relative.isEmpty() ? QStringLiteral(".") : Paths::displayed(Paths::decoded(relative));
         report.failures.append(where + QStringLiteral(": ") + (text.isEmpty() ? RemovalError::describe(error) : text));
     }
 
-    static QByteArray join(const QByteArray &relative, const QByteArray &name)
+    // The path of the level at depth (below the removed item; 0 is the item) and of name in
+    // it, relative to the item.
+    static QByteArray relativePath(const std::vector<Frame> &stack, size_t depth, const QByteArray &name = QByteArray())
     {
-        return relative.isEmpty() ? name : relative + '/' + name;
+        QByteArray out;
+        for (size_t i = 1; i <= depth && i < stack.size(); ++i)
+            out += (out.isEmpty() ? QByteArray() : QByteArray("/")) + stack[i].name;
+        if (!name.isNull())
+            out += (out.isEmpty() ? QByteArray() : QByteArray("/")) + name;
+        return out;
+    }
+
+    // Whether the folder name in the top level is where a volume is mounted. With mount ids
+    // a different id tells; without them, the process's mount table does.
+    bool isMountPoint(const std::vector<Frame> &stack, const QByteArray &name, const FileIdentity &id,
+                      const FileIdentity &rootId)
+    {
+        if (!id.sameMount(rootId))
+            return true;
+        if (id.mount != 0)
+            return false;
+        return isMountedHere(Paths::appendingBytes(m_realRoot, relativePath(stack, stack.size() - 1, name)), id);
     }
 
     // Removes the folder open at rootFd (identity rootId) and everything in it, then the
@@ -75,7 +98,7 @@ public:
     void removeFolder(const QByteArray &name, int rootFd, const FileIdentity &rootId)
     {
         std::vector<Frame> stack;
-        stack.push_back(Frame{rootFd, rootId, name, QByteArray(), readNames(rootFd), false});
+        stack.push_back(Frame{rootFd, rootId, name, readNames(rootFd), false});
         while (!stack.empty()) {
             Frame &f = stack.back();
             if (f.names.empty()) {
@@ -84,11 +107,11 @@ public:
             }
             const QByteArray child = std::move(f.names.back());
             f.names.pop_back();
-            const QByteArray childRelative = join(f.relative, child);
+            const auto here = [&] { return relativePath(stack, stack.size() - 1, child); };
             FileIdentity cid;
             if (!FileIdentity::read(f.fd, child.constData(), 0, cid)) {
                 if (errno != ENOENT) {
-                    fail(childRelative, errno);
+                    fail(here(), errno);
                     f.failed = true;
                 }
                 continue;
@@ -97,13 +120,13 @@ public:
                 if (unlinkat(f.fd, child.constData(), 0) == 0)
                     ++report.removed;
                 else if (errno != ENOENT) {
-                    fail(childRelative, errno);
+                    fail(here(), errno);
                     f.failed = true;
                 }
                 continue;
             }
-            if (!cid.sameMount(rootId)) {
-                fail(childRelative, EXDEV, Remover::mountPointText());
+            if (isMountPoint(stack, child, cid, rootId)) {
+                fail(here(), EXDEV, Remover::mountPointText());
                 f.failed = true;
                 continue;
             }
@@ -111,13 +134,13 @@ public:
             FileIdentity opened;
             if (cfd < 0 || !FileIdentity::read(cfd, "", AT_EMPTY_PATH, opened) || !opened.sameItem(cid)) {
                 // Replaced between the look and the open (a link swapped in): leave it alone.
-                fail(childRelative, cfd < 0 ? errno : EBUSY);
+                fail(here(), cfd < 0 ? errno : EBUSY);
                 if (cfd >= 0)
                     close(cfd);
                 f.failed = true;
                 continue;
             }
-            stack.push_back(Frame{cfd, cid, child, childRelative, readNames(cfd), false});
+            stack.push_back(Frame{cfd, cid, child, readNames(cfd), false});
             if (stack.size() > kMaxOpenFolders) {
                 Frame &far = stack[stack.size() - kMaxOpenFolders - 1];
                 if (far.fd >= 0) {
@@ -130,13 +153,24 @@ public:
 
 private:
     int m_parentOfRoot = -1;
+    QByteArray m_realRoot; // the removed item's real path, for the mount table
+    std::optional<MountTable> m_mounts;
 
 public:
     void setParentOfRoot(int fd) { m_parentOfRoot = fd; }
+    void setRealRoot(const QByteArray &path) { m_realRoot = path; }
+    // Whether the item at this real path is a mount point, when mount ids cannot tell.
+    bool isMountedHere(const QByteArray &realPath, const FileIdentity &id)
+    {
+        if (!m_mounts)
+            m_mounts = MountTable::read();
+        return m_mounts->mayBeMountPoint(id) && m_mounts->isMountPoint(realPath);
+    }
 
 private:
     void finishFrame(std::vector<Frame> &stack)
     {
+        const QByteArray doneRelative = relativePath(stack, stack.size() - 1);
         Frame done = std::move(stack.back());
         stack.pop_back();
         int parentFd = m_parentOfRoot;
@@ -150,7 +184,7 @@ private:
                     if (pfd >= 0)
                         close(pfd);
                     close(done.fd);
-                    fail(parent->relative, EBUSY);
+                    fail(relativePath(stack, stack.size() - 1), EBUSY);
                     for (Frame &f : stack) {
                         if (f.fd >= 0)
                             close(f.fd);
@@ -173,7 +207,7 @@ private:
         if (parentFd >= 0 && unlinkat(parentFd, done.name.constData(), AT_REMOVEDIR) == 0) {
             ++report.removed;
         } else if (errno != ENOENT) {
-            fail(done.relative, errno);
+            fail(doneRelative, errno);
             if (parent)
                 parent->failed = true;
         }
@@ -194,13 +228,16 @@ Report remove(const QString &path)
         run.fail(QByteArray(), EINVAL);
         return run.report;
     }
-    const QByteArray parent = QFile::encodeName(Paths::parent(standardized));
-    const QByteArray name = QFile::encodeName(Paths::lastComponent(standardized));
+    const QByteArray parent = Paths::encoded(Paths::parent(standardized));
+    const QByteArray name = Paths::encoded(Paths::lastComponent(standardized));
     const int parentFd = open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0) {
         run.fail(QByteArray(), errno);
         return run.report;
     }
+    std::unique_ptr<char, decltype(&free)> realParent(::realpath(parent.constData(), nullptr), &free);
+    const QByteArray realRoot = Paths::appendingBytes(realParent ? QByteArray(realParent.get()) : parent, name);
+    run.setRealRoot(realRoot);
     FileIdentity id;
     FileIdentity parentId;
     if (!FileIdentity::read(parentFd, name.constData(), 0, id)) {
@@ -212,7 +249,7 @@ Report remove(const QString &path)
             run.fail(QByteArray(), errno);
     } else if (!FileIdentity::read(parentFd, "", AT_EMPTY_PATH, parentId)) {
         run.fail(QByteArray(), errno);
-    } else if (!id.sameMount(parentId)) {
+    } else if (!id.sameMount(parentId) || (id.mount == 0 && run.isMountedHere(realRoot, id))) {
         // The top of a mounted volume: emptying it is never what removing a folder means.
         run.fail(QByteArray(), EBUSY, mountPointText());
     } else {

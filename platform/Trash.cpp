@@ -22,7 +22,7 @@
 
 namespace {
 
-QByteArray enc(const QString &p) { return QFile::encodeName(p); }
+QByteArray enc(const QString &p) { return Paths::encoded(p); }
 
 // A descriptor closed when it goes out of scope.
 class Fd
@@ -61,7 +61,7 @@ std::optional<QString> realPath(const QString &path)
     std::unique_ptr<char, decltype(&free)> resolved(::realpath(enc(path).constData(), nullptr), &free);
     if (!resolved)
         return std::nullopt;
-    return QFile::decodeName(resolved.get());
+    return Paths::decoded(resolved.get());
 }
 
 bool identify(const QString &path, FileIdentity &id)
@@ -155,7 +155,7 @@ QString trashName(const QString &base, int n)
     const QString suffix = n == 1 ? QString() : QLatin1Char('.') + QString::number(n);
     const auto fits = [&] { return enc(stem + suffix + extension).size() <= kMaxInfoName; };
     while (!stem.isEmpty() && !fits()) {
-        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() && stem.at(stem.size() - 2).isHighSurrogate() ? 2 : 1);
     }
     if (stem.isEmpty())
         return QStringLiteral("item") + suffix;
@@ -233,7 +233,8 @@ QString Trash::moveToTrash(const QString &path) const
     if (!FileIdentity::read(parent.get(), rawName.constData(), 0, id)
         || !FileIdentity::read(parent.get(), "", AT_EMPTY_PATH, parentId))
         failWith(errno);
-    if (id.isDirectory() && !id.sameMount(parentId))
+    // A folder or a file: whatever is mounted here is another volume's, not an item to move.
+    if (!id.sameMount(parentId))
         throw RemovalError(Remover::mountPointText(), EBUSY);
     const std::optional<QString> realParent = realPath(Paths::parent(item));
     if (!realParent)
@@ -274,7 +275,7 @@ QString Trash::moveToTrash(const QString &path) const
     const Fd files = privateFolder(trash.get(), "files", m_uid);
     const Fd info = privateFolder(trash.get(), "info", m_uid);
 
-    const QByteArray contents = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(place.originalPath, "/")
+    const QByteArray contents = "[Trash Info]\nPath=" + enc(place.originalPath).toPercentEncoding("/")
                                 + "\nDeletionDate="
                                 + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
                                 + "\n";

@@ -1,5 +1,7 @@
 #include "VolumeInfo.h"
 
+#include "Paths.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -23,7 +25,7 @@ namespace VolumeInfo {
 VolumeCapacity read(const QString &folder)
 {
     struct statvfs st{};
-    if (folder.isEmpty() || ::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+    if (folder.isEmpty() || ::statvfs(Paths::encoded(folder).constData(), &st) != 0)
         return {};
     const unsigned long unit = st.f_frsize ? st.f_frsize : st.f_bsize;
     return {bytes(st.f_blocks, unit), bytes(st.f_bavail, unit)};

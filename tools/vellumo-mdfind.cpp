@@ -1,7 +1,9 @@
 // vellumo-mdfind: the app's indexed search on Linux. It takes the arguments the app gives
-// mdfind and prints the absolute paths found, answering from plocate's index when plocate and
-// its database are there, and by walking the folder otherwise. Like an index, it leaves out
-// hidden items and the system's runtime file systems.
+// mdfind and prints the absolute paths found. Name queries are answered from plocate's index
+// when plocate and its database are there, and by walking the folder otherwise; size queries
+// always by a walk on all cores (the index holds no sizes, and examining each path it lists is
+// slower than walking). Like an index, it leaves out hidden items and the system's runtime file
+// systems.
 //
 //   vellumo-mdfind [-0] [-onlyin DIR]... QUERY
 //   QUERY:  kMDItemFSName == "PATTERN"[cd]   (* and ? are wildcards, \ escapes)
@@ -11,7 +13,9 @@
 // database), VELLUMO_MDFIND_PLOCATE (the plocate executable). The names in the index that are
 // not ASCII are kept in $XDG_CACHE_HOME/vellumo until the index changes.
 
+#include "FileContents.h"
 #include "NameSearch.h"
+#include "ParallelWalk.h"
 #include "Paths.h"
 #include "PlatformProfile.h"
 #include "Spotlight.h"
@@ -21,8 +25,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -287,7 +290,7 @@ bool underSkipped(const Search &search, QByteArrayView path)
     });
 }
 
-// The walk, when no index answers.
+// The walk of a name query, when no index answers.
 class ToolWalk final : public NameSearch::TreeWalk
 {
 public:
@@ -301,17 +304,7 @@ protected:
             return Prune;
         if (skipped(item))
             return Prune;
-        if (m_search.query.kind == Query::Kind::name) {
-            if (nameMatches(m_search.query, name))
-                m_out.write(item.path());
-            return Continue;
-        }
-        if (item.type != DT_REG)
-            return Continue;
-        struct stat st;
-        if (!item.stat(&st))
-            return Continue;
-        if (S_ISREG(st.st_mode) && sizeMatches(m_search.query, st.st_size))
+        if (nameMatches(m_search.query, name))
             m_out.write(item.path());
         return Continue;
     }
@@ -321,15 +314,26 @@ private:
     Output &m_out;
 };
 
-QByteArray escapedRegex(QByteArrayView text)
+// A size query: every regular file under the folder examined once, on all cores, each folder
+// opened relative to its parent. The order of the paths is the walk's.
+void sizeWalk(const Search &search, Output &out)
 {
-    QByteArray out;
-    for (char c : text) {
-        if (std::strchr("\\^$.|?*+()[]{}", c) && c != 0)
-            out.append('\\');
-        out.append(c);
-    }
-    return out;
+    std::mutex outMutex;
+    ParallelWalk::run(search.folder, [&](const ParallelWalk::Item &item) {
+        if (item.name[0] == '.')
+            return false;
+        if (item.type == DT_DIR)
+            return !underSkipped(search, item.path());
+        if (item.type != DT_REG)
+            return false;
+        struct stat st;
+        if (item.stat(&st) && S_ISREG(st.st_mode) && sizeMatches(search.query, st.st_size)) {
+            const QByteArray path = item.path();
+            std::lock_guard lock(outMutex);
+            out.write(path);
+        }
+        return false;
+    });
 }
 
 // plocate's basename glob for the names the pattern can match that are all ASCII (those fold
@@ -422,12 +426,14 @@ public:
             + QString::fromLatin1(QCryptographicHash::hash(database, QCryptographicHash::Sha1).toHex().left(16));
     }
 
+    static constexpr qint64 kMaxCacheBytes = 256 * 1024 * 1024;
+
     PlocateAnswer load()
     {
-        QFile cached(m_file);
-        if (cached.open(QIODevice::ReadOnly) && cached.readLine() == m_key) {
+        const FileContents::Owned cached = FileContents::readOwned(m_file, kMaxCacheBytes);
+        if (cached.state == FileContents::Owned::State::usable && cached.contents.startsWith(m_key)) {
             PlocateAnswer answer;
-            QByteArray rest = cached.readAll();
+            QByteArray rest = cached.contents.mid(m_key.size());
             if (rest.endsWith('\0'))
                 rest.chop(1);
             if (!rest.isEmpty())
@@ -444,16 +450,14 @@ private:
     // Private to the user: these are names of their files. A failure only costs a later scan.
     void save(const QByteArrayList &paths) const
     {
-        QDir().mkpath(QFileInfo(m_folder).path());
-        ::mkdir(QFile::encodeName(m_folder).constData(), 0700);
-        QSaveFile file(m_file);
-        if (!file.open(QIODevice::WriteOnly))
+        // A link or FIFO in the cache's place is replaced, never written through.
+        if (!FileContents::ensureOwnedFolder(m_folder))
             return;
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(m_key);
+        QByteArray contents = m_key;
         for (const QByteArray &p : paths)
-            file.write(p + '\0');
-        file.commit();
+            contents += p + '\0';
+        if (contents.size() <= kMaxCacheBytes)
+            FileContents::writeOwned(m_file, contents);
     }
 
     QByteArray m_plocate;
@@ -468,18 +472,19 @@ IndexAnswer searchIndex(const Search &search, Output &out, bool required)
     const QByteArray plocate = environmentOr("VELLUMO_MDFIND_PLOCATE", "/usr/bin/plocate");
     const QByteArray database = environmentOr("VELLUMO_MDFIND_DB", "/var/lib/plocate/plocate.db");
     struct stat index;
-    if (::access(plocate.constData(), X_OK) != 0 || ::stat(database.constData(), &index) != 0) {
+    // The index must be a regular file: plocate would wait forever on a FIFO.
+    if (::access(plocate.constData(), X_OK) != 0 || ::stat(database.constData(), &index) != 0 || !S_ISREG(index.st_mode)) {
         if (required)
             std::fprintf(stderr, "vellumo-mdfind: no index (%s, %s)\n", plocate.constData(), database.constData());
         return IndexAnswer::unavailable;
     }
 
-    // A name query takes the ASCII names the index's trigrams find and, at the same time, the
-    // names that are not ASCII; a size query every path under the folder.
+    // The ASCII names the index's trigrams find and, at the same time, the names that are not
+    // ASCII.
     const Query &q = search.query;
     const QByteArrayList common = {"-0", "-d", database};
     std::vector<PlocateAnswer> answers;
-    if (q.kind == Query::Kind::name) {
+    {
         const std::optional<QByteArray> glob = asciiNameGlob(q);
         answers.resize(glob ? 2 : 1);
         std::thread ascii;
@@ -492,9 +497,6 @@ IndexAnswer searchIndex(const Search &search, Output &out, bool required)
         answers[0] = NonAsciiNames(plocate, database, index).load();
         if (ascii.joinable())
             ascii.join();
-    } else {
-        const QByteArray folder = search.resolvedFolder == "/" ? QByteArray() : search.resolvedFolder;
-        answers.push_back(runPlocate(plocate, common + QByteArrayList{"--regex", "--", "^" + escapedRegex(folder) + "/"}));
     }
     for (const PlocateAnswer &a : answers) {
         if (!a.error.isEmpty()) {
@@ -506,7 +508,7 @@ IndexAnswer searchIndex(const Search &search, Output &out, bool required)
 
     QByteArrayList found;
     for (size_t i = 0; i < answers.size(); ++i) {
-        const bool asciiQuery = q.kind == Query::Kind::name && i == 1;
+        const bool asciiQuery = i == 1;
         for (const QByteArray &piece : answers[i].paths) {
             // As found under the folder the caller named.
             QByteArray path;
@@ -521,16 +523,13 @@ IndexAnswer searchIndex(const Search &search, Output &out, bool required)
             if (isHiddenBelow(path, search.folder == "/" ? 0 : search.folder.size()) || underSkipped(search, path))
                 continue;
             const QByteArrayView name = QByteArrayView(path).sliced(path.lastIndexOf('/') + 1);
-            if (q.kind == Query::Kind::name) {
-                // The other query brings the names that are not ASCII.
-                if ((asciiQuery && !isAscii(name)) || !nameMatches(q, name))
-                    continue;
-            }
+            // The other query brings the names that are not ASCII.
+            if ((asciiQuery && !isAscii(name)) || !nameMatches(q, name))
+                continue;
             struct stat item;
             if (::lstat(path.constData(), &item) != 0) // gone since the index was built
                 continue;
-            if (q.kind == Query::Kind::name || (S_ISREG(item.st_mode) && sizeMatches(q, item.st_size)))
-                found.append(path);
+            found.append(path);
         }
     }
     for (const QByteArray &path : found)
@@ -598,6 +597,10 @@ int runTool(int argc, char **argv)
             continue;
         }
         search.resolvedFolder = QFile::encodeName(Paths::resolvingSymlinks(QFile::decodeName(search.folder)));
+        if (search.query.kind == Query::Kind::size) {
+            sizeWalk(search, out);
+            continue;
+        }
         if (mode != "walk" && searchIndex(search, out, mode == "index") == IndexAnswer::answered)
             continue;
         if (mode == "index") {

@@ -1,6 +1,7 @@
 #include "ActivityChart.h"
 
 #include "Style.h"
+#include "TipOverlay.h"
 
 #include <QLocale>
 #include <QMouseEvent>
@@ -38,7 +39,7 @@ Domain domainOf(const QList<ActivityModel::CPUPoint> &history)
 
 } // namespace
 
-ActivityChart::ActivityChart(QWidget *parent) : QWidget(parent)
+ActivityChart::ActivityChart(QWidget *parent) : QWidget(parent), m_tip(new TipOverlay(this))
 {
     setFixedHeight(75);
     setMouseTracking(true);
@@ -133,6 +134,12 @@ void ActivityChart::leaveEvent(QEvent *)
 
 void ActivityChart::updateTip()
 {
+    // The tip shows the stored point even after it left the history, until the pointer moves.
+    if (!m_hovered) {
+        m_tip->hide();
+        return;
+    }
+    m_tip->show(m_pointer, ChartTipContent{m_accent, tipTitle(*m_hovered), {tipTime(m_hovered->time)}});
 }
 
 void ActivityChart::paintEvent(QPaintEvent *)

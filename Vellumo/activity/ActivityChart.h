@@ -14,6 +14,8 @@
 // The activity page's CPU history chart: one line over the points, y fixed at 0…100 with
 // marks at 0, 50 and 100, and under the pointer the nearest point highlighted with a tip.
 // Owned by the activity page.
+class TipOverlay;
+
 class ActivityChart final : public QWidget
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ public:
     // "42.0% CPU" and the time with seconds.
     static QString tipTitle(const ActivityModel::CPUPoint &point);
     static QString tipTime(const QDateTime &time);
+    TipOverlay *tipOverlay() const { return m_tip; }
 
 signals:
     void hoveredPointChanged();
@@ -56,5 +59,5 @@ private:
     QColor m_accent = Qt::cyan;
     std::optional<ActivityModel::CPUPoint> m_hovered;
     QPoint m_pointer;
-    QWidget *m_tip = nullptr;
+    TipOverlay *m_tip;
 };

@@ -2,13 +2,14 @@
 
 #include "ActivityChart.h"
 #include "ByteCountFormatter.h"
+#include "ChartPalette.h"
+#include "DesktopWindows.h"
 #include "FileViewer.h"
 #include "ProcReader.h"
 #include "ProcessTableModel.h"
 #include "ProcessTableView.h"
 #include "StatCard.h"
 #include "Style.h"
-#include "ThemePaint.h"
 #include "ThemeStore.h"
 
 #include <QButtonGroup>
@@ -59,7 +60,7 @@ private:
 ActivityView::Environment ActivityView::Environment::standard()
 {
     Environment e;
-    e.accent = [] { return ThemePaint::accent(ThemeStore::shared().theme()); };
+    e.accent = &Dashboard::accent;
     e.observeTheme = [](QObject *receiver, std::function<void()> slot) {
         QObject::connect(&ThemeStore::shared(), &ThemeStore::themeChanged, receiver, std::move(slot));
     };
@@ -72,9 +73,10 @@ ActivityView::Environment ActivityView::Environment::standard()
 ActivityModel *ActivityView::makeModel()
 {
     ActivityModel::Services services = ActivityModel::defaultServices();
-    // The desktop tells no other program's front window; while this app is in front, it is
-    // the frontmost application.
+    // The window manager's active window; where it tells none, this app while it is in front.
     services.frontmostPid = [] {
+        if (const auto pid = DesktopWindows::activeWindowPid())
+            return pid;
         return QGuiApplication::applicationState() == Qt::ApplicationActive ? std::optional<qint32>(qint32(::getpid()))
                                                                             : std::nullopt;
     };

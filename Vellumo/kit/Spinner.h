@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 // A small indeterminate spinner, drawn while a scan runs.
 class Spinner final : public QWidget
 {
@@ -9,6 +11,10 @@ class Spinner final : public QWidget
 public:
     explicit Spinner(QWidget *parent = nullptr);
     QSize sizeHint() const override { return {16, 16}; }
+    // Draws frame step (0...7) of the spinner centred at centre, scale 1 being 16 pixels wide;
+    // for views that paint a spinner of their own (list rows, button icons).
+    static void draw(QPainter &painter, const QPointF &centre, qreal scale, int step);
+    static constexpr int kFrames = 8;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

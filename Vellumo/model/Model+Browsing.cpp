@@ -105,7 +105,7 @@ QList<DiskEntry> AppModel::visibleEntries() const
         if (!m_showHidden && e.utf8Name().startsWith('.'))
             continue;
         // The filter is used as typed, not trimmed.
-        if (!m_search.isEmpty() && !e.name().contains(m_search, Qt::CaseInsensitive)
+        if (!m_search.isEmpty() && !e.displayName().contains(m_search, Qt::CaseInsensitive)
             && !displayName(e.path()).contains(m_search, Qt::CaseInsensitive))
             continue;
         visible.append(e);

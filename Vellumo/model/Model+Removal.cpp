@@ -31,7 +31,7 @@ QString oneLine(QString text)
 
 QString failureLine(const QString &path, const QString &reason)
 {
-    return oneLine(Paths::lastComponent(path) + QStringLiteral(": ") + reason);
+    return oneLine(Paths::displayed(Paths::lastComponent(path)) + QStringLiteral(": ") + reason);
 }
 
 // Runs one removal operation; the error's text, or none on success.
@@ -86,9 +86,9 @@ QString countText(qsizetype count)
 // ---- the running check ----
 
 // The user's processes whose program lies inside the application's bundle, in table order.
-QList<ProcessIdentity> instancesOf(const InstalledApplication &application, const RemovalServices &services)
+QList<ResourceMonitor::GroupMember> membersOf(const InstalledApplication &application, const RemovalServices &services)
 {
-    QList<ProcessIdentity> found;
+    QList<ResourceMonitor::GroupMember> found;
     const QString bundle = Paths::standardized(application.path);
     if (!services.processes || bundle.isEmpty() || bundle == QLatin1String("/"))
         return found;
@@ -98,8 +98,16 @@ QList<ProcessIdentity> instancesOf(const InstalledApplication &application, cons
         const QString program = Paths::standardized(process.executable);
         if (process.uid == services.uid
             && (Paths::isStrictlyUnder(program, bundle) || Paths::isStrictlyUnder(program, realBundle)))
-            found.append(process.identity);
+            found.append(ResourceMonitor::GroupMember{process.identity, process.parentPid});
     }
+    return found;
+}
+
+QList<ProcessIdentity> instancesOf(const InstalledApplication &application, const RemovalServices &services)
+{
+    QList<ProcessIdentity> found;
+    for (const ResourceMonitor::GroupMember &member : membersOf(application, services))
+        found.append(member.identity);
     return found;
 }
 
@@ -389,7 +397,12 @@ QList<ApplicationArea> AppModel::selectedApplicationAreas() const
 
 bool AppModel::isApplicationRunning(const InstalledApplication &application) const
 {
-    return !instancesOf(application, m_env.removal).isEmpty();
+    return isApplicationRunning(application, m_env.removal);
+}
+
+bool AppModel::isApplicationRunning(const InstalledApplication &application, const RemovalServices &services)
+{
+    return !instancesOf(application, services).isEmpty();
 }
 
 void AppModel::quitSelectedApplication()
@@ -397,9 +410,10 @@ void AppModel::quitSelectedApplication()
     const std::optional<InstalledApplication> application = selectedApplication();
     if (!application || !m_env.removal.terminate)
         return;
-    const QList<ProcessIdentity> instances = instancesOf(*application, m_env.removal);
-    if (!instances.isEmpty())
-        m_env.removal.terminate(instances);
+    // A polite quit asks the application, not its helpers: it ends those itself.
+    const QList<ProcessIdentity> top = ResourceMonitor::topProcesses(membersOf(*application, m_env.removal));
+    if (!top.isEmpty())
+        m_env.removal.terminate(top);
 }
 
 void AppModel::uninstallSelectedApplication()

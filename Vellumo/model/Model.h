@@ -275,6 +275,8 @@ public:
     void reviewUninstall();
     QList<ApplicationArea> selectedApplicationAreas() const;
     bool isApplicationRunning(const InstalledApplication &application) const;
+    // The same test with the given services; safe on any thread (the sheets poll it off the GUI thread).
+    static bool isApplicationRunning(const InstalledApplication &application, const RemovalServices &services);
     void quitSelectedApplication();
     void uninstallSelectedApplication();
 

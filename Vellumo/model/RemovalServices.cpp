@@ -32,7 +32,7 @@ QList<RunningProcess> systemProcesses()
         const std::optional<quint64> started = process ? reader.startTime(*process) : std::nullopt;
         if (!process || !started)
             continue;
-        out.append(RunningProcess{ProcessIdentity{pid, *started}, process->uid, *executable});
+        out.append(RunningProcess{ProcessIdentity{pid, *started}, process->uid, *executable, process->parentPid});
     }
     return out;
 }

@@ -14,6 +14,7 @@ struct RunningProcess {
     ProcessIdentity identity;
     quint32 uid = 0;    // effective user id
     QString executable; // resolved path of the program
+    qint32 parentPid = 0;
 };
 
 // What the review, removal and uninstall flows use from other parts of the app. standard()
@@ -25,7 +26,8 @@ struct RemovalServices {
     std::function<QList<RunningProcess>()> processes;
     // Whose processes count as running.
     quint32 uid = 0;
-    // Asks the processes to quit (SIGTERM); a process whose pid was reused is left alone.
+    // Asks the processes to quit (SIGTERM), in the order given; a process whose pid was reused
+    // is left alone.
     std::function<void(const QList<ProcessIdentity> &processes)> terminate;
     // Usage events.
     std::function<void(qint64 bytes, qint64 items, const QString &source)> trackCleanedUp;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QStandardPaths>
 
 static void initInfoResources() { Q_INIT_RESOURCE(generated); }
 
@@ -28,6 +29,13 @@ bool hasUpdateFeed(const QJsonObject &info)
 {
     const QJsonValue value = info.value(QStringLiteral("SUFeedURL"));
     return value.isString() && !value.toString().trimmed().isEmpty();
+}
+
+QString bundleIdentifier() { return QStringLiteral("app.vellumo.Vellumo"); }
+
+QString cacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/') + bundleIdentifier();
 }
 
 } // namespace AppInfo

@@ -14,4 +14,10 @@ QString versionText(const QJsonObject &info);
 // True when "SUFeedURL" holds a non-empty text.
 bool hasUpdateFeed(const QJsonObject &info);
 
+// The app's bundle identifier, one constant for the whole build.
+QString bundleIdentifier();
+// Where the app keeps its own caches: ~/.cache/<bundle identifier> (XDG_CACHE_HOME honoured),
+// named so that Smart Clean never offers them.
+QString cacheFolder();
+
 } // namespace AppInfo

@@ -2,10 +2,15 @@
 
 #include "AccessBanner.h"
 #include "ActivityView.h"
+#include "FloatingMonitor.h"
+#include "MenuBarLabel.h"
+#include "MenuBarPanel.h"
 #include "BrowserView.h"
 #include "OverviewView.h"
+#include "ReviewSheets.h"
 #include "SettingsNavigation.h"
 #include "SettingsWindow.h"
+#include "SmartCleaner.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
@@ -30,6 +35,7 @@ ShellServices shellServices()
                          &StorageAlertMonitor::shared(), std::move(onClick));
     };
     s.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
+    s.setSmartCleanerModel = [](AppModel *model) { SmartCleaner::shared().setModel(model); };
     s.startUpdater = [] { Updater::shared().start(); };
     s.addApplicationCommands = [](QMenu *menu) {
         Updater &updater = Updater::shared();
@@ -40,6 +46,7 @@ ShellServices shellServices()
         QObject::connect(&updater, &Updater::canCheckChanged, check, &QAction::setEnabled);
         QObject::connect(check, &QAction::triggered, &updater, &Updater::checkForUpdates);
     };
+    ReviewSheets::install(s);
     s.openSettings = [](SettingsPane pane) {
         if (pane == SettingsPane::general)
             SettingsNavigation::shared().setTab(SettingsNavigation::Tab::general);
@@ -95,6 +102,22 @@ ShellServices shellServices()
     });
     QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, &status,
                      &StatusModel::alertRuleChanged);
+
+    // The tray: its symbol and tooltip follow the free space and the alert; its panel; the
+    // floating monitor. Set last, so the panel uses the hooks wired above.
+    s.restoreFloatingMonitor = [] { FloatingMonitor::shared().restoreIfNeeded(); };
+    s.trayIcon = &MenuBarLabel::currentIcon;
+    s.trayToolTip = &MenuBarLabel::currentToolTip;
+    s.observeTrayToolTip = [](QObject *receiver, ShellServices::Slot slot) {
+        for (auto signal : {&StatusModel::availableChanged, &StatusModel::isPastAlertLimitChanged})
+            QObject::connect(&StatusModel::shared(), signal, receiver, slot);
+        QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, receiver, slot);
+    };
+    s.makeTrayPanel = [setModel = s.setSmartCleanerModel](AppModel &model, QWidget *parent) -> QWidget * {
+        MenuBarPanel::Environment env = MenuBarPanel::Environment::standard();
+        env.setSmartCleanerModel = setModel;
+        return new MenuBarPanel(StatusModel::shared(), model, env, parent);
+    };
     return s;
 }
 

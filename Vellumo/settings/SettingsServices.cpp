@@ -1,5 +1,7 @@
 #include "SettingsServices.h"
 
+#include "FloatingMonitor.h"
+
 #include "AnalyticsClient.h"
 #include "AppInfo.h"
 #include "BuildLinks.h"
@@ -9,6 +11,7 @@
 
 #include "SettingsNavigation.h"
 #include "SettingsStore.h"
+#include "SmartCleanSettingsSection.h"
 #include "StatusModel.h"
 #include "StorageAlertMonitor.h"
 #include "Telemetry.h"
@@ -27,10 +30,15 @@ SettingsServices SettingsServices::shared()
     s.telemetry = &Telemetry::shared();
     s.themes = &ThemeStore::shared();
     s.navigation = &SettingsNavigation::shared();
-    // Until the floating monitor is wired in, the switch keeps the setting and the status model.
+    // The floating monitor keeps the setting and the status model's viewer and flag itself.
     s.setFloatingMonitorVisible = [](bool show) {
-        SettingsStore::standard().setBool(floatingMonitorKey, show);
-        StatusModel::shared().setFloating(show);
+        if (show)
+            FloatingMonitor::shared().show();
+        else
+            FloatingMonitor::shared().hide();
+    };
+    s.makeSmartCleanSection = [](QWidget *parent) -> QWidget * {
+        return new SmartCleanSettingsSection(SettingsStore::standard(), parent);
     };
     s.makeFeedbackForm = [](QWidget *parent) -> QWidget * {
         auto *draft = new FeedbackDraft(AnalyticsClient::platformName(),

@@ -5,6 +5,7 @@
 #include "MainView.h"
 #include "SettingsStore.h"
 #include "Style.h"
+#include "Symbols.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolButton>
 
 #include <unistd.h>
 
@@ -131,6 +133,18 @@ void App::showMainWindow()
 {
     if (!m_window) {
         m_window = new MainView(*m_model, m_services, m_settings, AppInfo::versionText(m_options.appInfo));
+        if (!m_tray && m_services.makeTrayPanel) {
+            // Without a tray the status panel opens from the main window's status line.
+            auto *button = new QToolButton;
+            button->setIcon(Symbols::icon(QStringLiteral("internaldrive"), Style::white(0.6)));
+            button->setIconSize(QSize(14, 14));
+            button->setAutoRaise(true);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setToolTip(tr("Live status"));
+            button->setAccessibleName(tr("Live status"));
+            connect(button, &QToolButton::clicked, this, &App::showTrayPanel);
+            m_window->setStatusAccessory(button);
+        }
         m_window->registerMainWindowOpener = [this] {
             // Replaces (and releases) any earlier opener.
             m_mainWindowOpener = [this] { showMainWindow(); };
@@ -170,11 +184,13 @@ void App::setUpTray()
 {
     if (!m_options.useTray || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    m_tray = new QSystemTrayIcon(QIcon(QPixmap::fromImage(Brand::appIcon())), this);
+    m_tray = new QSystemTrayIcon(m_services.trayIcon ? m_services.trayIcon() : QIcon(QPixmap::fromImage(Brand::appIcon())), this);
     m_tray->setToolTip(m_services.trayToolTip ? m_services.trayToolTip() : QStringLiteral("Vellumo"));
     m_services.observeTrayToolTip(this, [this] {
         if (m_tray && m_services.trayToolTip)
             m_tray->setToolTip(m_services.trayToolTip());
+        if (m_tray && m_services.trayIcon)
+            m_tray->setIcon(m_services.trayIcon());
     });
     m_trayMenu = new QMenu;
     m_trayMenu->addAction(QStringLiteral("Open Vellumo"), this, &App::showMainWindow);
@@ -205,23 +221,51 @@ void App::showTrayPanel()
         showMainWindow();
         return;
     }
+    if (m_trayPanel->metaObject()->indexOfSignal("openMainWindowRequested()") >= 0)
+        connect(m_trayPanel, SIGNAL(openMainWindowRequested()), this, SLOT(openMainWindowFromPanel()));
+    if (m_trayPanel->metaObject()->indexOfSignal("openSettingsRequested()") >= 0)
+        connect(m_trayPanel, SIGNAL(openSettingsRequested()), this, SLOT(openSettingsFromPanel()));
     m_trayPanel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    m_trayPanel->setAttribute(Qt::WA_TranslucentBackground);
     m_trayPanel->setAttribute(Qt::WA_DeleteOnClose);
     m_trayPanel->adjustSize();
     // Near the icon; where the tray gives no place, near the pointer.
     const QRect icon = m_tray ? m_tray->geometry() : QRect();
     const QPoint anchor = icon.isValid() ? icon.center() : QCursor::pos();
-    QRect panel(QPoint(0, 0), m_trayPanel->size());
-    panel.moveTopLeft(anchor - QPoint(panel.width() / 2, 0));
-    if (const QScreen *screen = QGuiApplication::screenAt(anchor)) {
-        const QRect area = screen->availableGeometry();
-        if (icon.isValid() && icon.center().y() > area.center().y())
-            panel.moveBottom(icon.top() - 4);
-        else if (icon.isValid())
-            panel.moveTop(icon.bottom() + 4);
-        panel.moveLeft(qBound(area.left(), panel.left(), area.right() - panel.width()));
-        panel.moveTop(qBound(area.top(), panel.top(), area.bottom() - panel.height()));
-    }
-    m_trayPanel->move(panel.topLeft());
+    const QScreen *screen = QGuiApplication::screenAt(anchor);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    m_trayPanel->move(trayPanelPosition(icon, anchor, m_trayPanel->size(), screen ? screen->availableGeometry() : QRect()));
     m_trayPanel->show();
+}
+
+QPoint App::trayPanelPosition(const QRect &icon, const QPoint &cursor, const QSize &size, const QRect &area)
+{
+    const QPoint anchor = icon.isValid() ? icon.center() : cursor;
+    QRect panel(QPoint(0, 0), size);
+    panel.moveTopLeft(anchor - QPoint(panel.width() / 2, 0));
+    // Below an icon in a top bar, above one in a bottom bar.
+    if (icon.isValid() && area.isValid() && icon.center().y() > area.center().y())
+        panel.moveBottom(icon.top() - 4);
+    else if (icon.isValid())
+        panel.moveTop(icon.bottom() + 4);
+    if (area.isValid()) {
+        panel.moveLeft(std::max(area.left(), std::min(panel.left(), area.right() + 1 - panel.width())));
+        panel.moveTop(std::max(area.top(), std::min(panel.top(), area.bottom() + 1 - panel.height())));
+    }
+    return panel.topLeft();
+}
+
+void App::openMainWindowFromPanel()
+{
+    if (m_trayPanel)
+        m_trayPanel->close();
+    showMainWindow();
+}
+
+void App::openSettingsFromPanel()
+{
+    if (m_trayPanel)
+        m_trayPanel->close();
+    m_services.openSettings(SettingsPane::general);
 }

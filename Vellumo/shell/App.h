@@ -78,12 +78,20 @@ public:
     MainView *mainWindow() const { return m_window; }
     bool hasMainWindowOpener() const { return bool(m_mainWindowOpener); }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
+    // Where the tray panel goes: centred under an icon in a top bar (above one in a bottom bar),
+    // at the cursor when the tray gives no place, always inside the screen's area.
+    static QPoint trayPanelPosition(const QRect &icon, const QPoint &cursor, const QSize &size, const QRect &area);
+    void showTrayPanel();
     // Whether closing the last window keeps the process: only while a tray icon is shown.
     bool keepsRunningWithoutWindows() const;
 
+private slots:
+    // The tray panel's requests.
+    void openMainWindowFromPanel();
+    void openSettingsFromPanel();
+
 private:
     void setUpTray();
-    void showTrayPanel();
     void lastWindowClosed();
     void activate();
 

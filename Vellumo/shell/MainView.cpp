@@ -3,6 +3,7 @@
 
 #include "LargeFileSetting.h"
 
+#include "PlainTextLabels.h"
 #include "SettingsStore.h"
 #include "SidebarView.h"
 #include "Style.h"
@@ -174,6 +175,13 @@ void MainView::buildStatusLine(QVBoxLayout *column)
     line->addSpacing(10);
     line->addWidget(badge, 0, Qt::AlignVCenter);
     column->addLayout(line);
+    m_statusLine = line;
+}
+
+void MainView::setStatusAccessory(QWidget *accessory)
+{
+    accessory->setParent(this);
+    m_statusLine->insertWidget(m_statusLine->count() - 1, accessory, 0, Qt::AlignVCenter);
 }
 
 MainView::HeaderButtons MainView::headerButtons(Page page, bool busy)
@@ -391,6 +399,7 @@ void MainView::syncAlert()
     }
     // The message is outside text (errors, names): plain text only.
     m_alert->setText(*message);
+    PlainTextLabels::apply(m_alert);
     if (!m_alert->isVisible())
         m_alert->open();
 }
@@ -427,8 +436,11 @@ void MainView::syncSheet(bool shown, QPointer<QDialog> &sheet, bool review)
         dialog->resize(560, 360);
     } else {
         layout->addWidget(content, 1);
-        dialog->resize(content->sizeHint().expandedTo(QSize(560, 360)));
+        // The sheet is as large as its content says, and follows it when it grows.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
     }
+    // The sheet lists names and paths: outside text.
+    PlainTextLabels::apply(dialog);
     connect(dialog, &QDialog::finished, this, [this, dialog, review] {
         QPointer<QDialog> &slot = review ? m_reviewSheet : m_uninstallSheet;
         if (slot == dialog) {

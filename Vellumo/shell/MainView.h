@@ -26,6 +26,9 @@ class MainView final : public QWidget
 {
     Q_OBJECT
 public:
+    // Puts a widget at the trailing end of the status line, before the badge (the main window
+    // takes ownership).
+    void setStatusAccessory(QWidget *accessory);
     static constexpr QSize kDefaultSize{1280, 860};
     static constexpr QSize kMinimumSize{1120, 780};
 
@@ -81,6 +84,7 @@ protected:
 private:
     void buildHeader(QVBoxLayout *column);
     void buildStatusLine(QVBoxLayout *column);
+    QHBoxLayout *m_statusLine = nullptr;
     void schedule();
     void refresh();
     void refreshHeader();

@@ -1,5 +1,7 @@
 #include "ScanPanels.h"
 
+#include "PlainTextLabels.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -36,33 +38,39 @@ std::optional<QString> chooseFolder() { return chooseDirectory(QStringLiteral("A
 
 std::optional<QString> chooseApplication() { return chooseDirectory(QStringLiteral("Inspect application")); }
 
-int askProtectedData(const InstalledApplication &application)
+std::unique_ptr<QMessageBox> protectedDataPrompt(const InstalledApplication &application, QWidget *parent)
 {
     const QString name = application.name;
-    QMessageBox alert(QApplication::activeWindow());
-    alert.setWindowTitle(QStringLiteral("Vellumo"));
-    // The name is outside text.
-    alert.setTextFormat(Qt::PlainText);
-    alert.setIconPixmap(QFileIconProvider().icon(QFileInfo(application.path)).pixmap(64, 64));
-    alert.setText(QStringLiteral("Allow access to ") + name + QStringLiteral("’s data?"));
-    alert.setInformativeText(
+    auto alert = std::make_unique<QMessageBox>(parent);
+    alert->setWindowTitle(QStringLiteral("Vellumo"));
+    alert->setIconPixmap(QFileIconProvider().icon(QFileInfo(application.path)).pixmap(64, 64));
+    alert->setText(QStringLiteral("Allow access to ") + name + QStringLiteral("’s data?"));
+    alert->setInformativeText(
         name + QStringLiteral(" keeps some of its data in a folder macOS protects. To measure it, Vellumo needs your permission.")
         + QStringLiteral("\n\n")
         + QStringLiteral("Next, macOS will ask whether Vellumo can “access data from other apps”. That’s macOS’s standard "
                          "wording: Vellumo only reads the size of ")
         + name + QStringLiteral("’s files, and nothing leaves your Mac.") + QStringLiteral("\n\n")
         + QStringLiteral("To stop macOS asking, turn on Full Disk Access for Vellumo instead."));
-    QPushButton *buttons[] = {
-        alert.addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole),
-        alert.addButton(QStringLiteral("Skip Protected Data"), QMessageBox::ActionRole),
-        alert.addButton(QStringLiteral("Open Full Disk Access"), QMessageBox::HelpRole),
-    };
-    alert.setDefaultButton(buttons[0]);
-    alert.exec();
-    for (int i = 0; i < 3; ++i)
-        if (alert.clickedButton() == buttons[i])
-            return i;
-    return -1;
+    QPushButton *continueButton = alert->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Skip Protected Data"), QMessageBox::ActionRole);
+    alert->addButton(QStringLiteral("Open Full Disk Access"), QMessageBox::HelpRole);
+    alert->setDefaultButton(continueButton);
+    // The name is outside text, in the text and the informative text alike.
+    alert->setTextFormat(Qt::PlainText);
+    PlainTextLabels::apply(alert.get());
+    return alert;
+}
+
+int askProtectedData(const InstalledApplication &application)
+{
+    const std::unique_ptr<QMessageBox> alert = protectedDataPrompt(application, QApplication::activeWindow());
+    const QList<QAbstractButton *> buttons = alert->buttons();
+    alert->exec();
+    const QStringList answers = {QStringLiteral("Continue"), QStringLiteral("Skip Protected Data"),
+                                 QStringLiteral("Open Full Disk Access")};
+    QAbstractButton *clicked = alert->clickedButton();
+    return clicked ? int(answers.indexOf(clicked->text())) : -1;
 }
 
 } // namespace ScanPanels

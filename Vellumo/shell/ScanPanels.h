@@ -4,7 +4,11 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QMessageBox;
+class QWidget;
 
 // The dialogs the scan flows ask through (the model reaches them only through its hooks).
 // Each is modal over the active window and runs its own event loop, so the app keeps drawing.
@@ -18,5 +22,7 @@ std::optional<QString> chooseApplication();
 // The protected-data question for an application: 0 "Continue", 1 "Skip Protected Data",
 // 2 "Open Full Disk Access", -1 when closed without an answer.
 int askProtectedData(const InstalledApplication &application);
+// That question's box, built but not shown (every label plain text); the caller owns it.
+std::unique_ptr<QMessageBox> protectedDataPrompt(const InstalledApplication &application, QWidget *parent = nullptr);
 
 } // namespace ScanPanels

@@ -5,6 +5,7 @@
 #include "StorageAlerts.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -79,8 +80,9 @@ struct ShellServices {
     std::function<QWidget *(AppModel &model, QWidget *parent)> makeUninstallSheet;
     // The panel the tray icon drops down.
     std::function<QWidget *(AppModel &model, QWidget *parent)> makeTrayPanel;
-    // The tray icon's tooltip (the free-space line), and when it changes.
+    // The tray icon's tooltip (the free-space line) and symbol, and when either changes.
     std::function<QString()> trayToolTip;
+    std::function<QIcon()> trayIcon;
     Observer observeTrayToolTip = [](QObject *, Slot) {};
 
     // ---- build-time links ----

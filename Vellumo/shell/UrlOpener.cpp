@@ -1,5 +1,7 @@
 #include "UrlOpener.h"
 
+#include "MimeApps.h"
+
 #include <QDesktopServices>
 
 namespace UrlOpener {
@@ -10,11 +12,25 @@ std::function<bool(const QUrl &)> &replacement()
     static std::function<bool(const QUrl &)> f;
     return f;
 }
+
+// Schemes the opener handles itself, with or without a registered application.
+bool openerHandles(const QString &scheme)
+{
+    return scheme == QLatin1String("file") || scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("mailto");
+}
 } // namespace
+
+bool hasHandler(const QString &scheme)
+{
+    return !scheme.isEmpty() && MimeApps::defaultApplication(QStringLiteral("x-scheme-handler/") + scheme.toLower());
+}
 
 bool open(const QUrl &url)
 {
     if (!url.isValid() || url.isEmpty())
+        return false;
+    if (!openerHandles(url.scheme()) && !hasHandler(url.scheme()))
         return false;
     if (replacement())
         return replacement()(url);

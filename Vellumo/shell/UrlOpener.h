@@ -8,8 +8,13 @@
 // A link the desktop cannot open does nothing; the answer says whether it was handed on.
 namespace UrlOpener {
 
+// A link of a scheme other than file, http(s) and mailto goes on only when the desktop names
+// an application for it (its MIME default for x-scheme-handler/<scheme>): the desktop's opener
+// itself reports success as soon as it starts, handler or not.
 bool open(const QUrl &url);
-// Replaces the opener (tests); an empty function restores the desktop's.
+// Whether the desktop has an application for links of the scheme.
+bool hasHandler(const QString &scheme);
+// Replaces the desktop's opener, not the handler check (tests); an empty function restores it.
 void setForTesting(std::function<bool(const QUrl &)> opener);
 
 } // namespace UrlOpener

@@ -34,7 +34,7 @@ bool hasAppExtension(const QString &path)
 // The names in a folder ("." and ".." left out), or none when it cannot be listed.
 std::optional<QStringList> listNames(const QString &folder)
 {
-    DIR *dir = FileSystem::opendir(QFile::encodeName(folder));
+    DIR *dir = FileSystem::opendir(Paths::encoded(folder));
     if (!dir)
         return std::nullopt;
     QStringList names;
@@ -42,7 +42,7 @@ std::optional<QStringList> listNames(const QString &folder)
         const char *raw = entry->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
-        names.append(QFile::decodeName(raw));
+        names.append(Paths::decoded(raw));
     }
     closedir(dir);
     return names;
@@ -108,7 +108,7 @@ QList<InstalledApplication> installedApplications(const QStringList &roots, std:
         // Bind mounts can make a folder its own descendant.
         QSet<DirectoryId> entered;
         struct stat rootInfo;
-        if (FileSystem::stat(QFile::encodeName(root), &rootInfo) == 0)
+        if (FileSystem::stat(Paths::encoded(root), &rootInfo) == 0)
             entered.insert(DirectoryId{rootInfo.st_dev, rootInfo.st_ino});
 
         while (!stack.isEmpty()) {
@@ -123,7 +123,7 @@ QList<InstalledApplication> installedApplications(const QStringList &roots, std:
                 continue;
             const QString path = Paths::appending(folder.path, name);
             struct stat st;
-            const bool known = FileSystem::lstat(QFile::encodeName(path), &st) == 0;
+            const bool known = FileSystem::lstat(Paths::encoded(path), &st) == 0;
             if (known && S_ISLNK(st.st_mode))
                 continue;
             if (hasAppExtension(name)) {
@@ -337,7 +337,7 @@ ApplicationReport report(const InstalledApplication &app, const QString &home, b
             continue;
         throwIfStopped(stop);
         struct stat st;
-        if (FileSystem::lstat(QFile::encodeName(location.path), &st) != 0) {
+        if (FileSystem::lstat(Paths::encoded(location.path), &st) != 0) {
             failed(location, errno ? errno : EIO);
             continue;
         }

@@ -17,7 +17,7 @@ enum class Probe { missing, failsToOpen, opens };
 
 Probe probe(const QString &path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = Paths::encoded(path);
     struct stat st;
     // EPERM is what a protected file answers: it is there.
     if (FileSystem::lstat(encoded, &st) != 0 && errno != EPERM)

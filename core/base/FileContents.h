@@ -16,4 +16,29 @@ enum class Links { follow, refuse };
 // refused. Opens through the FileSystem seam.
 std::optional<QByteArray> read(const QString &path, qint64 maxBytes, Links links = Links::follow);
 
+// Vellumo's own files (settings, ids, caches, reports) and their folders follow one rule:
+// opened without following a link and without blocking, accepted only as a regular file (or
+// a real folder) owned by the user, read up to a cap. Anything else is corrupt: it is set
+// aside or refused, never followed, never waited on.
+struct Owned {
+    enum class State { missing, usable, corrupt, unreadable };
+    State state = State::missing;
+    QByteArray contents; // when usable
+    int error = 0;       // errno when unreadable
+};
+
+// The contents of an owned file of at most maxBytes. A link, FIFO, socket, device, folder,
+// someone else's file or a larger file is corrupt; a failing open or read is unreadable.
+Owned readOwned(const QString &path, qint64 maxBytes);
+// Renames whatever is at path (never following it) to "<path>.corrupt-<time>"; false when it
+// could not be moved.
+bool setAside(const QString &path);
+// Replaces path atomically with contents (mode 0600) by writing a new file beside it and
+// renaming it over: a link at path is replaced, never written through. Sets *error on failure.
+bool writeOwned(const QString &path, const QByteArray &contents, QString *error = nullptr);
+// The folder at path, made (0700, with its missing parents) when absent. True only when it
+// is a real folder owned by the user; it is then made private (0700). A link or anything
+// else is refused and left as it is.
+bool ensureOwnedFolder(const QString &path);
+
 } // namespace FileContents

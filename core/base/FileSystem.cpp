@@ -1,5 +1,7 @@
 #include "FileSystem.h"
 
+#include "Paths.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -39,13 +41,20 @@ int fault(const QByteArray &path, Operation op)
 void injectFault(const QString &path, int error, unsigned operations)
 {
     std::lock_guard lock(detail::faultMutex);
-    const QByteArray key = QFile::encodeName(path);
+    const QByteArray key = Paths::encoded(path);
     if (error == 0)
         detail::faultTable().remove(key);
     else
         detail::faultTable().insert(key, detail::Fault{error, operations});
     detail::faultsActive.store(!detail::faultTable().isEmpty());
 }
+
+namespace {
+std::atomic<bool> mountIds{true};
+}
+
+bool mountIdsAvailable() { return mountIds.load(std::memory_order_relaxed); }
+void setMountIdsAvailable(bool available) { mountIds.store(available); }
 
 void clearFaults()
 {

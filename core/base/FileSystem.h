@@ -42,6 +42,11 @@ int open(const QByteArray &path, int flags);
 // fstatat of name inside the open folder dirPath (dirfd); dirPath is only read for faults.
 int fstatat(int dirfd, const QByteArray &dirPath, const char *name, struct stat *st, int flags);
 
+// statx with mount ids, as kernels since 5.8 give it. Tests turn it off to take the path of
+// older kernels and of sandboxes whose filters refuse statx.
+bool mountIdsAvailable();
+void setMountIdsAvailable(bool available);
+
 // RAII scope for tests: injected faults are cleared when it ends.
 struct FaultScope {
     FaultScope() = default;
@@ -49,6 +54,14 @@ struct FaultScope {
     FaultScope &operator=(const FaultScope &) = delete;
     ~FaultScope() { clearFaults(); }
     void fail(const QString &path, int error, unsigned operations = AnyOperation) { injectFault(path, error, operations); }
+};
+
+// RAII scope for tests: no mount ids while it lasts.
+struct NoMountIdsScope {
+    NoMountIdsScope() { setMountIdsAvailable(false); }
+    NoMountIdsScope(const NoMountIdsScope &) = delete;
+    NoMountIdsScope &operator=(const NoMountIdsScope &) = delete;
+    ~NoMountIdsScope() { setMountIdsAvailable(true); }
 };
 
 } // namespace FileSystem

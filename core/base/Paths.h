@@ -3,10 +3,27 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QUrl>
 
 // Path helpers on plain path strings. A path's identity is its text: no helper here touches
 // the file system except resolvingSymlinks.
+//
+// A path as text is lossless: the file system's bytes decode as UTF-8, and each byte that is
+// not part of valid UTF-8 becomes the lone surrogate U+DC80..U+DCFF, which no valid UTF-8
+// decodes to. encoded() gives back the very bytes, so two names that differ only in invalid
+// bytes stay two paths. Use encoded()/decoded() (never QFile::encodeName, QString::toUtf8 or
+// QUrl::fromLocalFile) wherever a path crosses to or from the system, and displayed() to
+// show one.
 namespace Paths {
+
+// The file system's bytes as lossless text.
+QString decoded(QByteArrayView bytes);
+// The bytes the text stands for (the inverse of decoded).
+QByteArray encoded(const QString &path);
+// The text for people to read: each byte that is not UTF-8 shows as U+FFFD.
+QString displayed(const QString &path);
+// A file URL naming exactly these bytes (percent-encoded where not UTF-8).
+QUrl url(const QString &path);
 
 // "." and ".." removed, repeated and trailing "/" dropped ("/" stays "/"); links not resolved.
 QString standardized(const QString &path);

@@ -39,17 +39,34 @@ const QStringList kMacNeverQuit = {
     "/System/Library/", "/System/iOSSupport/", "/usr/", "/sbin/", "/bin/", "/Library/Apple/",
 };
 
-const QStringList kLinuxNeverQuit = {
-    "/System/Library/", "/System/iOSSupport/", "/sbin/", "/bin/", "/Library/Apple/",
-    "/usr/lib/systemd/", "/lib/systemd/", "/usr/libexec/", "/usr/sbin/", "/usr/lib/xorg/",
-    // The display server, session manager, message bus and audio daemons.
-    "/usr/bin/Xorg", "/usr/bin/Xwayland", "/usr/bin/X", "/usr/bin/xinit", "/usr/bin/gnome-shell",
-    "/usr/bin/gnome-session", "/usr/bin/kwin_wayland", "/usr/bin/kwin_x11", "/usr/bin/plasmashell",
-    "/usr/bin/ksmserver", "/usr/bin/startplasma-", "/usr/bin/sway", "/usr/bin/weston", "/usr/bin/Hyprland",
-    "/usr/bin/xfce4-session", "/usr/bin/xfwm4", "/usr/bin/lxsession", "/usr/bin/lxqt-session",
-    "/usr/bin/mate-session", "/usr/bin/cinnamon-session", "/usr/bin/dbus-daemon", "/usr/bin/dbus-broker", "/usr/bin/dbus-broker-launch",
-    "/usr/bin/pipewire", "/usr/bin/pipewire-pulse", "/usr/bin/wireplumber", "/usr/bin/pulseaudio",
-};
+// Folders (ending in "/") hold every program below them; any other entry is one program, by
+// its exact path, so that a user's own Xephyr is not taken for X.
+QStringList linuxNeverQuit()
+{
+    QStringList table = {
+        "/System/Library/", "/System/iOSSupport/", "/sbin/", "/bin/", "/Library/Apple/",
+        "/usr/lib/systemd/", "/lib/systemd/", "/usr/libexec/", "/usr/sbin/", "/usr/lib/xorg/",
+    };
+    // The display servers, session managers, window managers, desktop shells and panels, the
+    // message bus, the keyring and the audio daemons.
+    for (const char *program :
+         {"X", "Xorg", "Xwayland", "xinit", "gnome-shell", "gnome-session", "gnome-session-binary",
+          "gnome-keyring-daemon", "kwin_wayland", "kwin_x11", "plasmashell", "ksmserver", "startplasma-x11",
+          "startplasma-wayland", "sway", "weston", "Hyprland", "i3", "openbox", "awesome", "cinnamon",
+          "cinnamon-session", "marco", "mate-session", "mate-panel", "budgie-wm", "budgie-panel", "xfce4-session",
+          "xfwm4", "xfce4-panel", "xfdesktop", "lxsession", "lxqt-session", "dbus-daemon", "dbus-broker",
+          "dbus-broker-launch", "pipewire", "pipewire-pulse", "wireplumber", "pulseaudio"})
+        table.append(QStringLiteral("/usr/bin/") + QLatin1String(program));
+    // The desktop portal and its backends, wherever distributions install them (/usr/libexec/
+    // is covered whole).
+    for (const char *folder : {"/usr/bin/", "/usr/lib/", "/usr/lib/x86_64-linux-gnu/libexec/",
+                               "/usr/lib/aarch64-linux-gnu/libexec/"}) {
+        for (const char *portal : {"", "-gtk", "-gnome", "-kde", "-wlr", "-xapp", "-lxqt", "-hyprland"})
+            table.append(QLatin1String(folder) + QStringLiteral("xdg-desktop-portal") + QLatin1String(portal));
+    }
+    return table;
+}
+
 
 QStringList homeRelative(const QString &home, const QStringList &names)
 {
@@ -100,6 +117,13 @@ PlatformProfile PlatformProfile::linux(const QString &homePath, const QString &x
 
     p.protectedRoots.append({"/proc", "/sys", "/boot", "/run", "/home", "/root", "/opt", "/srv", "/snap",
                              "/media", "/mnt", "/lib", "/lib32", "/lib64", "/libx32"});
+    // The system's own places are protected with everything inside them, as /System and
+    // /private are on macOS (/run holds the session's sockets, /boot the kernel). A home that
+    // lies in one of them keeps the user's own files removable.
+    for (const char *area : {"/proc", "/sys", "/boot", "/run", "/srv", "/snap", "/lib", "/lib32", "/lib64", "/libx32"}) {
+        if (!Paths::isAtOrUnder(p.home, QLatin1String(area)))
+            p.protectedAreas.append(QLatin1String(area));
+    }
     // The XDG Trash is protected wherever ~/.Trash is: exactly, and everything inside it.
     p.extraHomeProtected.append(p.trashFolder);
     p.protectedAreas.append(p.trashFolder);
@@ -110,7 +134,7 @@ PlatformProfile PlatformProfile::linux(const QString &homePath, const QString &x
             p.extraHomeProtected.append(f);
         }
     }
-    p.neverQuitPrefixes = kLinuxNeverQuit;
+    p.neverQuitPrefixes = linuxNeverQuit();
     return p;
 }
 

@@ -28,7 +28,8 @@ struct PlatformProfile {
     QStringList protectedRoots;
     QStringList protectedAreas;
 
-    // Executable prefixes whose processes may never be quit.
+    // Executables whose processes may never be quit: a folder (ending in "/") covers everything
+    // below it; any other entry is one program's exact path.
     QStringList neverQuitPrefixes;
 
     // Where installed applications are looked for.

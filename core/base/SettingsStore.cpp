@@ -1,14 +1,16 @@
 #include "SettingsStore.h"
 
+#include "FileContents.h"
+#include "Paths.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -116,23 +118,25 @@ void SettingsStore::setStandardForTesting(SettingsStore *store)
 
 void SettingsStore::load()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    // Far more than the app's few keys ever take; anything larger is not ours.
+    constexpr qint64 kMaxBytes = 1024 * 1024;
+    const FileContents::Owned file = FileContents::readOwned(m_path, kMaxBytes);
+    if (file.state == FileContents::Owned::State::missing)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (file.state == FileContents::Owned::State::unreadable) {
         m_writable = false;
-        m_lastError = file.errorString();
+        m_lastError = QString::fromLocal8Bit(std::strerror(file.error));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Keep the damaged file for the user instead of writing over it.
-        const QString aside = m_path + QStringLiteral(".corrupt-")
-                              + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (!QFile::rename(m_path, aside)) {
+    const QJsonDocument doc = file.state == FileContents::Owned::State::usable
+                                  ? QJsonDocument::fromJson(file.contents, &error)
+                                  : QJsonDocument();
+    if (file.state == FileContents::Owned::State::corrupt || error.error != QJsonParseError::NoError
+        || !doc.isObject()) {
+        // Keep the damaged file (or whatever stands in its place) for the user instead of
+        // writing over or through it.
+        if (!FileContents::setAside(m_path)) {
             m_writable = false;
             m_lastError = QStringLiteral("Settings file could not be read or set aside");
         }
@@ -144,7 +148,8 @@ void SettingsStore::load()
         if (v.isValid())
             m_values.insert(it.key(), v);
         else
-            m_values.insert(it.key(), QVariant::fromValue(it.value())); // kept, of no known type
+            // The iterator gives a reference type: stored as a value, the save path knows it.
+            m_values.insert(it.key(), QVariant::fromValue(QJsonValue(it.value()))); // kept, of no known type
     }
 }
 
@@ -159,17 +164,11 @@ void SettingsStore::save()
         else
             object.insert(it.key(), toJson(it.value()));
     }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = file.errorString();
+    if (!FileContents::ensureOwnedFolder(Paths::parent(m_path))) {
+        m_lastError = QStringLiteral("Settings folder is not a folder of this user");
         return;
     }
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        m_lastError = file.errorString();
-    else
-        m_lastError.clear();
+    FileContents::writeOwned(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented), &m_lastError);
 }
 
 SettingsStore::Type SettingsStore::type(const QString &key) const

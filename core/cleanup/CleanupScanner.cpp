@@ -74,7 +74,7 @@ enum class Presence { missing, present, unreadable };
 Presence presence(const QString &path)
 {
     struct stat st;
-    if (FileSystem::stat(QFile::encodeName(path), &st) == 0)
+    if (FileSystem::stat(Paths::encoded(path), &st) == 0)
         return Presence::present;
     return errno == ENOENT || errno == ENOTDIR ? Presence::missing : Presence::unreadable;
 }
@@ -102,7 +102,7 @@ void collectInstallers(const QString &folder, int olderThanDays, const QDateTime
                        ScanProgress *progress, const std::stop_token &stop, const PlatformProfile *profile)
 {
     const qint64 cutoffNs = (now.toMSecsSinceEpoch() - qint64(olderThanDays) * 86'400'000) * 1'000'000;
-    const QByteArray encoded = QFile::encodeName(folder);
+    const QByteArray encoded = Paths::encoded(folder);
     std::unique_ptr<DIR, DirCloser> dir(FileSystem::opendir(encoded));
     if (!dir)
         throw ReadError{};
@@ -110,7 +110,7 @@ void collectInstallers(const QString &folder, int olderThanDays, const QDateTime
         const char *raw = item->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
-        const QString name = QFile::decodeName(raw);
+        const QString name = Paths::decoded(raw);
         if (!CleanupScanner::isInstaller(name))
             continue;
         const DiskEntry entry = measure(Paths::appending(folder, name), progress, stop, profile);

@@ -92,13 +92,13 @@ QString explanationFacts(const QString &path, Level level, const QString &summar
 
 QList<ContentItem> childNames(const QString &folder)
 {
-    std::unique_ptr<DIR, DirCloser> dir(FileSystem::opendir(QFile::encodeName(folder)));
+    std::unique_ptr<DIR, DirCloser> dir(FileSystem::opendir(Paths::encoded(folder)));
     if (!dir)
         return {};
     QStringList names;
     while (dirent *entry = readdir(dir.get())) {
         if (entry->d_name[0] != '.')
-            names.append(QFile::decodeName(entry->d_name));
+            names.append(Paths::decoded(entry->d_name));
     }
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return TextOrder::plainCompare(a, b) < 0; });

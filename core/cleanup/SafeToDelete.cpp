@@ -243,13 +243,13 @@ Facts gatherFacts(const QString &path, const MetadataSource &metadata)
 {
     Facts facts;
     struct stat st;
-    if (FileSystem::lstat(QFile::encodeName(path), &st) == 0)
+    if (FileSystem::lstat(Paths::encoded(path), &st) == 0)
         facts.isDirectory = S_ISDIR(st.st_mode) && !metadata.isPackage(path);
     facts.cloudOnly = metadata.isCloudOnly(path);
     facts.lastUsed = metadata.lastUsed(path);
     if (facts.isDirectory) {
         struct stat git;
-        facts.isGitRepository = FileSystem::stat(QFile::encodeName(Paths::appending(path, QStringLiteral(".git"))), &git) == 0;
+        facts.isGitRepository = FileSystem::stat(Paths::encoded(Paths::appending(path, QStringLiteral(".git"))), &git) == 0;
     }
     return facts;
 }

@@ -3,7 +3,6 @@
 #include "Paths.h"
 #include "TextOrder.h"
 
-#include <QStringDecoder>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -168,35 +167,6 @@ namespace {
 
 const QList<DiskEntry> kNoChildren;
 
-bool isAscii(QByteArrayView bytes)
-{
-    for (char c : bytes) {
-        if (uchar(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-// Decodes UTF-8 keeping a leading U+FEFF, which QString::fromUtf8 would drop from a name.
-QString decodeUtf8(QByteArrayView bytes)
-{
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
-}
-
-// Valid UTF-8 stays as it is; invalid sequences become U+FFFD.
-QByteArray repairedUtf8(QByteArrayView bytes, bool *changed)
-{
-    *changed = false;
-    if (isAscii(bytes))
-        return QByteArray();
-    QByteArray repaired = decodeUtf8(bytes).toUtf8();
-    *changed = repaired != bytes;
-    return repaired;
-}
-
 void appendSegment(QByteArray &out, QByteArrayView segment)
 {
     if (!out.isEmpty() && !out.endsWith('/'))
@@ -255,7 +225,7 @@ const DiskEntry::ParentPath::Node *newPathNode(const DiskEntry::ParentPath::Node
 DiskEntry::ParentPath::ParentPath(const QString &folderPath)
 {
     if (!folderPath.isEmpty())
-        n = newPathNode(nullptr, folderPath.toUtf8());
+        n = newPathNode(nullptr, Paths::encoded(folderPath));
 }
 
 DiskEntry::ParentPath::ParentPath(const ParentPath &other) : n(retain(other.n)) {}
@@ -270,23 +240,19 @@ DiskEntry::ParentPath::~ParentPath() { releaseChain(n); }
 
 DiskEntry::ParentPath DiskEntry::ParentPath::child(QByteArrayView utf8Name) const
 {
-    bool changed = false;
-    const QByteArray repaired = repairedUtf8(utf8Name, &changed);
-    return ParentPath(newPathNode(n, changed ? QByteArrayView(repaired) : utf8Name));
+    return ParentPath(newPathNode(n, utf8Name));
 }
 
 QString DiskEntry::ParentPath::path() const
 {
-    return n ? decodeUtf8(chainText(n, QByteArrayView())) : QString();
+    return n ? Paths::decoded(chainText(n, QByteArrayView())) : QString();
 }
 
 DiskEntry DiskEntry::make(const ParentPath &parent, QByteArrayView utf8Name, qint64 bytes, bool isDirectory,
                           bool isSymbolicLink, bool hasModified, qint64 modifiedNs, QList<DiskEntry> children,
                           bool incomplete)
 {
-    bool changed = false;
-    const QByteArray repaired = repairedUtf8(utf8Name, &changed);
-    const QByteArrayView name = changed ? QByteArrayView(repaired) : utf8Name;
+    const QByteArrayView name = utf8Name;
     const qsizetype size = std::min<qsizetype>(name.size(), Data::SizeMask);
 
     bool carved = false;
@@ -314,7 +280,7 @@ DiskEntry DiskEntry::make(const QString &parentPath, const QString &name, qint64
         lastParent = ParentPath(parentPath);
         lastPath = parentPath;
     }
-    return make(lastParent, name.toUtf8(), bytes, isDirectory, isSymbolicLink, hasModified, modifiedNs,
+    return make(lastParent, Paths::encoded(name), bytes, isDirectory, isSymbolicLink, hasModified, modifiedNs,
                 std::move(children), incomplete);
 }
 
@@ -322,9 +288,9 @@ DiskEntry DiskEntry::fromPath(const QString &path, qint64 bytes, bool isDirector
                               bool hasModified, qint64 modifiedNs, QList<DiskEntry> children, bool incomplete)
 {
     if (path == QLatin1String("/") || !path.contains(QLatin1Char('/')))
-        return make(ParentPath(), path.toUtf8(), bytes, isDirectory, isSymbolicLink, hasModified, modifiedNs,
+        return make(ParentPath(), Paths::encoded(path), bytes, isDirectory, isSymbolicLink, hasModified, modifiedNs,
                     std::move(children), incomplete);
-    return make(ParentPath(Paths::parent(path)), Paths::lastComponent(path).toUtf8(), bytes, isDirectory,
+    return make(ParentPath(Paths::parent(path)), Paths::encoded(Paths::lastComponent(path)), bytes, isDirectory,
                 isSymbolicLink, hasModified, modifiedNs, std::move(children), incomplete);
 }
 
@@ -390,14 +356,18 @@ QString DiskEntry::path() const
 {
     if (!d)
         return QString();
-    return decodeUtf8(chainText(d->parent, d->name()));
+    return Paths::decoded(chainText(d->parent, d->name()));
 }
 
-QString DiskEntry::name() const { return d ? decodeUtf8(d->name()) : QString(); }
+QByteArray DiskEntry::pathBytes() const { return d ? chainText(d->parent, d->name()) : QByteArray(); }
+QUrl DiskEntry::url() const { return Paths::url(path()); }
+QString DiskEntry::name() const { return d ? Paths::decoded(d->name()) : QString(); }
+QString DiskEntry::displayName() const { return Paths::displayed(name()); }
+QString DiskEntry::displayPath() const { return Paths::displayed(path()); }
 QByteArrayView DiskEntry::utf8Name() const { return d ? d->name() : QByteArrayView(); }
 QString DiskEntry::parentPath() const
 {
-    return d && d->parent ? decodeUtf8(chainText(d->parent, QByteArrayView())) : QString();
+    return d && d->parent ? Paths::decoded(chainText(d->parent, QByteArrayView())) : QString();
 }
 qint64 DiskEntry::bytes() const { return d ? d->bytes : 0; }
 bool DiskEntry::isDirectory() const { return d && d->has(Data::Directory); }
@@ -428,6 +398,12 @@ DiskEntry DiskEntry::withChildren(QList<DiskEntry> children, qint64 bytes) const
 DiskEntry DiskEntry::withBytes(qint64 bytes) const
 {
     return withChildren(children(), bytes);
+}
+
+DiskEntry DiskEntry::withIncomplete(bool incomplete) const
+{
+    return make(ParentPath(retain(d->parent)), d->name(), bytes(), isDirectory(), isSymbolicLink(),
+                d->has(Data::HasModified), d->modifiedNs, children(), incomplete);
 }
 
 bool DiskEntry::bySizeThenName(const DiskEntry &a, const DiskEntry &b)
@@ -559,8 +535,8 @@ std::optional<DiskEntry> DiskEntry::removing(const DiskEntry &entry, const QSet<
 
 DiskEntry DiskEntry::uncounting(const DiskEntry &tree, const QList<DiskEntry> &entries)
 {
-    // The entries themselves are known by their data (two names may read the same once
-    // repaired); the folders on the way down to them by their paths.
+    // The entries themselves are known by their data; the folders on the way down to them by
+    // their paths.
     std::unordered_set<const Data *> zeroed;
     QSet<QString> above;
     for (const DiskEntry &e : entries) {

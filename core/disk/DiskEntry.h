@@ -12,9 +12,15 @@
 
 // One measured item of the file system: a file, or a folder with the tree below it.
 // Immutable and implicitly shared: copying an entry, or a tree of a million, copies a pointer.
-// Its path is its identity. An entry stores its own name (UTF-8) and a reference to its
-// folder's path, which is itself a chain of names: a tree of any depth stores each name once,
-// and freeing one costs no stack.
+// Its path is its identity. An entry stores its own name as the file system's bytes and a
+// reference to its folder's path, which is itself a chain of names: a tree of any depth stores
+// each name once, and freeing one costs no stack.
+//
+// Names are kept byte for byte, UTF-8 or not. path() and name() are lossless text (see
+// Paths::decoded): they are the identity of rows, selections and removed sets, and
+// Paths::encoded(path()) == pathBytes() names the very item. Act on an item through
+// pathBytes(), url(), or a QString path that the callee encodes with Paths::encoded; show it
+// with displayName()/displayPath().
 class DiskEntry
 {
 public:
@@ -24,15 +30,14 @@ public:
     public:
         // No parent: the entry's name is its whole path ("/" and relative paths).
         ParentPath() = default;
-        // A folder given by its path; "" is no parent.
+        // A folder given by its (lossless) path; "" is no parent.
         explicit ParentPath(const QString &folderPath);
         ParentPath(const ParentPath &other);
         ParentPath(ParentPath &&other) noexcept : n(std::exchange(other.n, nullptr)) {}
         ParentPath &operator=(ParentPath other) noexcept;
         ~ParentPath();
 
-        // The folder of this name inside this one; bytes that are not UTF-8 are repaired
-        // (U+FFFD), as in entries' names.
+        // The folder of this name (the file system's bytes) inside this one.
         ParentPath child(QByteArrayView utf8Name) const;
         bool isNull() const { return !n; }
         QString path() const;
@@ -59,8 +64,7 @@ public:
     static DiskEntry make(const QString &parentPath, const QString &name, qint64 bytes, bool isDirectory,
                           bool isSymbolicLink, bool hasModified, qint64 modifiedNs, QList<DiskEntry> children,
                           bool incomplete);
-    // The same with a shared parent and the name's bytes as the file system gives them;
-    // bytes that are not UTF-8 are repaired (U+FFFD).
+    // The same with a shared parent and the name's bytes as the file system gives them.
     static DiskEntry make(const ParentPath &parent, QByteArrayView utf8Name, qint64 bytes, bool isDirectory,
                           bool isSymbolicLink, bool hasModified, qint64 modifiedNs, QList<DiskEntry> children,
                           bool incomplete);
@@ -73,10 +77,17 @@ public:
 
     bool isNull() const { return !d; }
     QString path() const;
+    // The path as the file system names it: what every operation on the item uses.
+    QByteArray pathBytes() const;
+    // The row and selection key: the lossless path.
     QString id() const { return path(); }
-    QUrl url() const { return QUrl::fromLocalFile(path()); }
+    // A file URL of exactly pathBytes() (for opening and revealing).
+    QUrl url() const;
     QString name() const;
-    // The name as stored, without conversion.
+    // For people to read: bytes that are not UTF-8 show as U+FFFD.
+    QString displayName() const;
+    QString displayPath() const;
+    // The name as stored: the file system's bytes, without conversion.
     QByteArrayView utf8Name() const;
     QString parentPath() const;
     qint64 bytes() const;
@@ -90,6 +101,7 @@ public:
     // The same entry with other bytes / children / incomplete mark (new values; this one stays).
     DiskEntry withChildren(QList<DiskEntry> children, qint64 bytes) const;
     DiskEntry withBytes(qint64 bytes) const;
+    DiskEntry withIncomplete(bool incomplete) const;
 
     // The one order of entries: more bytes first, then by name in the Finder's order.
     static bool bySizeThenName(const DiskEntry &a, const DiskEntry &b);

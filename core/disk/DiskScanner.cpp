@@ -2,6 +2,7 @@
 
 #include "Cancellation.h"
 #include "FileSystem.h"
+#include "FolderListing.h"
 #include "Paths.h"
 
 #include <QFile>
@@ -22,8 +23,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 // How a scan runs: every folder is a job on a queue served by a fixed set of threads (the
@@ -34,7 +33,6 @@
 // is read by one thread and its entries examined in slices by all of them.
 namespace {
 
-constexpr size_t kListingBufferBytes = 64 * 1024;
 // Entries examined between two looks at the stop token, and the size of a slice.
 constexpr qsizetype kSliceEntries = 4096;
 // Open folders kept for their subfolders to open relative to (never more than this per scan).
@@ -107,6 +105,8 @@ private:
     QList<DiskEntry> m_displaced;
 };
 
+using FolderListing::Names;
+
 struct Context;
 
 // An open folder whose subfolders open themselves relative to it: no path is resolved again,
@@ -134,19 +134,6 @@ struct Node {
     QList<DiskEntry> children;               // one per name listed, in listing order until assembled
     DiskEntry *listed = nullptr;             // children's storage, fixed once listed
     std::atomic<bool> incomplete{false};
-};
-
-// The names of one folder, as one pass of reading gave them.
-struct Names {
-    std::vector<char> bytes; // each name followed by a NUL
-    std::vector<quint32> starts;
-    qsizetype size() const { return qsizetype(starts.size()); }
-    const char *at(qsizetype i) const { return bytes.data() + starts[size_t(i)]; }
-    void clear()
-    {
-        bytes.clear();
-        starts.clear();
-    }
 };
 
 // A large folder examined in slices: what the slices share.
@@ -226,38 +213,6 @@ HardLinks::Place placeOf(const Node *node, qsizetype index)
     return place;
 }
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// A path longer than PATH_MAX is opened a stretch at a time.
-int openPath(const QByteArray &path)
-{
-    if (path.size() < PATH_MAX)
-        return ::open(path.constData(), kFolderFlags);
-    int dir = AT_FDCWD;
-    qsizetype start = 0;
-    while (true) {
-        qsizetype end = path.size();
-        if (end - start >= PATH_MAX) {
-            end = path.lastIndexOf('/', start + PATH_MAX - 1);
-            if (end <= start) {
-                if (dir != AT_FDCWD)
-                    ::close(dir);
-                errno = ENAMETOOLONG;
-                return -1;
-            }
-        }
-        const bool last = end == path.size();
-        const QByteArray stretch = path.mid(start, end - start);
-        const int next = ::openat(dir, stretch.constData(), last ? kFolderFlags : O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dir != AT_FDCWD)
-            ::close(dir);
-        if (next < 0 || last)
-            return next;
-        dir = next;
-        start = end + 1;
-    }
-}
-
 int openFolder(const Node &node)
 {
     if (const int e = FileSystem::faultFor(node.rawPath, FileSystem::OpenDir)) {
@@ -266,8 +221,8 @@ int openFolder(const Node &node)
     }
     // O_NOFOLLOW: a folder replaced by a link since its parent was listed is not followed.
     if (node.parentFolder)
-        return ::openat(node.parentFolder->fd, node.rawName.constData(), kFolderFlags);
-    return openPath(node.rawPath);
+        return ::openat(node.parentFolder->fd, node.rawName.constData(), FolderListing::kFolderFlags);
+    return FolderListing::openPath(node.rawPath);
 }
 
 void drop(Node *node);
@@ -299,7 +254,7 @@ void finishPart(Context &ctx, Node *node)
 
 // What one thread reuses from folder to folder.
 struct Scratch {
-    std::vector<quint64> buffer = std::vector<quint64>(kListingBufferBytes / sizeof(quint64));
+    std::vector<quint64> buffer = std::vector<quint64>(FolderListing::kBufferBytes / sizeof(quint64));
     Names names;
 };
 
@@ -317,30 +272,6 @@ void throwIfAborted(const Context &ctx)
     throwIfStopped(ctx.stop);
     if (ctx.failing.load(std::memory_order_relaxed))
         throw Cancelled{};
-}
-
-// Reads every name of the open folder but "." and "..". False when reading broke off.
-bool readNames(int fd, char *buffer, Names &names)
-{
-    while (true) {
-        const ssize_t got = ::getdents64(fd, buffer, kListingBufferBytes);
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t at = 0; at < got;) {
-            const auto *entry = reinterpret_cast<const struct dirent64 *>(buffer + at);
-            at += entry->d_reclen;
-            const char *raw = entry->d_name;
-            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
-                continue;
-            names.starts.push_back(quint32(names.bytes.size()));
-            names.bytes.insert(names.bytes.end(), raw, raw + std::strlen(raw) + 1);
-        }
-    }
 }
 
 // What examining some names found.
@@ -443,7 +374,7 @@ Job listFolder(Context &ctx, Node *node, Scratch &scratch)
     Names &names = scratch.names;
     names.clear();
     // A listing cut short by an error is not the whole folder.
-    node->incomplete = !readNames(dir.fd, reinterpret_cast<char *>(scratch.buffer.data()), names);
+    node->incomplete = !FolderListing::readNames(dir.fd, reinterpret_cast<char *>(scratch.buffer.data()), names);
     const qsizetype count = names.size();
     node->children.resize(count);
     node->listed = node->children.data();
@@ -657,31 +588,14 @@ void work(Context &ctx)
     }
 }
 
-// The cores this process may run on (a CPU set or container may allow fewer than the machine has).
-int usableCores()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return int(std::max(std::thread::hardware_concurrency(), 1u));
-}
-
-int folderBudget()
-{
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return kMostHeldFolders;
-    return int(std::min<rlim_t>(kMostHeldFolders, limit.rlim_cur / 8));
-}
-
 DiskEntry walk(Context &ctx, const struct stat &rootInfo)
 {
     auto root = std::make_unique<Node>();
-    root->rawPath = QFile::encodeName(ctx.root);
+    root->rawPath = Paths::encoded(ctx.root);
     root->path = DiskEntry::ParentPath(ctx.root);
     root->modifiedNs = modifiedNs(rootInfo);
-    ctx.mostHelpers = usableCores() - 1;
-    ctx.folderBudget = folderBudget();
+    ctx.mostHelpers = FolderListing::usableCores() - 1;
+    ctx.folderBudget = FolderListing::folderBudget(kMostHeldFolders);
 
     // The caller's thread starts with the root and then serves the queue like the helpers.
     {
@@ -714,22 +628,25 @@ DiskEntry walk(Context &ctx, const struct stat &rootInfo)
 
 namespace DiskScanner {
 
-DiskEntry scan(const QString &path, ScanProgress *progress, std::stop_token stop, const PlatformProfile *profile)
+DiskEntry scan(const QString &givenPath, ScanProgress *progress, std::stop_token stop, const PlatformProfile *profile)
 {
     throwIfStopped(stop);
+    // One spelling of the root: children's paths and the hard-link correction's lookups
+    // must agree ("/r/" and "/r/." are "/r").
+    const QString path = Paths::standardized(givenPath);
     Context ctx;
     ctx.root = path;
     ctx.progress = progress;
     ctx.stop = stop;
     const QSet<QString> skipped = profile ? profile->scanSkippedRoots : PlatformProfile::current().scanSkippedRoots;
     for (const QString &s : skipped) {
-        const QByteArray raw = QFile::encodeName(s);
+        const QByteArray raw = Paths::encoded(s);
         ctx.skipped.insert(raw);
         ctx.longestSkipped = std::max(ctx.longestSkipped, raw.size());
     }
 
     struct stat st;
-    if (FileSystem::lstat(QFile::encodeName(path), &st) != 0) {
+    if (FileSystem::lstat(Paths::encoded(path), &st) != 0) {
         const int e = errno ? errno : EIO;
         throw std::system_error(e, std::generic_category(), path.toStdString());
     }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <functional>
+
 #include <cerrno>
 #include <optional>
 
@@ -28,11 +30,11 @@ bool hasBundleComponent(const QString &path)
 std::optional<QString> readLink(const QString &path)
 {
     QByteArray buffer(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer.data(), size_t(buffer.size()));
+    const ssize_t n = ::readlink(Paths::encoded(path).constData(), buffer.data(), size_t(buffer.size()));
     if (n < 0 || n >= buffer.size())
         return std::nullopt;
     buffer.truncate(n);
-    return QFile::decodeName(buffer);
+    return Paths::decoded(buffer);
 }
 
 // The path with every symbolic link resolved, component by component, the way the kernel
@@ -59,7 +61,7 @@ std::optional<QString> resolvedStrictly(const QString &path)
         resolved.append(part);
         const QString current = QLatin1Char('/') + resolved.join(QLatin1Char('/'));
         struct stat st;
-        if (FileSystem::lstat(QFile::encodeName(current), &st) != 0) {
+        if (FileSystem::lstat(Paths::encoded(current), &st) != 0) {
             if (errno == ENOENT || errno == ENOTDIR)
                 continue;
             return std::nullopt;
@@ -94,33 +96,47 @@ bool isExactlyProtected(const QString &standardizedPath, const PlatformProfile &
     return profile.extraHomeProtected.contains(standardizedPath) || profile.protectedRoots.contains(standardizedPath);
 }
 
-bool isInProtectedArea(const QString &judgedPath, const PlatformProfile &profile)
+// Where each protected area really is, when a link takes it elsewhere; none when it cannot be
+// resolved or is where it is written.
+std::optional<QString> realArea(const QString &area)
 {
-    for (const QString &area : profile.protectedAreas) {
+    const std::optional<QString> real = resolvedStrictly(area);
+    return real && *real != area ? real : std::nullopt;
+}
+
+// realAreas: the areas' real places, one per area in profile order; resolved here when absent.
+bool isInProtectedArea(const QString &judgedPath, const PlatformProfile &profile,
+                       const QList<std::optional<QString>> *realAreas = nullptr)
+{
+    for (qsizetype i = 0; i < profile.protectedAreas.size(); ++i) {
+        const QString &area = profile.protectedAreas.at(i);
         if (Paths::isAtOrUnder(judgedPath, area))
             return true;
         // The judged path is resolved, so an area reached through a link (a Trash inside a
         // ~/.local/share kept elsewhere, /bin on a merged /usr) must be matched where it really is.
-        const std::optional<QString> real = resolvedStrictly(area);
-        if (real && *real != area && Paths::isAtOrUnder(judgedPath, *real))
+        const std::optional<QString> real = realAreas ? realAreas->at(i) : realArea(area);
+        if (real && Paths::isAtOrUnder(judgedPath, *real))
             return true;
     }
     return false;
 }
 
-// The checks for an item whose last component is a name (not "." or "..").
-bool allowsNamedItem(const QString &path, const PlatformProfile &profile)
+// The checks for an item whose last component is a name (not "." or ".."). resolveParent and
+// realAreas let a judge reuse what it resolved for earlier items.
+bool allowsNamedItem(const QString &path, const PlatformProfile &profile,
+                     const std::function<std::optional<QString>(const QString &)> &resolveParent = resolvedStrictly,
+                     const QList<std::optional<QString>> *realAreas = nullptr)
 {
     const QString parent = Paths::parent(path);
     if (hasBundleComponent(parent))
         return false;
-    const std::optional<QString> realParent = resolvedStrictly(parent);
+    const std::optional<QString> realParent = resolveParent(parent);
     if (!realParent || hasBundleComponent(*realParent))
         return false;
     if (isExactlyProtected(Paths::standardized(path), profile))
         return false;
     // The item itself is not resolved: a link is judged by where it lies.
-    return !isInProtectedArea(Paths::appending(*realParent, Paths::lastComponent(path)), profile);
+    return !isInProtectedArea(Paths::appending(*realParent, Paths::lastComponent(path)), profile, realAreas);
 }
 
 } // namespace
@@ -141,6 +157,28 @@ bool allowsTrash(const QString &path, const PlatformProfile &profile)
         return false;
     const std::optional<QString> real = resolvedStrictly(path);
     return real && allowsNamedItem(Paths::standardized(path), profile) && allowsNamedItem(*real, profile);
+}
+
+Judge::Judge(const PlatformProfile &profile) : m_profile(profile)
+{
+    for (const QString &area : profile.protectedAreas)
+        m_realAreas.append(realArea(area));
+}
+
+bool Judge::allowsTrash(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return false;
+    const QString name = Paths::lastComponent(path);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return TrashPolicy::allowsTrash(path, m_profile);
+    const auto resolveParent = [this](const QString &parent) {
+        auto it = m_realParents.constFind(parent);
+        if (it == m_realParents.constEnd())
+            it = m_realParents.insert(parent, resolvedStrictly(parent));
+        return *it;
+    };
+    return allowsNamedItem(path, m_profile, resolveParent, &m_realAreas);
 }
 
 } // namespace TrashPolicy

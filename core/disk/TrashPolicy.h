@@ -2,7 +2,11 @@
 
 #include "PlatformProfile.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 // Whether an item may be moved to the Trash or deleted at all. Refuses the inside of
 // application bundles, the system areas with everything in them, the top-level folders,
@@ -14,5 +18,20 @@ namespace TrashPolicy {
 // Reads only the symbolic links of the item's parent folders; callable from any thread.
 // A path that is not absolute, or whose parent folders cannot be resolved, is refused.
 bool allowsTrash(const QString &path, const PlatformProfile &profile);
+
+// The same judgement for many items in a row (a plan of thousands): each protected area and
+// each parent folder is resolved once per judge. What it resolved goes stale when links change,
+// so a judge lives for one batch only. One thread at a time; profile must outlive it.
+class Judge
+{
+public:
+    explicit Judge(const PlatformProfile &profile);
+    bool allowsTrash(const QString &path);
+
+private:
+    const PlatformProfile &m_profile;
+    QList<std::optional<QString>> m_realAreas; // per protected area, in profile order
+    QHash<QString, std::optional<QString>> m_realParents;
+};
 
 } // namespace TrashPolicy

@@ -1,5 +1,7 @@
 #include "ProcReader.h"
 
+#include "Paths.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -81,13 +83,14 @@ bool parseStat(std::string_view text, ProcReader::Process &p)
     std::string_view fields[22];
     if (words(text.substr(close + 1), fields, 22) < 22)
         return false;
-    // Counted from the state field: utime 11, stime 12, num_threads 17, starttime 19, rss 21.
+    // Counted from the state field: ppid 1, utime 11, stime 12, num_threads 17, starttime 19, rss 21.
     quint64 utime = 0, stime = 0;
-    qint64 threads = 0, rss = 0;
-    if (!parseNumber(fields[11], utime) || !parseNumber(fields[12], stime) || !parseNumber(fields[17], threads)
+    qint64 threads = 0, rss = 0, parent = 0;
+    if (!parseNumber(fields[1], parent) || !parseNumber(fields[11], utime) || !parseNumber(fields[12], stime) || !parseNumber(fields[17], threads)
         || !parseNumber(fields[19], p.startTicks) || !parseNumber(fields[21], rss))
         return false;
     p.cpuTicks = utime + stime;
+    p.parentPid = qint32(std::clamp<qint64>(parent, 0, INT32_MAX));
     p.threads = qint32(std::clamp<qint64>(threads, 0, INT32_MAX));
     p.residentPages = quint64(std::max<qint64>(rss, 0));
     return true;
@@ -114,7 +117,7 @@ bool parseStatusUid(std::string_view text, quint32 &uid)
 
 ProcReader::ProcReader(const QString &root, quint64 ticksPerSecond, quint64 pageSize) : m_root(root)
 {
-    m_dirfd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_dirfd = ::open(Paths::encoded(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_dirfd < 0)
         m_openError = errno;
     const long hz = sysconf(_SC_CLK_TCK);
@@ -229,7 +232,7 @@ std::optional<QString> ProcReader::executable(pid_t pid) const
         if (::lstat(full.c_str(), &st) != 0)
             link.remove_suffix(deleted.size());
     }
-    return QString::fromUtf8(link.data(), qsizetype(link.size()));
+    return Paths::decoded(QByteArrayView(link.data(), qsizetype(link.size())));
 }
 
 std::optional<quint64> ProcReader::startTime(const Process &process) const

@@ -24,6 +24,7 @@ public:
         quint64 residentPages = 0;
         qint32 threads = 0;
         quint32 uid = 0; // effective user id
+        qint32 parentPid = 0;
     };
 
     // ticksPerSecond and pageSize default to the running kernel's.

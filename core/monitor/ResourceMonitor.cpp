@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -95,6 +96,7 @@ ResourceSample sample(std::stop_token stop, const ProcReader &reader)
         r.residentBytes = process->residentPages * reader.pageSize();
         r.threads = process->threads;
         r.uid = process->uid;
+        r.parentPid = process->parentPid;
         s.processes.append(std::move(r));
     }
     s.cpuTicks = reader.cpuTicks();
@@ -146,6 +148,7 @@ QList<ResourceRow> rows(const ResourceSample &current, const std::optional<Resou
     const double elapsed = previous ? current.uptime - previous->uptime : 0;
 
     QList<ResourceRow> out;
+    QList<QList<GroupMember>> members;
     QHash<QString, qsizetype> groups;
     for (const ProcessReading &r : current.processes) {
         QString key;
@@ -175,6 +178,7 @@ QList<ResourceRow> rows(const ResourceSample &current, const std::optional<Resou
             row.userOwned = true;
             slot = groups.insert(key, out.size());
             out.append(std::move(row));
+            members.append(QList<GroupMember>());
         }
         ResourceRow &row = out[*slot];
         row.pids.append(r.pid);
@@ -185,10 +189,13 @@ QList<ResourceRow> rows(const ResourceSample &current, const std::optional<Resou
         row.memory += r.residentBytes;
         row.threads += r.threads;
         row.processes.append(ProcessIdentity{r.pid, r.started});
+        members[*slot].append(GroupMember{ProcessIdentity{r.pid, r.started}, r.parentPid});
         row.userOwned = row.userOwned && r.uid == uid;
     }
-    for (ResourceRow &row : out)
-        std::sort(row.pids.begin(), row.pids.end());
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        std::sort(out[i].pids.begin(), out[i].pids.end());
+        out[i].topProcesses = topProcesses(members[i]);
+    }
     return out;
 }
 
@@ -223,8 +230,9 @@ bool canQuit(const ResourceRow &row, qint32 ownPid, const QStringList &neverQuit
 {
     if (!row.userOwned || !row.path.startsWith(QLatin1Char('/')) || row.pids.contains(ownPid))
         return false;
-    return std::none_of(neverQuitPrefixes.begin(), neverQuitPrefixes.end(),
-                        [&row](const QString &prefix) { return row.path.startsWith(prefix); });
+    return std::none_of(neverQuitPrefixes.begin(), neverQuitPrefixes.end(), [&row](const QString &entry) {
+        return entry.endsWith(QLatin1Char('/')) ? row.path.startsWith(entry) : row.path == entry;
+    });
 }
 
 bool canQuit(const ResourceRow &row, qint32 ownPid)
@@ -232,6 +240,19 @@ bool canQuit(const ResourceRow &row, qint32 ownPid)
     // The prefixes do not depend on the home folder.
     static const QStringList prefixes = PlatformProfile::linux(QDir::homePath()).neverQuitPrefixes;
     return canQuit(row, ownPid, prefixes);
+}
+
+QList<ProcessIdentity> topProcesses(const QList<GroupMember> &members)
+{
+    QSet<qint32> pids;
+    for (const GroupMember &m : members)
+        pids.insert(m.identity.pid);
+    QList<ProcessIdentity> top;
+    for (const GroupMember &m : members) {
+        if (m.parentPid == m.identity.pid || !pids.contains(m.parentPid))
+            top.append(m.identity);
+    }
+    return top;
 }
 
 QList<qint32> terminate(const QList<ProcessIdentity> &processes, bool force)

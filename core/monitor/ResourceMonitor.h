@@ -21,6 +21,7 @@ struct ProcessReading {
     quint64 residentBytes = 0;
     qint32 threads = 0;
     quint32 uid = 0; // effective user id
+    qint32 parentPid = 0;
 
     // The outermost application bundle holding the executable ("…/Name.app"), if any.
     std::optional<QString> bundlePath() const;
@@ -57,6 +58,7 @@ struct ResourceRow {
     quint64 memory = 0;
     qint64 threads = 0;
     QList<ProcessIdentity> processes; // in reading order
+    QList<ProcessIdentity> topProcesses; // those a polite quit asks (see topProcesses()), in reading order
     bool userOwned = false;
 };
 
@@ -108,11 +110,22 @@ QList<ResourceRow> rows(const ResourceSample &current, const std::optional<Resou
 
 QList<ResourceRow> sort(QList<ResourceRow> rows, const ResourceSort &order);
 
-// Whether the row's processes may be quit: all the user's own, with a real path outside the
-// never-quit prefixes, and not the calling application.
+// Whether the row's processes may be quit: all the user's own, with a real path that is
+// neither one of the never-quit programs nor inside one of its folders, and not the calling
+// application.
 bool canQuit(const ResourceRow &row, qint32 ownPid, const QStringList &neverQuitPrefixes);
 // The same with the running platform's prefixes.
 bool canQuit(const ResourceRow &row, qint32 ownPid);
+
+// A process of a group (an application's processes) with its parent's pid.
+struct GroupMember {
+    ProcessIdentity identity;
+    qint32 parentPid = 0;
+};
+
+// The members whose parent is not itself a member, in input order: the processes a polite quit
+// asks, since an application ends the helpers it started itself.
+QList<ProcessIdentity> topProcesses(const QList<GroupMember> &members);
 
 // Sends SIGTERM (SIGKILL with force) to each process that still has its identity; returns the
 // pids whose signal failed, in input order. A process that is gone or whose pid now belongs to

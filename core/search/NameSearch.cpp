@@ -9,13 +9,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,23 +60,16 @@ bool containsAsciiLower(QByteArrayView haystack, QByteArrayView needle)
     return false;
 }
 
-std::optional<QString> decodedUtf8(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-// opendir through the test seam, never following a link below the root.
-DIR *openFolder(const QByteArray &path, bool followLink)
+// A folder opened through the test seam: the root by its path (a link to it followed), every
+// other folder by its name relative to its parent, never following a link.
+DIR *openFolder(int parentFd, const QByteArray &name, const QByteArray &path)
 {
     if (const int e = FileSystem::faultFor(path, FileSystem::OpenDir)) {
         errno = e;
         return nullptr;
     }
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    const int fd = parentFd < 0 ? ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                : ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return nullptr;
     DIR *dir = fdopendir(fd);
@@ -83,6 +77,10 @@ DIR *openFolder(const QByteArray &path, bool followLink)
         ::close(fd);
     return dir;
 }
+
+struct DirCloser {
+    void operator()(DIR *dir) const { closedir(dir); }
+};
 
 class SearchWalk final : public NameSearch::TreeWalk
 {
@@ -96,7 +94,7 @@ public:
     void exclude(const QSet<QString> &excluded)
     {
         for (const QString &path : excluded) {
-            const QByteArray name = QFile::encodeName(Paths::lastComponent(path));
+            const QByteArray name = Paths::encoded(Paths::lastComponent(path));
             if (!m_excludedNames.contains(name))
                 m_excludedNames.append(name);
             m_resolvedExcluded.insert(Paths::resolvingSymlinks(path));
@@ -121,7 +119,7 @@ protected:
             flush();
         }
         const QByteArrayView name = item.nameView();
-        if (isExcludedName(name) && m_resolvedExcluded.contains(Paths::resolvingSymlinks(QFile::decodeName(item.path()))))
+        if (isExcludedName(name) && m_resolvedExcluded.contains(Paths::resolvingSymlinks(Paths::decoded(item.path()))))
             return Prune;
         if (skipped(item))
             return Prune;
@@ -131,15 +129,11 @@ protected:
         struct stat st;
         if (!item.stat(&st))
             return Continue;
-        // A path that is not valid UTF-8 cannot be shown or handed back: leave it out.
         if (!m_folderDecoded) {
             m_folderDecoded = true;
-            m_folder = decodedUtf8(item.folder);
+            m_folder = Paths::decoded(item.folder);
         }
-        const std::optional<QString> decodedName = decodedUtf8(name);
-        if (!m_folder || !decodedName)
-            return Continue;
-        m_batch.append(Spotlight::entryFromStat(*m_folder, *decodedName, st));
+        m_batch.append(Spotlight::entryFromStat(m_folder, Paths::decoded(name), st));
         return ++m_found >= m_cap ? Stop : Continue;
     }
 
@@ -159,7 +153,7 @@ private:
     QByteArrayList m_excludedNames;
     QSet<QString> m_resolvedExcluded;
     bool m_folderDecoded = false;
-    std::optional<QString> m_folder;
+    QString m_folder;
 
     qint64 m_visited = 0;
     qint64 m_found = 0;
@@ -215,7 +209,7 @@ bool Matcher::matchesUtf8(QByteArrayView name) const
     // folds to its lower case, which cannot hold a query that stays non-ASCII once folded.
     if (isAscii(name))
         return m_ascii && containsAsciiLower(name, m_asciiLower);
-    return TextOrder::containsPrefolded(QString::fromUtf8(name), m_folded);
+    return TextOrder::containsPrefolded(Paths::displayed(Paths::decoded(name)), m_folded);
 }
 
 bool matches(const QString &name, const QString &query)
@@ -246,8 +240,8 @@ QList<DiskEntry> spotlightSearch(const QString &query, const QString &rootFolder
     if (!rootPath.startsWith(QLatin1Char('/')))
         throw std::system_error(EINVAL, std::generic_category(), "root");
     const QString resolvedRoot = Paths::resolvingSymlinks(rootPath);
-    const QByteArray program = QFile::encodeName(Spotlight::toolPath());
-    const QByteArrayList arguments = {"-0", "-onlyin", QFile::encodeName(rootPath), spotlightQuery(query).toUtf8()};
+    const QByteArray program = Paths::encoded(Spotlight::toolPath());
+    const QByteArrayList arguments = {"-0", "-onlyin", Paths::encoded(rootPath), spotlightQuery(query).toUtf8()};
 
     QList<DiskEntry> found;
     const auto isExcluded = [&](const QString &path) {
@@ -291,7 +285,7 @@ void fullWalkSearch(const QString &query, const QString &rootFolder, const QSet<
     walk.exclude(excluded);
     if (rootPath == QLatin1String("/"))
         walk.skipPaths(profile ? profile->nameSearchSkippedRoots : PlatformProfile::current().nameSearchSkippedRoots);
-    walk.run(QFile::encodeName(rootPath));
+    walk.run(Paths::encoded(rootPath));
     walk.flush();
 }
 
@@ -312,9 +306,7 @@ DiskEntry sized(const DiskEntry &entry, std::stop_token stop)
         return entry;
     try {
         const DiskEntry tree = DiskScanner::scan(entry.path(), nullptr, stop);
-        const std::optional<qint64> modified = entry.modifiedNs();
-        return DiskEntry::make(entry.parentPath(), entry.name(), tree.bytes(), true, false, modified.has_value(),
-                               modified.value_or(0), {}, tree.incomplete());
+        return entry.withChildren({}, tree.bytes()).withIncomplete(tree.incomplete());
     } catch (...) {
         return entry;
     }
@@ -337,30 +329,29 @@ bool TreeWalk::Item::stat(struct stat *st) const
 void TreeWalk::skipPaths(const QSet<QString> &paths)
 {
     for (const QString &path : paths) {
-        m_skipped.insert(QFile::encodeName(path));
-        m_skipParents.insert(QFile::encodeName(Paths::parent(path)));
+        m_skipped.insert(Paths::encoded(path));
+        m_skipParents.insert(Paths::encoded(Paths::parent(path)));
     }
 }
 
 bool TreeWalk::run(const QByteArray &root)
 {
-    QList<QByteArray> pending{root};
-    QList<QByteArray> subfolders;
-    bool first = true;
-    while (!pending.isEmpty()) {
-        const QByteArray folder = pending.takeLast();
-        DIR *dir = openFolder(folder, first);
-        if (!dir) {
-            if (first)
-                return false;
-            continue;
-        }
-        first = false;
-        m_checkSkips = m_skipParents.contains(folder);
-        enterFolder(folder);
+    // One open folder per level: each is opened relative to its parent's descriptor, so the
+    // walk reaches below PATH_MAX and never follows a folder swapped for a link. Every level
+    // closes on any way out, a stop or a throw from visit() included.
+    struct Level {
+        std::unique_ptr<DIR, DirCloser> dir;
+        QByteArray path;
+        QByteArrayList subfolders; // names, in listing order
+        qsizetype next = 0;
+    };
+    std::vector<Level> levels;
+    // Visits the folder's items; false when the walk is to stop.
+    const auto list = [this](Level &level) {
+        m_checkSkips = m_skipParents.contains(level.path);
+        enterFolder(level.path);
+        DIR *dir = level.dir.get();
         const int fd = dirfd(dir);
-        subfolders.clear();
-        bool stopped = false;
         while (const dirent *e = readdir(dir)) {
             const char *name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -368,25 +359,40 @@ bool TreeWalk::run(const QByteArray &root)
             unsigned char type = e->d_type;
             struct stat st;
             const struct stat *known = nullptr;
-            if (type == DT_UNKNOWN && FileSystem::fstatat(fd, folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (type == DT_UNKNOWN && FileSystem::fstatat(fd, level.path, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 type = IFTODT(st.st_mode);
                 known = &st;
             }
-            const Item item{folder, name, qsizetype(std::strlen(name)), type, fd, known};
+            const Item item{level.path, name, qsizetype(std::strlen(name)), type, fd, known};
             const Step step = visit(item);
-            if (step == Stop) {
-                stopped = true;
-                break;
-            }
+            if (step == Stop)
+                return false;
             if (step == Continue && type == DT_DIR)
-                subfolders.append(item.path());
+                level.subfolders.append(QByteArray(name));
         }
-        closedir(dir);
-        if (stopped)
+        return true;
+    };
+
+    DIR *top = openFolder(-1, root, root);
+    if (!top)
+        return false;
+    levels.push_back(Level{std::unique_ptr<DIR, DirCloser>(top), root, {}, 0});
+    if (!list(levels.back()))
+        return true;
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next == level.subfolders.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const QByteArray name = level.subfolders[level.next++];
+        QByteArray path = Paths::appendingBytes(level.path, name);
+        DIR *dir = openFolder(dirfd(level.dir.get()), name, path);
+        if (!dir)
+            continue;
+        levels.push_back(Level{std::unique_ptr<DIR, DirCloser>(dir), std::move(path), {}, 0});
+        if (!list(levels.back()))
             break;
-        // Reversed onto the stack, so folders are walked in listing order.
-        for (auto it = subfolders.crbegin(); it != subfolders.crend(); ++it)
-            pending.append(*it);
     }
     return true;
 }

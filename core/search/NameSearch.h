@@ -85,8 +85,9 @@ QSet<QString> containerPaths(const QString &home);
 // other entry, or one whose scan fails or is cancelled, comes back unchanged.
 DiskEntry sized(const DiskEntry &entry, std::stop_token stop = {});
 
-// A pre-order walk of a folder tree, folder by folder, with at most one folder open at a
-// time whatever the depth. Item types come from the directory listing; an item is examined
+// A pre-order walk of a folder tree, folder by folder, with one folder open per level of
+// depth, each opened relative to its parent (no depth limit from PATH_MAX; a folder swapped
+// for a link is not entered). Every folder it opened is closed when run() returns or throws. Item types come from the directory listing; an item is examined
 // with lstat only when the listing does not tell its type. Links are never followed below
 // the root; unreadable folders are skipped. Shared by the full walk and the search tool.
 class TreeWalk

@@ -151,7 +151,7 @@ bool isStandardAbsolute(QByteArrayView p)
 
 QString toolName(const QByteArray &program)
 {
-    return Paths::lastComponent(QFile::decodeName(program));
+    return Paths::lastComponent(Paths::decoded(program));
 }
 
 } // namespace
@@ -166,7 +166,7 @@ QString toolPath()
             return toolOverride;
     }
     const QString system = QStringLiteral("/usr/bin/mdfind");
-    if (::access(QFile::encodeName(system).constData(), X_OK) == 0)
+    if (::access(Paths::encoded(system).constData(), X_OK) == 0)
         return system;
     const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                      : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
@@ -436,10 +436,7 @@ std::optional<QString> foundPath(QByteArrayView piece, const QString &root, cons
 {
     if (!isStandardAbsolute(piece))
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString path = decoder(piece);
-    if (decoder.hasError())
-        return std::nullopt;
+    const QString path = Paths::decoded(piece);
     if (!Paths::isAtOrUnder(path, root) && !Paths::isAtOrUnder(path, resolvedRoot))
         return std::nullopt;
     return path;
@@ -456,7 +453,7 @@ DiskEntry entryFromStat(const QString &parentPath, const QString &name, const st
 std::optional<DiskEntry> entryAtPath(const QString &path, unsigned *mode)
 {
     struct stat st;
-    if (path.isEmpty() || FileSystem::lstat(QFile::encodeName(path), &st) != 0)
+    if (path.isEmpty() || FileSystem::lstat(Paths::encoded(path), &st) != 0)
         return std::nullopt;
     if (mode)
         *mode = st.st_mode;
@@ -471,8 +468,8 @@ QList<DiskEntry> spotlightLargeFiles(const QString &folder, qint64 minimum, qint
     if (!root.startsWith(QLatin1Char('/')))
         throwErrno(EINVAL, "folder");
     const QString resolvedRoot = Paths::resolvingSymlinks(root);
-    const QByteArray program = QFile::encodeName(toolPath());
-    const QByteArrayList arguments = {"-0", "-onlyin", QFile::encodeName(root),
+    const QByteArray program = Paths::encoded(toolPath());
+    const QByteArrayList arguments = {"-0", "-onlyin", Paths::encoded(root),
                                       "kMDItemFSSize > " + QByteArray::number(minimum)};
 
     QList<DiskEntry> found;

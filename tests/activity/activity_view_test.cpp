@@ -5,6 +5,7 @@
 #include "ProcessTableModel.h"
 #include "ProcessTableView.h"
 #include "StatCard.h"
+#include "TipOverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -301,11 +302,15 @@ TEST(ActivityChart, NearestPointAndTip)
     chart.hoverChanged(QPoint(int(plot.left() + plot.width() / 2), 30));
     ASSERT_TRUE(chart.hoveredPoint().has_value());
     EXPECT_EQ(chart.hoveredPoint()->id, history[1].id);
+    ASSERT_TRUE(chart.tipOverlay()->isShown());
+    EXPECT_EQ(chart.tipOverlay()->tip()->content().title, "42.0% CPU");
+    EXPECT_EQ(chart.tipOverlay()->tip()->content().lines, QStringList{"10:00:02 AM"});
     chart.hoverChanged(QPoint(int(plot.right()) + 10, 30));
     EXPECT_EQ(chart.hoveredPoint(), std::nullopt) << "past the plot area no date lies under the pointer";
     chart.hoverChanged(QPoint(int(plot.left()) + 1, 30));
     chart.hoverChanged(std::nullopt);
     EXPECT_EQ(chart.hoveredPoint(), std::nullopt);
+    EXPECT_FALSE(chart.tipOverlay()->isShown()) << "leaving removes the tip";
 }
 
 } // namespace

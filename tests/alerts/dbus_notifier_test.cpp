@@ -1,5 +1,6 @@
 // The D-Bus notifier against a notification service of our own on a private bus.
 #include "AlertFakes.h"
+#include "Fixtures.h"
 #include "NotificationBus.h"
 #include "Notifier.h"
 #include "SettingsStore.h"
@@ -11,6 +12,8 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDir>
+#include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -146,6 +149,40 @@ TEST(DBusNotifier, RefusedOrUnansweredNoticesBeepWithoutBlocking)
         EXPECT_EQ(s, NotificationAuthorization::notDetermined);
     });
     QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+}
+
+TEST(DBusNotifier, TheSessionBusOnlyWhenTheSessionNamesOne)
+{
+    FixtureTree runtime;
+    runtime.mkdir(QStringLiteral("with-socket"));
+    QLocalServer socket;
+    ASSERT_TRUE(socket.listen(runtime.path(QStringLiteral("with-socket/bus"))));
+    runtime.file(QStringLiteral("with-file/bus"), QByteArray("not a socket"));
+    const struct {
+        const char *what;
+        QByteArray address;
+        QString runtimeFolder;
+        bool set;
+    } cases[] = {
+        {"nothing", QByteArray(), runtime.path(QStringLiteral("none")), false},
+        {"no runtime folder", QByteArray(), QString(), false},
+        {"an address", "unix:path=/nonexistent/vellumo-bus", runtime.path(QStringLiteral("none")), true},
+        {"the runtime folder's socket", QByteArray(), runtime.path(QStringLiteral("with-socket")), true},
+        {"a file where the socket goes", QByteArray(), runtime.path(QStringLiteral("with-file")), false},
+    };
+    for (const auto &c : cases) {
+        const EnvironmentScope address("DBUS_SESSION_BUS_ADDRESS", c.address);
+        const EnvironmentScope folder("XDG_RUNTIME_DIR", QFile::encodeName(c.runtimeFolder));
+        EXPECT_EQ(DBusNotifier::sessionBusIsSet(), c.set) << c.what;
+    }
+    // Without one, no connection is tried (the library would start a daemon of its own).
+    const EnvironmentScope address("DBUS_SESSION_BUS_ADDRESS", QByteArray());
+    const EnvironmentScope folder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path(QStringLiteral("none"))));
+    int beeps = 0;
+    const auto notifier = DBusNotifier::sessionBus([&] { ++beeps; });
+    EXPECT_FALSE(notifier->isAvailable());
+    notifier->post("storage-alert", "Title", "Body");
+    EXPECT_EQ(beeps, 1);
 }
 
 TEST(DBusNotifier, NoBusMeansUnavailable)

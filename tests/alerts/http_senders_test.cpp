@@ -13,11 +13,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <pwd.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -305,4 +307,72 @@ TEST(CrashReporter, FatalSignalLeavesAMinimalPrivateReportAndStillKills)
             EXPECT_FALSE(report.contains(QString::fromLocal8Bit(user))) << user;
         }
     }
+}
+
+// The analytics id and the crash-report folder follow the rule for the app's own files: what
+// stands in their place that is not the user's own regular file or folder is never read
+// through, waited on or written through.
+TEST(OwnFiles, AnalyticsIdInAnotherThingsPlace)
+{
+    const struct {
+        const char *name;
+        std::function<void(const QString &path, const QString &target)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString &p, const QString &) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+        {"a link to a file", [](const QString &p, const QString &t) { ASSERT_TRUE(QFile::link(t, p)); }},
+        {"a link to nothing", [](const QString &p, const QString &t) { ASSERT_TRUE(QFile::link(t + ".missing", p)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("precious.txt");
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("precious");
+        }
+        c.make(dir.filePath("analytics-id"), target);
+        HttpStub stub;
+        AnalyticsConfiguration configuration;
+        configuration.projectKey = "phc_test";
+        configuration.host = stub.url("/");
+        // The id a client sends (a fresh one per client when it cannot be kept).
+        const auto sentId = [&] {
+            HttpAnalyticsClient client(dir.path());
+            client.setup(configuration);
+            client.optIn();
+            const qsizetype before = stub.requests.size();
+            client.capture("app_opened", {});
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(stub.requests.size(), before + 1, 5000); }();
+            return QJsonDocument::fromJson(stub.requests.last().body).object().value("distinct_id").toString();
+        };
+        const QString id = sentId();
+        EXPECT_FALSE(QUuid::fromString(id).isNull());
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "precious");
+        EXPECT_FALSE(QFile::exists(target + ".missing"));
+        // The id is kept in a file of its own now.
+        EXPECT_EQ(sentId(), id);
+    }
+}
+
+TEST(OwnFiles, CrashReportFolderThatIsALinkIsRefused)
+{
+    HttpStub stub;
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkdir(elsewhere));
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
+    const QString kept = writeReport(elsewhere, "crash-1-1.partial", "someone's file");
+    const QString folder = dir.filePath("crash-reports");
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+
+    LocalCrashReporter reporter(folder, "1.0.0");
+    reporter.start({stub.url("/r"), false, 0});
+    EXPECT_FALSE(reporter.isRunning());
+    EXPECT_TRUE(QFile::exists(kept));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(elsewhere).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }

@@ -1,11 +1,13 @@
 #include "AppTestSupport.h"
 
 #include "MainView.h"
+#include "ScanPanels.h"
 #include "ShellServices.h"
 #include "SidebarView.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -309,3 +311,51 @@ TEST(MainView, WindowFitsTheScreen)
 }
 
 } // namespace
+
+namespace {
+
+// Every label inside the dialog, with what it would show outside text as.
+void expectEveryLabelPlain(QWidget *dialog, const char *which)
+{
+    ASSERT_NE(dialog, nullptr) << which;
+    const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+    EXPECT_FALSE(labels.isEmpty()) << which;
+    for (const QLabel *label : labels) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << which << ": " << label->text().toStdString();
+        EXPECT_FALSE(label->openExternalLinks()) << which;
+        EXPECT_FALSE(label->textInteractionFlags() & Qt::LinksAccessibleByMouse) << which;
+    }
+}
+
+const QString kHostile = QStringLiteral("<a href=\"https://example.com\">Evil</a> <b>App</b><img src=\"x\">");
+
+} // namespace
+
+TEST(Dialogs, EveryLabelOfEveryDialogIsPlainText)
+{
+    // The protected-data question: the application's name comes from its property list.
+    InstalledApplication application;
+    application.name = kHostile;
+    application.path = QStringLiteral("/nonexistent/Evil.app");
+    const std::unique_ptr<QMessageBox> prompt = ScanPanels::protectedDataPrompt(application);
+    EXPECT_TRUE(prompt->informativeText().contains(kHostile));
+    expectEveryLabelPlain(prompt.get(), "protected-data prompt");
+
+    // The alert, and the review and uninstall sheets, with and without their own content.
+    ViewFixture f;
+    f.services.makeReviewSheet = [](AppModel &, QWidget *parent) {
+        auto *content = new QWidget(parent);
+        (new QLabel(content))->setText(kHostile);
+        return content;
+    };
+    MainView &view = f.make();
+    view.show();
+    f.model->setMessage(kHostile);
+    expectEveryLabelPlain(view.alert(), "alert");
+    view.alert()->button(QMessageBox::Ok)->click();
+    QApplication::processEvents();
+    f.model->setShowReview(true);
+    expectEveryLabelPlain(view.reviewSheet(), "review sheet");
+    f.model->setShowUninstall(true);
+    expectEveryLabelPlain(view.uninstallSheet(), "uninstall sheet");
+}

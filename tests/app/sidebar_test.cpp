@@ -1,10 +1,12 @@
 #include "AppTestSupport.h"
 
+#include "Fixtures.h"
 #include "ShellServices.h"
 #include "SidebarView.h"
 #include "Style.h"
 #include "UrlOpener.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -176,10 +178,15 @@ TEST(Sidebar, TrashTileOpensTheTrashAndDonationNeedsAnAddress)
         opened << url;
         return true;
     });
+    const FixtureTree noApplications;
+    const EnvironmentScope dataFolders("XDG_DATA_DIRS", QFile::encodeName(noApplications.root()));
+    const EnvironmentScope configFolders("XDG_CONFIG_DIRS", QFile::encodeName(noApplications.root()));
     f.view->trashTile()->click();
     f.view->donationLink()->click(); // no address in this build: nothing opens
     UrlOpener::setForTesting({});
-    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("trash:///"))});
+    // No application takes trash:/// in the test session: the Trash's folder opens.
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.at(0).toLocalFile().endsWith(QStringLiteral("/Trash/files"))) << qPrintable(opened.at(0).toString());
 }
 
 TEST(Sidebar, VersionLine)

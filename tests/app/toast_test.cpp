@@ -1,11 +1,14 @@
 #include "AppTestSupport.h"
 
+#include "Fixtures.h"
+
 #include "ShellServices.h"
 #include "Toast.h"
 #include "ToastOverlay.h"
 #include "UrlOpener.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
@@ -150,24 +153,56 @@ TEST(Toast, CardStaysWithinItsWidthAndIsPlacedAboveTheBottom)
     EXPECT_TRUE(f.overlay->card()->detailText().isEmpty());
 }
 
-TEST(Toast, OpenTrashOpensTheTrashOrItsFolder)
+TEST(Toast, OpenTrashOpensTheTrashWhenAnApplicationTakesItElseItsFolder)
 {
+    // The opener, as the desktop's does, says yes to anything it starts.
     QList<QUrl> opened;
-    bool trashSchemeWorks = true;
     UrlOpener::setForTesting([&](const QUrl &url) {
         opened << url;
-        return url.scheme() != QLatin1String("trash") || trashSchemeWorks;
+        return true;
     });
-    Toast::openTrash();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.at(0), QUrl(QStringLiteral("trash:///")));
-
-    opened.clear();
-    trashSchemeWorks = false;
-    Toast::openTrash();
-    ASSERT_EQ(opened.size(), 2);
-    EXPECT_TRUE(opened.at(1).isLocalFile());
-    EXPECT_TRUE(opened.at(1).toLocalFile().endsWith(QStringLiteral("/Trash/files")));
+    const QUrl trash(QStringLiteral("trash:///"));
+    const struct {
+        const char *what;
+        const char *mimeapps;     // the user's list, or none
+        const char *entry;        // files.desktop in the data folder, or none
+        bool byScheme;
+    } cases[] = {
+        {"no application for the scheme", nullptr, nullptr, false},
+        {"an entry that takes the scheme", nullptr, "MimeType=inode/directory;x-scheme-handler/trash;\n", true},
+        {"the default names an entry that is not installed",
+         "[Default Applications]\nx-scheme-handler/trash=gone.desktop;\n", nullptr, false},
+        {"the default names an installed entry", "[Default Applications]\nx-scheme-handler/trash=files.desktop;\n",
+         "MimeType=inode/directory;\n", true},
+        {"the only entry is hidden", nullptr, "MimeType=x-scheme-handler/trash;\nHidden=true\n", false},
+        {"the user removed the association", "[Removed Associations]\nx-scheme-handler/trash=files.desktop;\n",
+         "MimeType=x-scheme-handler/trash;\n", false},
+    };
+    for (const auto &c : cases) {
+        FixtureTree xdg;
+        xdg.mkdir(QStringLiteral("config"));
+        xdg.mkdir(QStringLiteral("data/applications"));
+        if (c.mimeapps)
+            xdg.file(QStringLiteral("config/mimeapps.list"), QByteArray(c.mimeapps));
+        if (c.entry)
+            xdg.file(QStringLiteral("data/applications/files.desktop"),
+                     "[Desktop Entry]\nType=Application\nName=Files\nExec=files %U\n" + QByteArray(c.entry));
+        const EnvironmentScope folders[] = {
+            {"XDG_CONFIG_HOME", QFile::encodeName(xdg.path(QStringLiteral("config")))},
+            {"XDG_CONFIG_DIRS", QFile::encodeName(xdg.path(QStringLiteral("config")))},
+            {"XDG_DATA_HOME", QFile::encodeName(xdg.path(QStringLiteral("data")))},
+            {"XDG_DATA_DIRS", QFile::encodeName(xdg.path(QStringLiteral("data")))},
+        };
+        opened.clear();
+        Toast::openTrash();
+        ASSERT_EQ(opened.size(), 1) << c.what;
+        if (c.byScheme) {
+            EXPECT_EQ(opened.at(0), trash) << c.what;
+        } else {
+            EXPECT_TRUE(opened.at(0).isLocalFile()) << c.what;
+            EXPECT_TRUE(opened.at(0).toLocalFile().endsWith(QStringLiteral("/Trash/files"))) << c.what;
+        }
+    }
     UrlOpener::setForTesting({});
 
     EXPECT_EQ(Toast::openTrashAction().title, QStringLiteral("Open Trash"));

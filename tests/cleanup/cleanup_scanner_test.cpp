@@ -1,6 +1,7 @@
 #include "Cancellation.h"
 #include "CleanupScanner.h"
 #include "FileSystem.h"
+#include "Paths.h"
 
 #include "Fixtures.h"
 #include "Printing.h"
@@ -13,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +34,7 @@ void setModified(const QString &path, qint64 msecsSinceEpoch)
         t.tv_sec = msecsSinceEpoch / 1000;
         t.tv_nsec = (msecsSinceEpoch % 1000) * 1'000'000;
     }
-    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, Paths::encoded(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 QStringList names(const JunkGroup &group)
@@ -371,4 +374,30 @@ TEST(CleanupScanner, UnprivilegedUnreadableCacheFolderWarns)
     const CleanupResult result = scanAll(home.root());
     EXPECT_EQ(result.warnings, QStringList{"Application caches"});
     EXPECT_EQ(names(group(result, "Application caches")), QStringList{"open"});
+}
+
+TEST(CleanupScanner, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    // Two installers whose names read the same once repaired: each entry names its own item.
+    FixtureTree home;
+    home.mkdir("Downloads");
+    const QByteArray downloads = Paths::encoded(home.path("Downloads"));
+    const QDateTime now = referenceNow();
+    QSet<QByteArray> expected;
+    for (const QByteArray &name : {QByteArray("Setup caf\xe9.dmg"), QByteArray("Setup caf\xef\xbf\xbd.dmg")}) {
+        const QByteArray path = downloads + '/' + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "installer", 9), 9);
+        ::close(fd);
+        setModified(Paths::decoded(path), now.toMSecsSinceEpoch() - 40 * kDay);
+        expected.insert(path);
+    }
+    const JunkGroup installers = group(scanAll(home.root(), now), "Old installers");
+    QSet<QByteArray> found;
+    for (const DiskEntry &e : installers.entries)
+        found.insert(e.pathBytes());
+    EXPECT_EQ(found, expected);
+    for (const QByteArray &path : expected)
+        ::unlink(path.constData());
 }

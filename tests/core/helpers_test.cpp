@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSet>
+#include <QUrl>
 
 #include "Fixtures.h"
 
@@ -126,4 +128,31 @@ TEST(Paths, ResolvingSymlinksOfLongestExistingPrefix)
     EXPECT_EQ(Paths::resolvingSymlinks(t.path("link/inner")), t.path("real/inner"));
     EXPECT_EQ(Paths::resolvingSymlinks(t.path("link/missing/x")), t.path("real/missing/x"));
     EXPECT_EQ(Paths::resolvingSymlinks(t.path("link/inner/../inner")), t.path("real/inner"));
+}
+
+TEST(Paths, BytesThatAreNotUtf8SurviveTheRoundTripAndStayDistinct)
+{
+    const QByteArray cases[] = {
+        "caf\xe9.txt", "caf\xef\xbf\xbd.txt", "/Fotos M\xe4rz/x", "/Fotos M\xef\xbf\xbdrz/x", "plain", "",
+        "\xef\xbb\xbf" "bom", "\xed\xa0\x80" "surrogate", "\xc0\xaf" "overlong", "\xf4\x90\x80\x80" "above",
+        "\xf0\x9f\x98\x80" "emoji", "e\xcc\x81mile", "\xff\xfe", "\xe2\x82", "\xe6\x97\xa5\xe6\x9c\xac", "\x80",
+    };
+    QSet<QString> texts;
+    for (const QByteArray &bytes : cases) {
+        const QString text = Paths::decoded(bytes);
+        EXPECT_EQ(Paths::encoded(text), bytes) << bytes.toHex().toStdString();
+        texts.insert(text);
+        // Valid UTF-8 reads as Qt reads it (a leading U+FEFF kept).
+        if (QString::fromUtf8(bytes).toUtf8() == bytes && !bytes.startsWith("\xef\xbb\xbf")) {
+            EXPECT_EQ(text, QString::fromUtf8(bytes)) << bytes.toHex().toStdString();
+        }
+        // A file URL names the very bytes.
+        const QUrl url = Paths::url(QStringLiteral("/d/") + text);
+        EXPECT_EQ(QUrl::fromPercentEncoding(url.toEncoded(QUrl::FullyEncoded)).isEmpty(), false);
+        EXPECT_EQ(QByteArray::fromPercentEncoding(url.toEncoded(QUrl::FullyEncoded).mid(7)), "/d/" + bytes)
+            << bytes.toHex().toStdString();
+    }
+    EXPECT_EQ(texts.size(), qsizetype(std::size(cases)));
+    EXPECT_EQ(Paths::displayed(Paths::decoded("caf\xe9.txt")), QStringLiteral("caf\uFFFD.txt"));
+    EXPECT_EQ(Paths::displayed(Paths::decoded("caf\xef\xbf\xbd.txt")), QStringLiteral("caf\uFFFD.txt"));
 }

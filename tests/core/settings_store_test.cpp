@@ -1,11 +1,21 @@
+#include "FileContents.h"
+#include "FileSystem.h"
 #include "SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(SettingsStore, TypedValuesRoundTripThroughTheFile)
 {
@@ -104,4 +114,135 @@ TEST(SettingsStore, StandardStoreCanBeReplacedForTests)
     // The real store lives under the test-mode config folder, never the user's.
     EXPECT_TRUE(SettingsStore::defaultFilePath().contains("qttest") || SettingsStore::defaultFilePath().contains("vellumo-test"))
         << SettingsStore::defaultFilePath().toStdString();
+}
+
+TEST(SettingsStore, UnknownValuesOfEveryJsonTypeSurviveEveryWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    const QByteArray unknown = R"({
+        "anArray": [1, "two", {"three": null}],
+        "anObject": {"nested": [true, false]},
+        "emptyArray": [],
+        "emptyObject": {},
+        "aNull": null,
+        "badDate": {"$date": "not a date"},
+        "dateWithMore": {"$date": "2024-01-01T00:00:00Z", "more": 1},
+        "badDouble": {"$double": "many"},
+        "appDataAccessAllowed": ["yes"],
+        "removalMovesToTrash": {"value": false},
+        "telemetryDay": {"$date": 17}
+    })";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(unknown);
+    }
+    const QJsonObject original = QJsonDocument::fromJson(unknown).object();
+    ASSERT_EQ(original.size(), 11);
+    SettingsStore store(path);
+    store.setBool("flag", true);
+    store.setInteger("count", 3);
+    store.remove("count");
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(written.readAll()).object();
+    for (auto it = original.begin(); it != original.end(); ++it) {
+        EXPECT_EQ(saved.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(store.type(it.key()), SettingsStore::Type::Other) << it.key().toStdString();
+    }
+    EXPECT_EQ(saved.value("flag"), QJsonValue(true));
+}
+
+// Each way something else than the user's own regular file can stand where the settings file
+// belongs: none is followed, waited on or written through; each is set aside.
+TEST(SettingsStore, OnlyTheUsersOwnRegularFileIsRead)
+{
+    const struct {
+        const char *name;
+        std::function<void(const QString &path, const QString &target)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString &p, const QString &) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+        {"a link to /dev/zero", [](const QString &p, const QString &) { ASSERT_TRUE(QFile::link("/dev/zero", p)); }},
+        {"a link to another file", [](const QString &p, const QString &t) { ASSERT_TRUE(QFile::link(t, p)); }},
+        {"a folder", [](const QString &p, const QString &) { ASSERT_TRUE(QDir().mkdir(p)); }},
+        {"someone else's file",
+         [](const QString &p, const QString &) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(R"({"flag": false})");
+             f.close();
+             ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 4242, 4242), 0);
+         }},
+        {"a file too large to be settings",
+         [](const QString &p, const QString &) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("{\"flag\": false, \"pad\": \"" + QByteArray(2 * 1024 * 1024, 'x') + "\"}");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        const QString target = dir.filePath("precious.txt");
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("precious");
+        }
+        c.make(path, target);
+        SettingsStore store(path);
+        EXPECT_FALSE(store.contains("flag"));
+        EXPECT_TRUE(store.isWritable());
+        EXPECT_EQ(QDir(dir.path()).entryList({"settings.json.corrupt-*"}, QDir::AllEntries | QDir::System).size(), 1);
+        store.setBool("flag", true);
+        EXPECT_TRUE(store.lastError().isEmpty()) << store.lastError().toStdString();
+        EXPECT_EQ(SettingsStore(path).boolValue("flag"), true);
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "precious");
+    }
+}
+
+TEST(OwnedFiles, ReadAndFolderRule)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char *name) { return dir.filePath(name); };
+    QFile own(at("own"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("12345");
+    own.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo")).constData(), 0600), 0);
+    QFile::link(at("own"), at("link"));
+    using State = FileContents::Owned::State;
+    EXPECT_EQ(FileContents::readOwned(at("own"), 5).contents, "12345");
+    EXPECT_EQ(FileContents::readOwned(at("own"), 4).state, State::corrupt);
+    EXPECT_EQ(FileContents::readOwned(at("fifo"), 100).state, State::corrupt);
+    EXPECT_EQ(FileContents::readOwned(at("link"), 100).state, State::corrupt);
+    EXPECT_EQ(FileContents::readOwned(at("missing"), 100).state, State::missing);
+    {
+        FileSystem::FaultScope faults;
+        faults.fail(at("own"), EACCES, FileSystem::Open);
+        EXPECT_EQ(FileContents::readOwned(at("own"), 100).state, State::unreadable);
+    }
+    // Written by rename: a link in the file's place is replaced, its target untouched.
+    EXPECT_TRUE(FileContents::writeOwned(at("link"), "new"));
+    EXPECT_EQ(FileContents::readOwned(at("link"), 100).contents, "new");
+    EXPECT_EQ(FileContents::readOwned(at("own"), 100).contents, "12345");
+
+    // Folders: made private, or refused when they are links or someone else's.
+    EXPECT_TRUE(FileContents::ensureOwnedFolder(at("made/inner")));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(at("made/inner")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_TRUE(QDir().mkdir(at("shared")));
+    ::chmod(QFile::encodeName(at("shared")).constData(), 0755);
+    QFile::link(at("shared"), at("folder-link"));
+    EXPECT_FALSE(FileContents::ensureOwnedFolder(at("folder-link")));
+    ASSERT_EQ(::stat(QFile::encodeName(at("shared")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(::chown(QFile::encodeName(at("shared")).constData(), 4242, 4242), 0);
+    EXPECT_FALSE(FileContents::ensureOwnedFolder(at("shared")));
+    EXPECT_FALSE(FileContents::ensureOwnedFolder(at("own")));
 }

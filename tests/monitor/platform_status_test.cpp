@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -114,4 +116,24 @@ TEST(VolumeInfo, ReadsTheVolumeOfAFolder)
     EXPECT_EQ(VolumeInfo::read(tree.path("missing")), VolumeCapacity{});
     EXPECT_EQ(VolumeInfo::read(QString()), VolumeCapacity{});
     EXPECT_GT(VolumeInfo::readHomeVolumeCapacity().capacity, 0);
+}
+
+TEST(LoginItem, AnEntryThatIsAFifoOrALinkIsNeitherWaitedOnNorWrittenThrough)
+{
+    FixtureTree tree;
+    const QString folder = tree.mkdir("autostart");
+    const QString entry = folder + "/vellumo.desktop";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
+    XdgAutostartLoginItem item(folder, "/usr/bin/Vellumo");
+    EXPECT_FALSE(item.isEnabled());
+    ASSERT_TRUE(item.setEnabled(true));
+    EXPECT_TRUE(item.isEnabled());
+
+    const QString target = tree.file("other.desktop", QByteArray("[Desktop Entry]\nExec=other\n"));
+    ASSERT_TRUE(QFile::remove(entry));
+    ASSERT_TRUE(QFile::link(target, entry));
+    EXPECT_FALSE(item.isEnabled());
+    ASSERT_TRUE(item.setEnabled(true));
+    EXPECT_EQ(readAll(target), "[Desktop Entry]\nExec=other\n");
+    EXPECT_TRUE(item.isEnabled());
 }

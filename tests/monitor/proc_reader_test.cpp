@@ -36,11 +36,12 @@ public:
         quint64 utime = 0, stime = 0, threads = 1, start = 0, rss = 0;
         QByteArray uidLine = "1000\t1000\t1000\t1000";
         QString exe = "/usr/bin/tool";
+        int parent = 1;
     };
 
     static QByteArray statLine(int pid, const Process &p)
     {
-        return QByteArray::number(pid) + " (" + p.comm + ") S 1 " + QByteArray::number(pid)
+        return QByteArray::number(pid) + " (" + p.comm + ") S " + QByteArray::number(p.parent) + " " + QByteArray::number(pid)
                + " 1 0 -1 4194304 100 0 0 0 " + QByteArray::number(p.utime) + " " + QByteArray::number(p.stime)
                + " 0 0 20 0 " + QByteArray::number(p.threads) + " 0 " + QByteArray::number(p.start) + " 123456 "
                + QByteArray::number(p.rss) + " 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
@@ -73,7 +74,7 @@ TEST(ProcReader, SampleReadsEveryProcessAndSkipsWhatCannotBeRead)
     const QString kept = proc.tree.file("bin/kept (deleted)", QByteArray("x"));
     proc.add(1, {"systemd", 300, 200, 1, 5, 1000, "0\t0\t0\t0", "/usr/lib/systemd/systemd"});
     proc.add(20, {"my (weird) name", 7, 3, 4, 250, 2, "1000\t1001\t1000\t1000", "/home/me/bin/my tool"});
-    proc.add(21, {"x) R 1 2 3 4 5 (y\nz", 1, 1, 2, 251, 3, "1000\t1000\t1000\t1000", "/usr/bin/odd"});
+    proc.add(21, {"x) R 1 2 3 4 5 (y\nz", 1, 1, 2, 251, 3, "1000\t1000\t1000\t1000", "/usr/bin/odd", 20});
     proc.add(40, {"kworker/0:1", 0, 0, 1, 3, 0, "0\t0\t0\t0", QString()}); // exe unreadable
     proc.add(41, {"old", 0, 0, 1, 9, 1, "1000\t1000\t1000\t1000", "/nowhere/bin/old (deleted)"});
     proc.add(42, {"kept", 0, 0, 1, 9, 1, "1000\t1000\t1000\t1000", kept});
@@ -104,10 +105,11 @@ TEST(ProcReader, SampleReadsEveryProcessAndSkipsWhatCannotBeRead)
         qint32 threads;
         quint32 uid;
         quint64 start;
+        qint32 parent = 1;
     } expected[] = {
         {1, "/usr/lib/systemd/systemd", 5'000'000'000, 1000 * kPage, 1, 0, 5},
         {20, "/home/me/bin/my tool", 100'000'000, 2 * kPage, 4, 1001, 250},
-        {21, "/usr/bin/odd", 20'000'000, 3 * kPage, 2, 1000, 251},
+        {21, "/usr/bin/odd", 20'000'000, 3 * kPage, 2, 1000, 251, 20},
         {40, "Process 40", 0, 0, 1, 0, 3},
         {41, "/nowhere/bin/old", 0, kPage, 1, 1000, 9},
         {42, nullptr, 0, kPage, 1, 1000, 9},
@@ -123,6 +125,7 @@ TEST(ProcReader, SampleReadsEveryProcessAndSkipsWhatCannotBeRead)
         EXPECT_EQ(r.threads, e.threads) << e.pid;
         EXPECT_EQ(r.uid, e.uid) << e.pid;
         EXPECT_EQ(r.started, startedAt(e.start)) << e.pid;
+        EXPECT_EQ(r.parentPid, e.parent) << e.pid;
     }
     EXPECT_EQ(s.cpuTicks, (QList<quint32>{100, 56, 1020, 5}));
     EXPECT_EQ(s.activeMemory, std::optional<quint64>(10'000'000ull * 1024));

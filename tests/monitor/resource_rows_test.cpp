@@ -150,6 +150,9 @@ TEST(ResourceMonitor, ApplicationRowsGroupHelpersOfTheOutermostBundle)
     EXPECT_EQ(s->threads, 6);
     EXPECT_TRUE(s->userOwned);
 
+    // The viewer's parent is not inside the bundle: both are asked by a quit.
+    EXPECT_EQ(s->topProcesses, s->processes);
+
     const ResourceRow *tool = rowWithID(apps, "/Users/me/Tool.app");
     ASSERT_TRUE(tool);
     EXPECT_EQ(tool->name, "Tool");
@@ -164,6 +167,29 @@ TEST(ResourceMonitor, ApplicationRowsGroupHelpersOfTheOutermostBundle)
     EXPECT_EQ(agent->name, "agent");
     ASSERT_TRUE(agent->cpu);
     EXPECT_DOUBLE_EQ(*agent->cpu, 0.0);
+}
+
+TEST(ResourceMonitor, AQuitAsksOnlyTheTopProcessesOfAnApplication)
+{
+    const QString studio = "/Applications/Studio.app/Contents/MacOS/Studio";
+    const QString helper = "/Applications/Studio.app/Contents/Frameworks/Helper.app/Contents/MacOS/Helper";
+    const auto child = [](qint32 pid, const QString &path, qint32 parent) {
+        ProcessReading r = reading(pid, path);
+        r.parentPid = parent;
+        return r;
+    };
+    // In pid order, as the table is read: helpers may come before the process that started them.
+    const auto current = sampleAt(52, {child(8, helper, 30), child(30, studio, 1), child(31, helper, 30),
+                                       child(32, helper, 31), child(40, "/usr/bin/sh", 30), child(41, helper, 40),
+                                       child(50, studio, 2), child(60, helper, 60)});
+    const auto apps = ResourceMonitor::rows(current, std::nullopt, true, kUser);
+    ASSERT_EQ(apps.size(), 1);
+    EXPECT_EQ(apps[0].processes.size(), 7);
+    EXPECT_EQ(apps[0].topProcesses, (QList<ProcessIdentity>{{30, 1000}, {41, 1000}, {50, 1000}, {60, 1000}}));
+    // A row of one process is its own top.
+    const auto processes = ResourceMonitor::rows(current, std::nullopt, false, kUser);
+    for (const ResourceRow &row : processes)
+        EXPECT_EQ(row.topProcesses, row.processes) << qPrintable(row.id);
 }
 
 TEST(ResourceMonitor, OneMemberWithoutRateLeavesTheApplicationWithout)
@@ -314,7 +340,29 @@ TEST(ResourceMonitor, QuitRule)
         {"holds the application itself", make("/Applications/Vellumo.app", {10, own}), false, false},
         {"one member of another user", make("/Applications/Editor.app", {10, 11}, false), false, false},
         {"home tool", make("/home/me/bin/tool"), true, true},
+        // The session's own programs, matched exactly: a user's program that merely starts with
+        // one's name stays quittable.
+        {"a user's nested X server", make("/usr/bin/Xephyr"), false, true},
+        {"a user's X tool", make("/usr/bin/Xvfb"), false, true},
+        {"a program named like a compositor", make("/usr/bin/swaybg"), false, true},
+        {"plasma startup", make("/usr/bin/startplasma-x11"), false, false},
     };
+    // Window managers, desktops and session services, wherever distributions put them.
+    for (const char *path :
+         {"/usr/bin/X", "/usr/bin/Xorg", "/usr/bin/i3", "/usr/bin/openbox", "/usr/bin/awesome", "/usr/bin/cinnamon",
+          "/usr/bin/marco", "/usr/bin/budgie-wm", "/usr/bin/xfce4-panel", "/usr/bin/xfdesktop",
+          "/usr/bin/gnome-keyring-daemon", "/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-gtk",
+          "/usr/lib/xdg-desktop-portal", "/usr/lib/xdg-desktop-portal-kde", "/usr/bin/xdg-desktop-portal",
+          "/usr/bin/xdg-desktop-portal-wlr", "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"})
+        EXPECT_FALSE(ResourceMonitor::canQuit(make(QString::fromLatin1(path)), own, linux)) << path;
+    // Folders end in "/" and hold everything below; any other entry is one program.
+    for (const QString &entry : linux) {
+        EXPECT_TRUE(entry.startsWith(QLatin1Char('/'))) << qPrintable(entry);
+        if (!entry.endsWith(QLatin1Char('/'))) {
+            EXPECT_FALSE(ResourceMonitor::canQuit(make(entry), own, linux)) << qPrintable(entry);
+            EXPECT_TRUE(ResourceMonitor::canQuit(make(entry + QStringLiteral("-mine")), own, linux)) << qPrintable(entry);
+        }
+    }
     for (const auto &c : cases) {
         EXPECT_EQ(ResourceMonitor::canQuit(c.row, own, mac), c.macOS) << c.what;
         EXPECT_EQ(ResourceMonitor::canQuit(c.row, own, linux), c.linux) << c.what;

@@ -172,6 +172,20 @@ TEST_F(TrashPolicyTest, LinuxProtectsItsOwnPlaces)
         {"~/Videos/clip.mp4", true},
     };
     check(std::begin(cases), std::end(cases), linux, "Linux");
+    // The system's places with everything inside them; the user's own places stay removable.
+    const Case inside[] = {
+        {"/run/user/1000/bus", false}, {"/run/dbus/system_bus_socket", false}, {"/run/lock/x", false},
+        {"/proc/1/environ", false}, {"/sys/kernel/notes", false}, {"/boot/vmlinuz", false},
+        {"/boot/grub/grub.cfg", false}, {"/srv/www/index.html", false}, {"/snap/core/current", false},
+        {"/lib/modules", false}, {"/lib32/libc.so.6", false}, {"/lib64/ld-linux-x86-64.so.2", false},
+        {"/libx32/x", false}, {"/runaway/file", true}, {"/srvfiles/x", true}, {"/root/notes.txt", true},
+        {"/home/someone/notes.txt", true}, {"~/Documents/report.pdf", true}, {"~/.cache/thumbnails", true},
+    };
+    check(std::begin(inside), std::end(inside), linux, "Linux");
+    const PlatformProfile srvHome = PlatformProfile::linux("/srv/users/me");
+    EXPECT_TRUE(TrashPolicy::allowsTrash("/srv/users/me/notes.txt", srvHome));
+    EXPECT_FALSE(TrashPolicy::allowsTrash("/srv/users/me", srvHome));
+    EXPECT_FALSE(TrashPolicy::allowsTrash("/run/user/1000/bus", srvHome));
     // An XDG data home elsewhere moves the protected Trash with it.
     const PlatformProfile moved = PlatformProfile::linux(home, tree.path("data"));
     EXPECT_FALSE(TrashPolicy::allowsTrash(tree.path("data/Trash/files/x"), moved));

@@ -4,6 +4,7 @@
 #include "DiskScanner.h"
 #include "Model.h"
 #include "NameSearch.h"
+#include "Paths.h"
 #include "RemovalError.h"
 #include "Remover.h"
 #include "SettingsStore.h"
@@ -918,6 +919,18 @@ TEST(QuitSelectedApplication, AsksEveryInstanceInListOrder)
     ASSERT_EQ(a.r.terminated.size(), 1);
     EXPECT_EQ(a.r.terminated[0], (QList<ProcessIdentity>{{30, 5}, {12, 7}}));
 
+    // Helpers the application started are left to it: only the processes whose parent is not
+    // inside the bundle are asked. A program started by a helper of another bundle counts as top.
+    const QString helper = a.bundle + "/Contents/Frameworks/Helper.app/Contents/MacOS/helper";
+    a.r.processes = {RunningProcess{{5, 1}, 1000, helper, 30},    RunningProcess{{30, 5}, 1000, program, 1},
+                     RunningProcess{{31, 6}, 1000, helper, 30},   RunningProcess{{33, 9}, 1000, helper, 31},
+                     RunningProcess{{35, 2}, 1000, "/usr/bin/other", 30}, RunningProcess{{36, 3}, 1000, helper, 35},
+                     RunningProcess{{50, 4}, 1000, program, 1},   RunningProcess{{51, 8}, 1000, helper, 50}};
+    a.model().quitSelectedApplication();
+    ASSERT_EQ(a.r.terminated.size(), 2);
+    EXPECT_EQ(a.r.terminated[1], (QList<ProcessIdentity>{{30, 5}, {36, 3}, {50, 4}}));
+    a.r.terminated.removeLast();
+
     // No selected application: nothing is asked.
     a.model().setApplicationID(QString());
     a.model().quitSelectedApplication();
@@ -979,3 +992,162 @@ TEST(QuitSelectedApplication, TwoRunningInstancesBothGetSigterm)
 }
 
 } // namespace
+
+// ---- names that are not UTF-8 ----
+
+// In one folder, each chosen item beside another whose name reads the same once repaired:
+// "caf\xe9.txt" and "caf\xef\xbf\xbd.txt", "Fotos M\xe4rz" and "Fotos M\xef\xbf\xbdrz" (with photos).
+struct TwoSpellings {
+    QByteArray folder;
+    QByteArray chosenFile, otherFile, chosenFolder, otherFolder;
+    explicit TwoSpellings(const QString &in)
+        : folder(Paths::encoded(in)), chosenFile(folder + "/caf\xe9.txt"), otherFile(folder + "/caf\xef\xbf\xbd.txt"),
+          chosenFolder(folder + "/Fotos M\xe4rz"), otherFolder(folder + "/Fotos M\xef\xbf\xbdrz")
+    {
+        write(chosenFile, 5000);
+        write(otherFile, 9000);
+        EXPECT_EQ(::mkdir(chosenFolder.constData(), 0755), 0);
+        EXPECT_EQ(::mkdir(otherFolder.constData(), 0755), 0);
+        write(chosenFolder + "/IMG_1.jpg", 20000);
+        write(otherFolder + "/IMG_2.jpg", 40000);
+    }
+    static void write(const QByteArray &path, int size)
+    {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        EXPECT_GE(fd, 0) << path.toStdString();
+        EXPECT_EQ(::write(fd, QByteArray(size, 'x').constData(), size_t(size)), size);
+        ::close(fd);
+    }
+    QSet<QByteArray> chosen() const { return {chosenFile, chosenFolder}; }
+    // Every item still there, byte for byte.
+    QSet<QByteArray> remaining() const
+    {
+        QSet<QByteArray> out;
+        for (const QByteArray &p : {chosenFile, otherFile, chosenFolder, otherFolder, chosenFolder + "/IMG_1.jpg",
+                                    otherFolder + "/IMG_2.jpg"})
+            if (existsRaw(p))
+                out.insert(p);
+        return out;
+    }
+    QSet<QByteArray> others() const { return {otherFile, otherFolder, otherFolder + "/IMG_2.jpg"}; }
+};
+
+QSet<QString> idsOf(const QList<DiskEntry> &entries, const QSet<QByteArray> &paths)
+{
+    QSet<QString> ids;
+    for (const DiskEntry &e : entries)
+        if (paths.contains(e.pathBytes()))
+            ids.insert(e.id());
+    return ids;
+}
+
+qint64 bytesOf(const QList<DiskEntry> &entries, const QSet<QByteArray> &paths)
+{
+    qint64 total = 0;
+    for (const DiskEntry &e : entries)
+        if (paths.contains(e.pathBytes()))
+            total += e.bytes();
+    return total;
+}
+
+TEST(NamesThatAreNotUtf8, OnlyTheChosenSpellingIsRemovedFromEveryList)
+{
+    for (const bool toTrash : {true, false}) {
+        for (const Page page : {Page::explorer, Page::find}) {
+            SCOPED_TRACE(std::string(toTrash ? "to the Trash, " : "permanently, ") + (page == Page::find ? "find" : "explorer"));
+            Removal r;
+            const TwoSpellings s(r.t.mkdir("home/work"));
+            r.model->setRemovalMovesToTrash(toTrash);
+            r.model->setPage(page);
+            if (page == Page::explorer) {
+                r.model->setRoot(scanned(r.path("home/work")));
+            } else {
+                QList<DiskEntry> found;
+                NameSearch::fullWalkSearch("f", r.path("home/work"), {}, 100, nullptr,
+                                           [&](QList<DiskEntry> batch) { found += batch; });
+                r.model->setFindResults(found);
+            }
+            const QList<DiskEntry> rows = r.model->visibleEntries();
+            ASSERT_EQ(rows.size(), 4);
+            // Four rows, four keys; ticking the chosen two reviews those two.
+            QSet<QString> keys;
+            for (const DiskEntry &e : rows)
+                keys.insert(e.id());
+            EXPECT_EQ(keys.size(), 4);
+            r.model->setSelected(idsOf(rows, s.chosen()));
+            r.model->reviewSelection();
+            QSet<QByteArray> pending;
+            for (const DiskEntry &e : r.model->pending())
+                pending.insert(e.pathBytes());
+            EXPECT_EQ(pending, s.chosen());
+
+            r.model->removePending();
+
+            EXPECT_EQ(s.remaining(), s.others());
+            ASSERT_TRUE(r.model->toast());
+            EXPECT_EQ(r.model->toast()->kind, Toast::Kind::success);
+            EXPECT_EQ(r.model->toast()->title, AppModel::removalSummaryTitle(2, bytesOf(rows, s.chosen()), toTrash));
+            QSet<QByteArray> left;
+            for (const DiskEntry &e : r.model->visibleEntries())
+                left.insert(e.pathBytes());
+            EXPECT_EQ(left, (QSet<QByteArray>{s.otherFile, s.otherFolder}));
+            if (toTrash) {
+                // The Trash holds the chosen bytes, and each info file leads back to them.
+                EXPECT_TRUE(existsRaw(Paths::encoded(r.homeTrash) + "/files/caf\xe9.txt"));
+                EXPECT_TRUE(existsRaw(Paths::encoded(r.homeTrash) + "/files/Fotos M\xe4rz/IMG_1.jpg"));
+                QByteArray info(4096, 0);
+                const int fd = ::open((Paths::encoded(r.homeTrash) + "/info/caf\xe9.txt.trashinfo").constData(), O_RDONLY);
+                info.resize(std::max<ssize_t>(::read(fd, info.data(), size_t(info.size())), 0));
+                ::close(fd);
+                EXPECT_TRUE(info.contains("\nPath=" + s.chosenFile.toPercentEncoding("/") + "\n")) << info.toStdString();
+            }
+            // Names that are not UTF-8 are beyond the temporary folder's own clean-up.
+            EXPECT_TRUE(Remover::remove(r.home).ok());
+        }
+    }
+}
+
+TEST(NamesThatAreNotUtf8, OperationsOnAnEntryNameItsOwnBytes)
+{
+    FixtureTree t;
+    const TwoSpellings s(t.mkdir("work"));
+    const DiskEntry tree = scanned(t.path("work"));
+    const auto entryOf = [&](const QByteArray &path) {
+        for (const DiskEntry &e : tree.children())
+            if (e.pathBytes() == path)
+                return e;
+        return DiskEntry();
+    };
+    const DiskEntry chosenFolder = entryOf(s.chosenFolder);
+    ASSERT_FALSE(chosenFolder.isNull());
+    // Opening and revealing go by URL; copying a path by its text.
+    EXPECT_EQ(QByteArray::fromPercentEncoding(chosenFolder.url().toEncoded().mid(7)), s.chosenFolder);
+    EXPECT_EQ(Paths::encoded(chosenFolder.path()), s.chosenFolder);
+    EXPECT_EQ(chosenFolder.displayName(), QStringLiteral("Fotos M\uFFFDrz"));
+    // Measuring a found folder again measures that folder.
+    const DiskEntry found = DiskEntry::make(chosenFolder.parentPath(), chosenFolder.name(), 0, true, false, false, 0, {}, false);
+    EXPECT_EQ(NameSearch::sized(found).bytes(), chosenFolder.bytes());
+    EXPECT_EQ(NameSearch::sized(found).pathBytes(), s.chosenFolder);
+    EXPECT_LT(chosenFolder.bytes(), entryOf(s.otherFolder).bytes());
+    // The Trash and the remover act on exactly the given bytes.
+    EXPECT_TRUE(Remover::remove(chosenFolder.path()).ok());
+    Trash(t.path("Trash")).moveToTrash(entryOf(s.chosenFile).path());
+    EXPECT_EQ(s.remaining(), s.others());
+    EXPECT_TRUE(Remover::remove(t.root()).ok());
+}
+
+TEST(NamesThatAreNotUtf8, UninstallRemovesOnlyTheTickedArea)
+{
+    App a;
+    const TwoSpellings s(a.r.t.mkdir("home/Library/Caches/spellings"));
+    const DiskEntry chosen = scanned(Paths::decoded(s.chosenFolder));
+    const DiskEntry other = scanned(Paths::decoded(s.otherFolder));
+    ApplicationReport report = a.report;
+    report.areas = {{{chosen.path(), "Caches", ApplicationDataKind::cache, false}, chosen},
+                    {{other.path(), "Caches", ApplicationDataKind::cache, false}, other}};
+    a.model().setApplicationReports({{a.app.path, report}});
+    a.model().setUninstallSelection({chosen.id()});
+    a.model().uninstallSelectedApplication();
+    EXPECT_EQ(s.remaining(), (s.others() | QSet<QByteArray>{s.chosenFile, s.otherFile}));
+    EXPECT_TRUE(Remover::remove(a.r.home).ok());
+}

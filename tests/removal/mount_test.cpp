@@ -4,6 +4,7 @@
 #include "RemovalError.h"
 #include "Remover.h"
 #include "Trash.h"
+#include "FileSystem.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -175,4 +177,58 @@ TEST(InMountNamespace, TrashOfAnotherVolume)
         EXPECT_EQ(e.description(), Remover::mountPointText());
     }
     EXPECT_EQ(snapshot(t.root()), beforeTop);
+}
+
+TEST(InMountNamespace, BindMountsOfTheSameDeviceAreLeftAloneWithOrWithoutMountIds)
+{
+    REQUIRE_NAMESPACE();
+    for (const bool mountIds : {true, false}) {
+        SCOPED_TRACE(mountIds ? "with mount ids" : "without mount ids");
+        std::optional<FileSystem::NoMountIdsScope> noIds;
+        if (!mountIds)
+            noIds.emplace();
+        FixtureTree t;
+        t.file("source/photos/precious.jpg", QByteArray("precious"));
+        t.file("doomed/a.txt", QByteArray("a"));
+        t.mkdir("doomed/inner/bound");
+        t.mkdir("alone");
+        const QByteArray source = QFile::encodeName(t.path("source"));
+        const QByteArray bound = QFile::encodeName(t.path("doomed/inner/bound"));
+        const QByteArray alone = QFile::encodeName(t.path("alone"));
+        ASSERT_EQ(::mount(source.constData(), bound.constData(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+        ASSERT_EQ(::mount(source.constData(), alone.constData(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+
+        // Inside a chosen folder: everything else goes, the mounted folder is not entered.
+        const Remover::Report report = Remover::remove(t.path("doomed"));
+        EXPECT_EQ(report.failures, QStringList{"inner/bound: " + Remover::mountPointText()});
+        EXPECT_FALSE(exists(t.path("doomed/a.txt")));
+        // The chosen item itself.
+        const Remover::Report itself = Remover::remove(t.path("alone"));
+        EXPECT_EQ(itself.failures, QStringList{".: " + Remover::mountPointText()});
+        EXPECT_EQ(readAll(t.path("source/photos/precious.jpg")), "precious");
+
+        ::umount2(bound.constData(), MNT_DETACH);
+        ::umount2(alone.constData(), MNT_DETACH);
+    }
+}
+
+TEST(InMountNamespace, AFileThatIsABindMountIsRefusedAsAMountPoint)
+{
+    REQUIRE_NAMESPACE();
+    FixtureTree t;
+    Trash trash(t.path("home/.local/share/Trash"));
+    t.mkdir("home/.local/share");
+    const QString source = t.file("source.txt", QByteArray("source"));
+    const QString target = t.file("folder/mounted.txt", QByteArray("target"));
+    const QByteArray targetBytes = QFile::encodeName(target);
+    ASSERT_EQ(::mount(QFile::encodeName(source).constData(), targetBytes.constData(), nullptr, MS_BIND, nullptr), 0)
+        << strerror(errno);
+    try {
+        trash.moveToTrash(target);
+        ADD_FAILURE() << "a mount point must be refused";
+    } catch (const RemovalError &e) {
+        EXPECT_EQ(e.description(), Remover::mountPointText());
+    }
+    EXPECT_EQ(readAll(target), "source");
+    ::umount2(targetBytes.constData(), MNT_DETACH);
 }

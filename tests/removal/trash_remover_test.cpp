@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Fixtures.h"
@@ -199,4 +201,45 @@ TEST(Trash, LongNamesAndTheTrashInsideTheItem)
     const auto before = snapshot(t.root());
     EXPECT_THROW(inside.moveToTrash(t.path("holder")), RemovalError);
     EXPECT_EQ(snapshot(t.root()), before);
+}
+
+TEST(Remover, ThousandsOfLevelsOfLongNamesInBoundedMemory)
+{
+    // 2,000 levels of 255-byte names: a path of half a megabyte. Keeping each level's whole
+    // path would need about a gigabyte; one name per level needs a few.
+    FixtureTree t;
+    const QByteArray name(255, 'n');
+    int fd = ::open(QFile::encodeName(t.mkdir("deep")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(::mkdirat(fd, name.constData(), 0755), 0);
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(fd = next, 0);
+    }
+    ::close(::openat(fd, "leaf", O_CREAT | O_WRONLY, 0644));
+    ::close(fd);
+
+    // Removed in a child whose address space may grow by 256 MB at most.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        qint64 size = 0;
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmSize:"))
+                    size = line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+        const struct rlimit limit{rlim_t(size + (256 << 20)), rlim_t(size + (256 << 20))};
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            ::_exit(Remover::remove(t.path("deep")).ok() ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(exists(t.path("deep")));
 }

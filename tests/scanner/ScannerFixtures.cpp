@@ -1,5 +1,7 @@
 #include "ScannerFixtures.h"
 
+#include "Paths.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -90,8 +92,7 @@ DiskEntry SequentialWalk::scan(const QString &root)
 
 QString decodedName(const QByteArray &raw)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(raw);
+    return Paths::decoded(raw);
 }
 
 void rawFile(const QByteArray &path, qint64 size)

@@ -1,6 +1,7 @@
 #include "Cancellation.h"
 #include "DiskScanner.h"
 #include "FileSystem.h"
+#include "Paths.h"
 #include "ScannerFixtures.h"
 
 #include <QDir>
@@ -126,6 +127,39 @@ TEST(DiskScanner, HardLinksCountOnceAcrossFolders)
 
     // A new scan counts again: nothing is shared between scans.
     EXPECT_EQ(DiskScanner::scan(t.path(QStringLiteral("root/b")), nullptr, {}, &profile).bytes(), once + plain);
+}
+
+TEST(DiskScanner, EverySpellingOfTheRootGivesOneTreeAndCountsHardLinksOnce)
+{
+    // A root large enough to be examined in slices by several threads, with hard links
+    // directly in it, far apart in its listing.
+    FixtureTree t;
+    t.mkdir(QStringLiteral("root/sub"));
+    for (int i = 0; i < 8400; ++i)
+        t.file(QStringLiteral("root/empty-%1").arg(i));
+    qint64 expected = 0;
+    for (int i = 0; i < 300; ++i) {
+        const QString original = t.file(QStringLiteral("root/data-%1").arg(i), 4096);
+        t.hardlink(QStringLiteral("root/link-%1").arg(i), QStringLiteral("root/data-%1").arg(i));
+        expected += FixtureTree::allocated(original);
+    }
+    const PlatformProfile profile = profileFor(t);
+    const QString root = t.path(QStringLiteral("root"));
+    for (const QString &spelling : {root, root + "/", root + "/.", root + "//", root + "/sub/.."}) {
+        SCOPED_TRACE(spelling.toStdString());
+        for (int run = 0; run < 3; ++run) {
+            const DiskEntry scanned = DiskScanner::scan(spelling, nullptr, {}, &profile);
+            EXPECT_EQ(scanned.path(), root);
+            EXPECT_EQ(scanned.bytes(), expected);
+            ASSERT_EQ(scanned.children().size(), 8400 + 600 + 1);
+            for (const DiskEntry &child : scanned.children()) {
+                if (child.parentPath() != root) {
+                    ADD_FAILURE() << child.path().toStdString();
+                    break;
+                }
+            }
+        }
+    }
 }
 
 TEST(DiskScanner, UnreadablePartsLeaveIncompleteMarksUpToTheRoot)
@@ -256,29 +290,38 @@ TEST(DiskScanner, RootOfTheFileSystemHasSingleSlashChildren)
     EXPECT_FALSE(childAt(root, {"proc"}).isNull());
 }
 
-TEST(DiskScanner, NamesThatAreNotUtf8KeepRepairedNamesAndAreMeasured)
+TEST(DiskScanner, NamesThatAreNotUtf8KeepTheirBytesAndAreMeasured)
 {
     DeepFixtureTree t;
     t.mkdir(QStringLiteral("root"));
-    const QByteArray root = QFile::encodeName(t.path(QStringLiteral("root")));
+    const QByteArray root = Paths::encoded(t.path(QStringLiteral("root")));
     rawFile(root + "/bad \xff name", 6000);
+    // The same name once repaired: a different file that must stay a different entry.
+    rawFile(root + "/bad \xef\xbf\xbd name", 100);
     ASSERT_EQ(::mkdir((root + "/folder \xfe").constData(), 0755), 0);
     rawFile(root + "/folder \xfe/inside", 7000);
     rawFile(root + "/\xef\xbb\xbf" "bom", 100);
     const PlatformProfile profile = profileFor(t);
 
     const DiskEntry scanned = DiskScanner::scan(t.path(QStringLiteral("root")), nullptr, {}, &profile);
-    const DiskEntry bad = childAt(scanned, {QStringLiteral("bad \uFFFD name")});
+    ASSERT_EQ(scanned.children().size(), 4);
+    const DiskEntry bad = childAt(scanned, {Paths::decoded("bad \xff name")});
     ASSERT_FALSE(bad.isNull());
+    EXPECT_EQ(bad.pathBytes(), root + "/bad \xff name");
+    EXPECT_EQ(bad.displayName(), QStringLiteral("bad \uFFFD name"));
     struct stat st;
     ASSERT_EQ(::lstat((root + "/bad \xff name").constData(), &st), 0);
     EXPECT_EQ(bad.bytes(), qint64(st.st_blocks) * 512);
+    const DiskEntry repaired = childAt(scanned, {QStringLiteral("bad \uFFFD name")});
+    ASSERT_FALSE(repaired.isNull());
+    EXPECT_NE(repaired.id(), bad.id());
+    EXPECT_FALSE(repaired == bad);
     // The folder is read through its real name, so its contents count.
-    const DiskEntry folder = childAt(scanned, {QStringLiteral("folder \uFFFD")});
+    const DiskEntry folder = childAt(scanned, {Paths::decoded("folder \xfe")});
     ASSERT_FALSE(folder.isNull());
     EXPECT_FALSE(folder.incomplete());
     EXPECT_EQ(folder.children().size(), 1);
-    EXPECT_EQ(folder.children().first().path(), t.path(QStringLiteral("root/folder \uFFFD/inside")));
+    EXPECT_EQ(folder.children().first().pathBytes(), root + "/folder \xfe/inside");
     // A valid name keeps every character, a leading U+FEFF included.
     EXPECT_FALSE(childAt(scanned, {QString(QChar(0xFEFF)) + QStringLiteral("bom")}).isNull());
     EXPECT_FALSE(scanned.incomplete());

@@ -1,4 +1,5 @@
 #include "DiskEntry.h"
+#include "Paths.h"
 #include "TextOrder.h"
 
 #include <QRandomGenerator>
@@ -96,9 +97,17 @@ TEST(EntryOrder, NamesAndPathsSurviveTheCompactForm)
     const DiskEntry::ParentPath users = root.child("Users");
     EXPECT_EQ(users.path(), "/Users");
     EXPECT_EQ(DiskEntry::make(users, "me", 0, true, false, false, 0, {}, false).path(), "/Users/me");
-    // Bytes that are not UTF-8 are repaired as names are.
-    EXPECT_EQ(DiskEntry::make(users, "a\xff", 0, false, false, false, 0, {}, false).name(), QStringLiteral("a\uFFFD"));
-    EXPECT_EQ(root.child("b\xfe").path(), QStringLiteral("/b\uFFFD"));
+    // Bytes that are not UTF-8 are kept as they are, apart from their repaired spelling.
+    const DiskEntry raw = DiskEntry::make(users, "a\xff", 0, false, false, false, 0, {}, false);
+    const DiskEntry spelled = DiskEntry::make(users, "a\xef\xbf\xbd", 0, false, false, false, 0, {}, false);
+    EXPECT_EQ(raw.pathBytes(), "/Users/a\xff");
+    EXPECT_EQ(raw.displayName(), QStringLiteral("a\uFFFD"));
+    EXPECT_EQ(spelled.displayName(), QStringLiteral("a\uFFFD"));
+    EXPECT_NE(raw.id(), spelled.id());
+    EXPECT_FALSE(raw == spelled);
+    EXPECT_EQ(DiskEntry(raw.path(), 1, false, false, std::nullopt, {}, false).pathBytes(), raw.pathBytes());
+    EXPECT_EQ(root.child("b\xfe").path(), Paths::decoded("/b\xfe"));
+    EXPECT_EQ(DiskEntry::make(root.child("b\xfe"), "c", 0, false, false, false, 0, {}, false).pathBytes(), "/b\xfe/c");
 }
 
 TEST(EntryOrder, UncountingZeroesEntriesAndRestoresSumsAndOrder)

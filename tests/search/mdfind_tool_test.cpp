@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
+#include <functional>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,29 +54,6 @@ QByteArray nameQuery(const char *term)
 {
     return NameSearch::spotlightQuery(QString::fromUtf8(term)).toUtf8();
 }
-
-// Sets an environment variable for this process (and so for the tools it starts) for the
-// scope's life.
-class EnvironmentScope
-{
-public:
-    EnvironmentScope(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentScope()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 class SearchToolTest : public ::testing::Test
 {
@@ -197,6 +179,26 @@ TEST_F(SearchToolTest, SizeQueries)
     }
     // Without -0 the paths come one per line.
     EXPECT_EQ(runTool({"-onlyin", folder, "kMDItemFSSize > 1000000"}, {kWalk}).paths, under({"Media/big.bin"}));
+
+    // Whatever the index holds, a size query walks: a file made since the index was built, deep
+    // below many folders, and no index at all.
+    QString deep = QStringLiteral("Deep");
+    for (int i = 0; i < 300; ++i) {
+        deep += QStringLiteral("/level") + QString::number(i);
+        tree.file(QStringLiteral("Wide/folder%1/small.bin").arg(i), 10);
+    }
+    tree.file(deep + QStringLiteral("/late.bin"), 1'500'000);
+    tree.file(QStringLiteral("Wide/folder7/.hidden-big.bin"), 1'500'000);
+    tree.symlink(QStringLiteral("Wide/link-to-media"), tree.path(QStringLiteral("Media")));
+    QStringList expected = {tree.path(QStringLiteral("Media/big.bin")), tree.path(deep + QStringLiteral("/late.bin"))};
+    expected.sort();
+    for (const QByteArrayList &environment :
+         {QByteArrayList{kIndex, "VELLUMO_MDFIND_DB=" + db}, QByteArrayList{kIndex, "VELLUMO_MDFIND_DB=" + db + ".missing"},
+          QByteArrayList{kWalk}}) {
+        const ToolAnswer answer = runTool({"-0", "-onlyin", folder, "kMDItemFSSize > 1000000"}, environment);
+        EXPECT_EQ(answer.exitCode, 0) << answer.error.toStdString();
+        EXPECT_EQ(answer.paths, expected) << environment.join(' ').toStdString();
+    }
 }
 
 TEST_F(SearchToolTest, TheIndexAnswersWhenItIsThereAndTheWalkOtherwise)
@@ -335,4 +337,53 @@ TEST_F(SearchToolTest, NamesThatAreNotAsciiAreScannedOncePerIndex)
     tree.file(QStringLiteral("Documents/Crème brûlée.txt"), 10);
     EXPECT_EQ(search("creme", buildIndex()).paths, under({"Documents/Crème brûlée.txt"}));
     EXPECT_EQ(scans(), 2);
+}
+
+// The tool's cache and the index follow the rule for the app's own files: a FIFO or a link
+// in the cache's place is replaced, never waited on or written through; an index that is not a
+// regular file is no index.
+TEST_F(SearchToolTest, CacheAndIndexInAnotherThingsPlace)
+{
+    const QByteArray db = buildIndex();
+    const QByteArray folder = QFile::encodeName(tree.root());
+    const QByteArrayList arguments = {"-0", "-onlyin", folder, nameQuery("report")};
+    QTemporaryDir cacheHome;
+    const QString cache = cacheHome.filePath("vellumo/mdfind-")
+                          + QString::fromLatin1(QCryptographicHash::hash(db, QCryptographicHash::Sha1).toHex().left(16));
+    const QByteArrayList environment = {kIndex, "VELLUMO_MDFIND_DB=" + db, "XDG_CACHE_HOME=" + QFile::encodeName(cacheHome.path())};
+    const QStringList expected = runTool(arguments, {"VELLUMO_MDFIND_DB=" + db}).paths;
+    ASSERT_FALSE(expected.isEmpty());
+    const QString target = cacheHome.filePath("precious.txt");
+    const struct {
+        const char *name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(cache).constData(), 0600), 0); }},
+        {"a link to a file", [&] { ASSERT_TRUE(QFile::link(target, cache)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("precious");
+        }
+        ASSERT_TRUE(QDir().mkpath(cacheHome.filePath("vellumo")));
+        QFile::remove(cache);
+        c.make();
+        EXPECT_EQ(runTool(arguments, environment).paths, expected);
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "precious");
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(cache).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+    }
+
+    // An index that is a FIFO: the walk answers.
+    const QByteArray fifo = QFile::encodeName(cacheHome.filePath("index-fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const ToolAnswer walked = runTool(arguments, {"VELLUMO_MDFIND_DB=" + fifo});
+    EXPECT_EQ(walked.exitCode, 0);
+    EXPECT_FALSE(walked.paths.isEmpty());
 }

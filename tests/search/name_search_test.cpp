@@ -1,6 +1,8 @@
 #include "Cancellation.h"
 #include "FileSystem.h"
 #include "NameSearch.h"
+#include "Paths.h"
+#include "Remover.h"
 #include "SearchStubs.h"
 
 #include <gtest/gtest.h>
@@ -349,34 +351,76 @@ TEST(NameSearch, FullWalkCancellation)
     EXPECT_EQ(walk(QStringLiteral("item"), few.root(), 2000, {}, nullptr, source.get_token()).all().size(), 20);
 }
 
-TEST(NameSearch, FullWalkSkipsWhatCannotBeReadOrShown)
+// Two names that read the same once repaired, byte for byte, in folder (bytes).
+struct TwoSpellings {
+    QByteArray chosen;   // "report-caf\xe9"
+    QByteArray repaired; // "report-caf\xef\xbf\xbd"
+    TwoSpellings(const QByteArray &folder) : chosen(folder + "/report-caf\xe9"), repaired(folder + "/report-caf\xef\xbf\xbd")
+    {
+        for (const QByteArray &path : {chosen, repaired}) {
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            EXPECT_GE(fd, 0) << path.toStdString();
+            ::close(fd);
+        }
+    }
+    // The fixture's own clean-up goes by decoded names.
+    ~TwoSpellings()
+    {
+        ::unlink(chosen.constData());
+        ::unlink(repaired.constData());
+    }
+};
+
+QByteArrayList pathBytes(const QList<DiskEntry> &entries)
+{
+    QByteArrayList out;
+    for (const DiskEntry &e : entries)
+        out << e.pathBytes();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(NameSearch, FullWalkSkipsWhatCannotBeReadAndKeepsNamesByteForByte)
 {
     FixtureTree tree;
     const QString readable = tree.file(QStringLiteral("open/report-a"));
     tree.file(QStringLiteral("locked/report-b"));
     const QString statFails = tree.file(QStringLiteral("open/report-c"));
-    // A name that is not UTF-8 cannot be shown or removed by path: it is left out.
-    const QByteArray badName = QFile::encodeName(tree.path(QStringLiteral("open/"))) + "report-\xff";
-    const auto touch = [](const QByteArray &path) {
-        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        EXPECT_GE(fd, 0) << path.toStdString();
-        ::close(fd);
-    };
-    touch(badName);
-    const QByteArray badFolder = QFile::encodeName(tree.root()) + "/bad\xfe";
+    const TwoSpellings names(Paths::encoded(tree.path(QStringLiteral("open"))));
+    const QByteArray badFolder = Paths::encoded(tree.root()) + "/bad\xfe";
     ASSERT_EQ(::mkdir(badFolder.constData(), 0755), 0);
-    touch(badFolder + "/report-d");
+    const TwoSpellings inBadFolder(badFolder);
 
     {
         FileSystem::FaultScope faults;
         faults.fail(tree.path(QStringLiteral("locked")), EACCES, FileSystem::OpenDir);
         faults.fail(statFails, EIO, FileSystem::Stat);
-        EXPECT_EQ(paths(walk(QStringLiteral("report"), tree.root()).all()), QStringList{readable});
+        const QList<DiskEntry> found = walk(QStringLiteral("report"), tree.root()).all();
+        QByteArrayList expected{Paths::encoded(readable), names.chosen, names.repaired, inBadFolder.chosen,
+                                inBadFolder.repaired};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(pathBytes(found), expected);
+        // Two rows, two keys.
+        QSet<QString> ids;
+        for (const DiskEntry &e : found)
+            ids.insert(e.id());
+        EXPECT_EQ(ids.size(), found.size());
     }
-    // The fixture's own clean-up goes by decoded names, which these are not.
-    ::unlink(badName.constData());
-    ::unlink((badFolder + "/report-d").constData());
     ::rmdir(badFolder.constData());
+}
+
+TEST(NameSearch, SpotlightResultsKeepNamesByteForByte)
+{
+    FixtureTree home;
+    const TwoSpellings names(Paths::encoded(home.root()));
+    StubTool stub;
+    stub.setOutput(names.chosen + '\0' + names.repaired + '\0');
+    ToolScope scope(stub.path());
+    const QList<DiskEntry> found = NameSearch::spotlightSearch(QStringLiteral("report"), home.root(), {}, 2000);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].pathBytes(), names.chosen);
+    EXPECT_EQ(found[1].pathBytes(), names.repaired);
+    EXPECT_NE(found[0].id(), found[1].id());
 }
 
 TEST(NameSearch, FullWalkUnprivilegedSkipsUnreadableFolders)
@@ -389,7 +433,36 @@ TEST(NameSearch, FullWalkUnprivilegedSkipsUnreadableFolders)
     EXPECT_EQ(paths(walk(QStringLiteral("report"), tree.root()).all()), QStringList{readable});
 }
 
-TEST(NameSearch, TreeWalkKeepsOneFolderOpenAtAnyDepthAndPrunesSkippedPaths)
+int openDescriptors(bool foldersOnly)
+{
+    int count = 0;
+    DIR *fds = ::opendir("/proc/self/fd");
+    while (dirent *e = readdir(fds)) {
+        const QByteArray link = QByteArray("/proc/self/fd/") + e->d_name;
+        struct stat st;
+        if (e->d_name[0] != '.' && ::stat(link.constData(), &st) == 0 && (!foldersOnly || S_ISDIR(st.st_mode)))
+            ++count;
+    }
+    closedir(fds);
+    return count - 1; // the listing of /proc/self/fd itself
+}
+
+// A walk that records what it saw and can act at one item.
+struct Probe final : NameSearch::TreeWalk {
+    int maxOpen = 0;
+    QStringList seen;
+    std::function<void(const QString &path)> at;
+    Step visit(const Item &item) override
+    {
+        maxOpen = std::max(maxOpen, openDescriptors(true));
+        seen << Paths::decoded(item.path());
+        if (at)
+            at(seen.last());
+        return skipped(item) ? Prune : Continue;
+    }
+};
+
+TEST(NameSearch, TreeWalkOpensOneFolderPerLevelAndPrunesSkippedPaths)
 {
     FixtureTree tree;
     QString deep = QStringLiteral("d");
@@ -399,40 +472,69 @@ TEST(NameSearch, TreeWalkKeepsOneFolderOpenAtAnyDepthAndPrunesSkippedPaths)
     tree.file(QStringLiteral("skip/me/inside"));
     tree.file(QStringLiteral("keep/inside"));
 
-    struct Probe final : NameSearch::TreeWalk {
-        int maxOpen = 0;
-        QStringList seen;
-        static int openFolders()
-        {
-            int count = 0;
-            DIR *fds = ::opendir("/proc/self/fd");
-            while (dirent *e = readdir(fds)) {
-                char target[4096];
-                const QByteArray link = QByteArray("/proc/self/fd/") + e->d_name;
-                const ssize_t n = ::readlink(link.constData(), target, sizeof target);
-                struct stat st;
-                if (n > 0 && e->d_name[0] != '.' && ::stat(link.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-                    ++count;
-            }
-            closedir(fds);
-            return count - 1; // the listing of /proc/self/fd itself
-        }
-        Step visit(const Item &item) override
-        {
-            maxOpen = std::max(maxOpen, openFolders());
-            seen << QFile::decodeName(item.path());
-            return skipped(item) ? Prune : Continue;
-        }
-    };
-    const int before = Probe::openFolders();
+    const int before = openDescriptors(true);
     Probe probe;
     probe.skipPaths({tree.path(QStringLiteral("skip/me"))});
-    EXPECT_TRUE(probe.run(QFile::encodeName(tree.root())));
-    EXPECT_EQ(probe.maxOpen - before, 1);
+    EXPECT_TRUE(probe.run(Paths::encoded(tree.root())));
+    EXPECT_LE(probe.maxOpen - before, 122); // the root and the 121 levels below it
+    EXPECT_EQ(openDescriptors(true), before);
     EXPECT_TRUE(probe.seen.contains(tree.path(deep + QStringLiteral("/bottom"))));
     EXPECT_TRUE(probe.seen.contains(tree.path(QStringLiteral("keep/inside"))));
     EXPECT_TRUE(probe.seen.contains(tree.path(QStringLiteral("skip/me")))); // visited, then not entered
     EXPECT_FALSE(probe.seen.contains(tree.path(QStringLiteral("skip/me/inside"))));
+}
+
+TEST(NameSearch, CancelledAndStoppedWalksCloseEveryFolder)
+{
+    FixtureTree tree;
+    manyFiles(tree, 1200);
+    const int before = openDescriptors(false);
+    for (int i = 0; i < 50; ++i) {
+        std::stop_source source;
+        source.request_stop();
+        EXPECT_THROW(walk(QStringLiteral("item"), tree.root(), 2000, {}, nullptr, source.get_token()), Cancelled);
+        // Stopped at the limit, deep inside the tree.
+        EXPECT_EQ(walk(QStringLiteral("item-11"), tree.root(), 1).all().size(), 1);
+    }
+    EXPECT_EQ(openDescriptors(false), before);
+}
+
+TEST(NameSearch, WalkReachesBelowPathMaxAndNeverFollowsAFolderSwappedForALink)
+{
+    FixtureTree tree;
+    // Deeper than PATH_MAX: made one level at a time, relative to the level above.
+    const QByteArray level(200, 'n');
+    int fd = ::open(Paths::encoded(tree.mkdir(QStringLiteral("walk/long"))).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(::mkdirat(fd, level.constData(), 0755), 0);
+        const int next = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+    }
+    ::close(::openat(fd, "deep-match", O_CREAT | O_WRONLY, 0644));
+    ::close(fd);
+    const QList<DiskEntry> found = walk(QStringLiteral("deep-match"), tree.path(QStringLiteral("walk"))).all();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_GT(found[0].pathBytes().size(), PATH_MAX);
+
+    // A folder swapped for a link to another place while its contents wait to be walked.
+    tree.file(QStringLiteral("walk/a/b/mine"));
+    tree.file(QStringLiteral("outside/b/secret"));
+    Probe probe;
+    probe.at = [&](const QString &path) {
+        if (path == tree.path(QStringLiteral("walk/a/b"))) {
+            ASSERT_EQ(::rename(Paths::encoded(tree.path(QStringLiteral("walk/a"))).constData(),
+                               Paths::encoded(tree.path(QStringLiteral("walk/moved"))).constData()),
+                      0);
+            tree.symlink(QStringLiteral("walk/a"), tree.path(QStringLiteral("outside")));
+        }
+    };
+    EXPECT_TRUE(probe.run(Paths::encoded(tree.path(QStringLiteral("walk/a")))));
+    EXPECT_TRUE(probe.seen.contains(tree.path(QStringLiteral("walk/a/b/mine"))));
+    EXPECT_FALSE(probe.seen.contains(tree.path(QStringLiteral("walk/a/b/secret"))));
+    EXPECT_TRUE(Remover::remove(tree.path(QStringLiteral("walk/long"))).ok());
 }
 
 TEST(NameSearch, SkippedRootsOfAWalkFromTheRoot)

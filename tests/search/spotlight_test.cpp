@@ -1,4 +1,5 @@
 #include "Cancellation.h"
+#include "Paths.h"
 #include "SearchStubs.h"
 #include "Spotlight.h"
 
@@ -221,12 +222,14 @@ TEST(Spotlight, FoundPathsMustBeAbsoluteStandardUtf8AndUnderTheRoot)
         {"/home/u/./a", false},
         {"/home/u//a", false},
         {"/home/u/a/", false},
-        {"/home/u/caf\xe9", false}, // not UTF-8
+        {"/home/u/caf\xe9", true}, // not UTF-8: kept byte for byte
         {"/home/u/Caf\xc3\xa9", true},
     };
     for (const auto &c : cases) {
         const auto found = Spotlight::foundPath(c.piece, QStringLiteral("/home/u"), QStringLiteral("/real/u"));
         EXPECT_EQ(found.has_value(), c.kept) << c.piece.toStdString();
+        if (found)
+            EXPECT_EQ(Paths::encoded(*found), c.piece);
     }
     EXPECT_TRUE(Spotlight::foundPath("/anything", QStringLiteral("/"), QStringLiteral("/")));
 }

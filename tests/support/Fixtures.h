@@ -39,3 +39,29 @@ bool hasDacOverride();
 // Fails the current test when path can still be opened for reading: tests that need a truly
 // unreadable folder call it so they fail rather than pass vacuously.
 void requireUnreadable(const QString &path);
+
+// Sets an environment variable for this process (and so for the tools it starts) for the
+// scope's life.
+class EnvironmentScope
+{
+public:
+    EnvironmentScope(const char *name, const QByteArray &value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    EnvironmentScope(const EnvironmentScope &) = delete;
+    EnvironmentScope &operator=(const EnvironmentScope &) = delete;
+    ~EnvironmentScope()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};

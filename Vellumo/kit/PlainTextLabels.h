@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+// Dialogs show outside text (names from property lists, paths, errors): every label in one is
+// plain text, never rich text with links. QMessageBox's informative and detailed texts use
+// labels of their own that ignore setTextFormat, so a dialog is made plain once its texts are
+// set (again after new labels appear).
+namespace PlainTextLabels {
+
+// Every QLabel inside root (root included) shows its text as plain text and opens no link.
+void apply(QWidget *root);
+
+} // namespace PlainTextLabels

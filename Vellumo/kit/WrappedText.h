@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QTextOption>
+
+#include <climits>
+
+class QPainter;
+class QTextLayout;
+
+// Outside prose (model output, reasons) laid out as plain text: wrapped at word boundaries,
+// or anywhere inside a word too long for the line; its own line breaks kept; characters that
+// could break the layout shown as U+FFFD (see PathElision::displayable).
+namespace WrappedText {
+// Lays layout out left to right in lines of width, stopping after maxLines + 1 lines;
+// returns (lines, height). The one line breaker of the kit's text views.
+std::pair<int, qreal> layOut(QTextLayout &layout, int width, QTextOption::WrapMode mode, int maxLines = INT_MAX - 1);
+int height(const QString &text, const QFont &font, int width);
+// Draws at rect's top left in the painter's pen.
+void draw(QPainter &painter, const QRect &rect, const QString &text, const QFont &font);
+} // namespace WrappedText

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class MiniMonitorView;
+class SettingsStore;
+class StatusModel;
+
+// The floating monitor's window: frameless, above other windows, shown without taking focus,
+// on every workspace where the window manager allows it, dragged by its background. A close
+// from the window manager hides the monitor instead. Owned by FloatingMonitor.
+class FloatingMonitorPanel final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FloatingMonitorPanel(QWidget *parent = nullptr);
+
+signals:
+    void closeRequested();
+    void moved(const QRect &frame);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    std::optional<QPoint> m_grab;
+};
+
+// Shows and hides the floating mini monitor. The panel is built by the first show and kept
+// (hidden) for the next one. While shown the monitor is one viewer of the status model and its
+// floating flag is true; every show stores true and every hide false under
+// "floatingMonitorVisible". The panel's place is kept under "VellumoMiniMonitor" and restored
+// after a restart, moved onto a screen that still exists.
+//
+// One process-wide instance (shared()), living for the whole process; tests make their own.
+// GUI thread only.
+class FloatingMonitor final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Environment {
+        StatusModel *status = nullptr;
+        SettingsStore *settings = nullptr;
+        std::function<QColor()> accent;
+        // The screens' available areas, the primary first; empty when there is no screen.
+        std::function<QList<QRect>()> screens;
+        // The Smart Clean button of a diameter; empty: a placeholder.
+        std::function<QWidget *(int diameter, QWidget *parent)> smartCleanButton;
+        // The app's: the shared status model and settings, the theme, Qt's screens.
+        static Environment standard();
+    };
+
+    static inline const QString visibleKey = QStringLiteral("floatingMonitorVisible");
+    static inline const QString frameKey = QStringLiteral("VellumoMiniMonitor");
+
+    explicit FloatingMonitor(Environment environment, QObject *parent = nullptr);
+    ~FloatingMonitor() override;
+
+    static FloatingMonitor &shared();
+    // Replaces the Smart Clean button maker of the shared monitor before its first show.
+    static void setSmartCleanButton(std::function<QWidget *(int diameter, QWidget *parent)> maker);
+
+    // Shows the monitor when the stored "floatingMonitorVisible" is true.
+    void restoreIfNeeded();
+    void show();
+    void hide();
+    // Hides a shown monitor, shows a hidden one (the "Float" toggles).
+    void toggle();
+
+    FloatingMonitorPanel *panel() const { return m_panel; }
+    MiniMonitorView *view() const { return m_view; }
+
+    // The first place: 20 px from the right edge and 20 px below the top of the area.
+    static QPoint initialPosition(const QRect &area, const QSize &size);
+    // A saved frame moved fully onto the screen it overlaps most (or the first screen when it
+    // overlaps none); nothing without screens.
+    static std::optional<QPoint> restoredPosition(const QRect &saved, const QList<QRect> &screens);
+
+private:
+    void makePanel();
+    std::optional<QRect> savedFrame() const;
+
+    Environment m_env;
+    QPointer<FloatingMonitorPanel> m_panel;
+    MiniMonitorView *m_view = nullptr;
+    bool m_placing = false;
+};

@@ -1,0 +1,305 @@
+#include "SmartCleaner.h"
+
+#include "AppInfo.h"
+#include "ApplicationScanner.h"
+#include "ByteCountFormatter.h"
+#include "CleanupScanner.h"
+#include "FileSystem.h"
+#include "Model.h"
+#include "Remover.h"
+#include "RunningApplications.h"
+#include "SmartCleanReviewWindow.h"
+#include "SettingsStore.h"
+#include "StatusModel.h"
+#include "Tasks.h"
+#include "Telemetry.h"
+#include "Trash.h"
+#include "TrashPolicy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::chrono::seconds kResetDelay{30};
+
+QString countText(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" items");
+}
+
+// The item may still go: the Trash policy accepts it where its parent folders now lead, and
+// it has not turned into a symbolic link since it was planned (a link now stands in for the
+// reviewed item, possibly pointing into a protected area).
+bool stillRemovable(const DiskEntry &entry, const PlatformProfile &profile)
+{
+    const QString path = entry.path();
+    if (!TrashPolicy::allowsTrash(path, profile))
+        return false;
+    struct stat st;
+    if (FileSystem::lstat(QFile::encodeName(path), &st) != 0)
+        return false;
+    return entry.isSymbolicLink() || !S_ISLNK(st.st_mode);
+}
+
+} // namespace
+
+struct SmartCleaner::CleanRun {
+    QList<DiskEntry> entries;
+    bool toTrash = false;
+    qsizetype next = 0;
+    QSet<QString> removed;
+    qint64 freed = 0;
+};
+
+SmartCleaner::Services SmartCleaner::Services::standard()
+{
+    Services s;
+    s.home = QDir::homePath();
+    s.profile = PlatformProfile::current();
+    s.ownBundleID = AppInfo::bundleIdentifier();
+    const PlatformProfile profile = s.profile;
+    s.scan = [profile](const QString &home, const QList<CleanupCategory> &categories, const QDateTime &now) {
+        return CleanupScanner::scan(home, categories, now, nullptr, {}, &profile);
+    };
+    const QStringList roots = {QStringLiteral("/Applications"), s.home + QStringLiteral("/Applications")};
+    s.installedApplications = [roots] { return ApplicationScanner::installedApplications(roots); };
+    const uid_t uid = ::getuid();
+    s.runningBundleIDs = [uid] { return RunningApplications::bundleIDs(QStringLiteral("/proc"), uid); };
+    const pid_t self = ::getpid();
+    s.heldFiles = [uid, self] { return HeldFiles::read(QStringLiteral("/proc"), uid, self); };
+    s.remove = [](const QString &path, bool toTrash) {
+        if (toTrash)
+            Trash().moveToTrash(path);
+        else
+            Remover::deletePermanently(path);
+    };
+    s.sleep = [](std::chrono::milliseconds delay, QObject *context, std::function<void()> then) {
+        QTimer::singleShot(delay, context, std::move(then));
+    };
+    s.trackCleanedUp = [](qint64 bytes, qint64 items) {
+        Telemetry::shared().track(TelemetryEvent::cleanedUp(bytes, items, QStringLiteral("smart_clean")));
+    };
+    s.refreshStorage = [] { StatusModel::shared().refreshStorage(); };
+    s.settings = &SettingsStore::standard();
+    s.presenter = SmartCleanReviewWindow::presenter();
+    return s;
+}
+
+SmartCleaner::SmartCleaner(Services services, QObject *parent) : QObject(parent), m_services(std::move(services)) {}
+
+SmartCleaner::~SmartCleaner() = default;
+
+SmartCleaner &SmartCleaner::shared()
+{
+    static SmartCleaner *instance = new SmartCleaner(Services::standard());
+    return *instance;
+}
+
+QString SmartCleaner::scanFailedText() { return tr("Couldn’t read your Library. Grant Full Disk Access in Settings."); }
+
+void SmartCleaner::setModel(AppModel *model)
+{
+    if (m_model == model)
+        return;
+    m_model = model;
+    emit modelChanged();
+}
+
+void SmartCleaner::setState(const State &state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void SmartCleaner::setReview(std::optional<Review> review)
+{
+    m_review = std::move(review);
+    emit reviewChanged();
+}
+
+void SmartCleaner::start()
+{
+    if (m_state.kind == State::Kind::reviewing) {
+        showReviewWindow();
+        return;
+    }
+    if (m_state.isBusy())
+        return;
+    setState(State::of(State::Kind::scanning));
+
+    // The worker gets copies of what it needs, never this.
+    const Services &s = m_services;
+    auto work = [home = s.home, profile = s.profile, own = s.ownBundleID, scan = s.scan, installed = s.installedApplications,
+                 running = s.runningBundleIDs, held = s.heldFiles](std::stop_token) -> std::optional<SmartClean::Plan> {
+        const QSet<QString> runningIDs = running ? running() : QSet<QString>();
+        const QDateTime now = QDateTime::currentDateTime();
+        CleanupResult result;
+        try {
+            result = scan(home, SmartClean::categories(), now);
+        } catch (...) {
+            return std::nullopt;
+        }
+        QList<InstalledApplication> applications;
+        try {
+            if (installed)
+                applications = installed();
+        } catch (...) {
+            applications.clear();
+        }
+        const HeldFiles heldFiles = held ? held() : HeldFiles();
+        return SmartClean::buildPlan(result.groups, SafeToDelete::Apps::from(applications, runningIDs), home, own,
+                                     heldFiles, &profile, now);
+    };
+    QThreadPool *pool = m_services.pool ? m_services.pool : QThreadPool::globalInstance();
+    Tasks::runDetached<std::optional<SmartClean::Plan>>(
+        this, TaskHandle(), std::move(work),
+        [this](TaskResult<std::optional<SmartClean::Plan>> result) {
+            finishScan(result.value ? *result.value : std::nullopt);
+        },
+        pool);
+}
+
+void SmartCleaner::finishScan(std::optional<SmartClean::Plan> plan)
+{
+    if (!plan) {
+        setState(State::failed(scanFailedText()));
+        return;
+    }
+    if (plan->items.isEmpty()) {
+        setState(State::of(State::Kind::nothing));
+        scheduleReset();
+        return;
+    }
+    setState(State::of(State::Kind::reviewing));
+    setReview(Review{QUuid::createUuid(), std::move(*plan)});
+    showReviewWindow();
+}
+
+void SmartCleaner::showReviewWindow()
+{
+    if (!m_review || !m_services.presenter)
+        return;
+    m_services.presenter->show(*m_review, *this);
+}
+
+void SmartCleaner::cancel()
+{
+    setReview(std::nullopt);
+    if (m_state.kind == State::Kind::reviewing)
+        setState(State::of(State::Kind::idle));
+    if (m_services.presenter && m_services.presenter->isVisible())
+        m_services.presenter->hide();
+}
+
+// entries by value: callers may hand the pending review's own items, which go with it.
+void SmartCleaner::confirm(QList<DiskEntry> entries, bool toTrash)
+{
+    setReview(std::nullopt);
+    if (m_services.presenter && m_services.presenter->isVisible())
+        m_services.presenter->hide();
+    if (m_state.kind != State::Kind::reviewing || entries.isEmpty()) {
+        cancel();
+        return;
+    }
+    setState(State::of(State::Kind::cleaning));
+    auto run = std::make_shared<CleanRun>();
+    run->entries = std::move(entries);
+    run->toTrash = toTrash;
+    removeNext(std::move(run));
+}
+
+// One removal at a time, each on the pool; the next starts when the last has answered.
+void SmartCleaner::removeNext(std::shared_ptr<CleanRun> run)
+{
+    if (run->next >= run->entries.size()) {
+        finishClean(*run);
+        return;
+    }
+    const DiskEntry entry = run->entries.at(run->next++);
+    auto work = [entry, toTrash = run->toTrash, profile = m_services.profile,
+                 remove = m_services.remove](std::stop_token) -> bool {
+        if (!remove || !stillRemovable(entry, profile))
+            return false;
+        try {
+            remove(entry.path(), toTrash);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+    QThreadPool *pool = m_services.pool ? m_services.pool : QThreadPool::globalInstance();
+    Tasks::runDetached<bool>(
+        this, TaskHandle(), std::move(work),
+        [this, run, entry](TaskResult<bool> result) {
+            if (result.value.value_or(false) && !run->removed.contains(entry.path())) {
+                run->removed.insert(entry.path());
+                run->freed += entry.bytes();
+            }
+            removeNext(run);
+        },
+        pool);
+}
+
+void SmartCleaner::finishClean(const CleanRun &run)
+{
+    const qint64 count = run.removed.size();
+    if (count > 0 && m_services.trackCleanedUp)
+        m_services.trackCleanedUp(run.freed, count);
+    if (m_model)
+        m_model->applyRemoval(run.removed, run.freed, run.toTrash);
+    if (m_services.refreshStorage)
+        m_services.refreshStorage();
+    setState(count > 0 ? State::done(run.freed, count, run.toTrash) : State::of(State::Kind::nothing));
+    if (count > 0 && m_model) {
+        if (run.toTrash)
+            m_model->setToast(Toast::make(Toast::Kind::success, AppModel::removalSummaryTitle(count, run.freed, true),
+                                          Toast::openTrashDetail(), Toast::openTrashAction()));
+        else
+            m_model->setToast(Toast::make(Toast::Kind::success,
+                                          tr("Smart Clean freed ") + ByteCountFormatter::file(run.freed),
+                                          countText(count) + tr(" deleted.")));
+    }
+    scheduleReset();
+}
+
+void SmartCleaner::scheduleReset()
+{
+    if (!m_services.sleep)
+        return;
+    const State recorded = m_state;
+    m_services.sleep(kResetDelay, this, [this, recorded] {
+        if (m_state == recorded)
+            setState(State::of(State::Kind::idle));
+    });
+}
+
+QString SmartCleaner::statusText() const
+{
+    switch (m_state.kind) {
+    case State::Kind::idle:
+        return tr("Clears caches, logs, and build files apps rebuild");
+    case State::Kind::scanning:
+        return tr("Finding safe junk…");
+    case State::Kind::reviewing:
+        return tr("Review what Smart Clean found");
+    case State::Kind::cleaning:
+        return m_services.settings && SmartClean::movesToTrash(*m_services.settings) ? tr("Moving to Trash…")
+                                                                                     : tr("Deleting…");
+    case State::Kind::nothing:
+        return tr("Nothing to clean right now");
+    case State::Kind::failed:
+        return m_state.message;
+    case State::Kind::done:
+        return m_state.trashed ? ByteCountFormatter::file(m_state.bytes) + tr(" moved to Trash") +
+                                     tr(" · empty it to free the space")
+                               : ByteCountFormatter::file(m_state.bytes) + tr(" freed");
+    }
+    return QString();
+}

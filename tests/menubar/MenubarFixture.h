@@ -1,0 +1,80 @@
+// A status model over fake services for the panel and the floating monitor.
+#pragma once
+
+#include "LoginItem.h"
+#include "StatusModel.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+struct FakeLoginItem final : LoginItemService {
+    bool enabled = false;
+    bool fails = false;
+    bool isEnabled() const override { return enabled; }
+    bool setEnabled(bool on) override
+    {
+        if (fails)
+            return false;
+        enabled = on;
+        return true;
+    }
+};
+
+struct StatusFixture {
+    std::shared_ptr<FakeLoginItem> login = std::make_shared<FakeLoginItem>();
+    std::vector<std::function<void()>> sleeps; // sample sleeps, run by hand
+    int samples = 0;
+    bool pastLimit = false;
+    QList<DiskEntry> files;
+    bool filesFail = false;
+    int searches = 0;
+    std::unique_ptr<StatusModel> status;
+
+    StatusFixture()
+    {
+        StatusModel::Services s;
+        s.sample = [this](std::stop_token) {
+            ++samples;
+            ResourceSample r;
+            r.uptime = samples * 2;
+            r.cpuTicks = {quint32(samples * 40), 0, quint32(samples * 60), 0};
+            r.activeMemory = 6'000'000'000ULL;
+            r.processes = {ProcessReading{11, 1, "/Applications/Mail.app/Contents/MacOS/Mail", quint64(samples) * 600'000'000,
+                                          300'000'000, 12, 501}};
+            return r;
+        };
+        s.readVolume = [] { return VolumeCapacity{500'000'000'000, 120'000'000'000}; };
+        s.loginItem = login;
+        s.largeFileQuery = [this](const QString &, qint64, int) {
+            if (filesFail)
+                throw std::runtime_error("no index");
+            return files;
+        };
+        s.largeFileThreshold = [] { return qint64(100'000'000); };
+        s.isAlertTriggered = [this](qint64, qint64) { return pastLimit; };
+        s.sleep = [this](std::chrono::milliseconds interval, QObject *context, std::function<void()> then) {
+            if (interval == std::chrono::milliseconds(2000))
+                sleeps.push_back([c = QPointer<QObject>(context), then] {
+                    if (c)
+                        then();
+                });
+        };
+        s.userID = 501;
+        s.physicalMemory = 17'179'869'184ULL;
+        s.home = "/home/u";
+        status = std::make_unique<StatusModel>(s);
+    }
+    void wake()
+    {
+        auto due = std::move(sleeps);
+        sleeps.clear();
+        for (auto &f : due)
+            f();
+    }
+};
+
+} // namespace

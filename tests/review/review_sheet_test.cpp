@@ -1,0 +1,227 @@
+// The removal review sheet over fixture selections: rows, counts, totals, the notes, Cancel,
+// and a removal whose items changed between the review and the press.
+#include "MainView.h"
+#include "PathElision.h"
+#include "RemovalButton.h"
+#include "RemovalReviewSheet.h"
+#include "ReviewList.h"
+#include "ReviewSheets.h"
+#include "SettingsStore.h"
+#include "ShellServices.h"
+#include "Trash.h"
+#include "TrashChoice.h"
+#include "Style.h"
+
+#include "../app/AppTestSupport.h"
+#include "Fixtures.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<DiskEntry> threeItems()
+{
+    return {fileEntry(QStringLiteral("/home/test/Videos/trip.mov"), 500'000'000),
+            fileEntry(QStringLiteral("/home/test/Downloads/image.iso"), 400'000'000),
+            folderEntry(QStringLiteral("/home/test/.cache/thumbnails"), {fileEntry(QStringLiteral("/home/test/.cache/thumbnails/a"), 300'000'000)})};
+}
+
+} // namespace
+
+TEST(RemovalReviewSheet, RowsCountAndTotalFollowTheTrashChoice)
+{
+    ModelFixture f;
+    f.model->setPending(threeItems());
+    RemovalReviewSheet sheet(*f.model);
+    EXPECT_EQ(sheet.titleText(), QStringLiteral("Review before removing"));
+    ASSERT_EQ(sheet.rows()->rowCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sheet.rows()->data(sheet.rows()->index(i), ReviewItemsModel::PathRole).toString(), threeItems()[i].path());
+    EXPECT_EQ(RemovalReviewSheet::totalBytes(f.model->pending()), 1'200'000'000);
+
+    struct Case {
+        bool toTrash;
+        const char *summary;
+        const char *button;
+    };
+    const Case cases[] = {
+        {true, "Move 3 item(s), totaling 1.2 GB, to Trash?", "Move to Trash"},
+        {false, "Permanently delete 3 item(s), totaling 1.2 GB?", "Delete Permanently"},
+        {true, "Move 3 item(s), totaling 1.2 GB, to Trash?", "Move to Trash"},
+    };
+    for (const Case &c : cases) {
+        if (sheet.trashChoice()->checkBox()->isChecked() != c.toTrash)
+            sheet.trashChoice()->checkBox()->click();
+        EXPECT_EQ(f.settings->boolValue(QStringLiteral("removalMovesToTrash")).value_or(true), c.toTrash);
+        EXPECT_EQ(sheet.summaryLine(), QString::fromUtf8(c.summary));
+        EXPECT_EQ(sheet.removalButton()->text(), QString::fromUtf8(c.button));
+        EXPECT_EQ(sheet.removalButton()->toTrash(), c.toTrash);
+    }
+    EXPECT_TRUE(sheet.removalButton()->isEnabled());
+}
+
+TEST(RemovalReviewSheet, ApplicationNoteOnlyOnTheApplicationsPage)
+{
+    ModelFixture f;
+    f.model->setPending(threeItems());
+    for (Page page : Pages::all()) {
+        f.model->setPage(page);
+        RemovalReviewSheet sheet(*f.model);
+        EXPECT_EQ(sheet.applicationNoteShown(), page == Page::applications) << Pages::title(page).toStdString();
+    }
+    // And it follows a page change while shown.
+    f.model->setPage(Page::explorer);
+    RemovalReviewSheet sheet(*f.model);
+    f.model->setPage(Page::applications);
+    sheet.flush();
+    EXPECT_TRUE(sheet.applicationNoteShown());
+}
+
+TEST(RemovalReviewSheet, CancelKeepsPendingAndEachReviewGetsAFreshSheet)
+{
+    ModelFixture f;
+    ShellServices services;
+    ReviewSheets::install(services);
+    MainView window(*f.model, services, *f.settings, QStringLiteral("1.0"));
+    window.show();
+    f.model->setPending(threeItems());
+    f.model->setShowReview(true);
+    ASSERT_TRUE(window.reviewSheet());
+    auto *sheet = window.reviewSheet()->findChild<RemovalReviewSheet *>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(window.reviewSheet()->isModal() || window.reviewSheet()->windowModality() == Qt::WindowModal);
+    // Sized by its content.
+    EXPECT_EQ(sheet->width(), RemovalReviewSheet::kWidth);
+
+    sheet->cancelButton()->click();
+    EXPECT_FALSE(f.model->showReview());
+    EXPECT_EQ(f.model->pending().size(), 3);
+    EXPECT_FALSE(window.reviewSheet());
+
+    QPointer<RemovalReviewSheet> first = sheet;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "the closed sheet is deleted";
+    f.model->setShowReview(true);
+    ASSERT_TRUE(window.reviewSheet());
+    EXPECT_TRUE(window.reviewSheet()->findChild<RemovalReviewSheet *>());
+
+    // Escape cancels too.
+    QTest::keyClick(window.reviewSheet(), Qt::Key_Escape);
+    EXPECT_FALSE(f.model->showReview());
+    EXPECT_EQ(f.model->pending().size(), 3);
+}
+
+// Between the review and the press one item vanished and one became a link to a file the
+// user never chose: the vanished one is reported, the link goes as a link and what it leads
+// to stays, nothing else is touched, and the sheet closes.
+TEST(RemovalReviewSheet, ItemsThatChangedAfterTheReviewAreReportedNotRemoved)
+{
+    FixtureTree t;
+    const QString home = t.mkdir("home");
+    const QString trash = t.mkdir("home/.local/share/Trash");
+    const QString kept = t.file("home/stays.txt", 10);
+    const QString a = t.file("home/work/a.bin", 4096);
+    const QString b = t.file("home/work/b.bin", 4096);
+    const QString c = t.file("home/work/c.bin", 4096);
+    const QString d = t.mkdir("home/work/d");
+    t.file("home/work/d/inside", 4096);
+
+    AppModel::Environment env = fakeEnvironment();
+    env.home = home;
+    env.trashFilesFolder = trash + "/files";
+    const auto settings = SettingsStore::inMemory();
+    AppModel model([trash](const QString &p) { Trash(trash).moveToTrash(p); }, [](const QString &) {}, *settings, env);
+    model.setPending({fileEntry(a, 4096), fileEntry(b, 4096), fileEntry(c, 4096), folderEntry(d, {fileEntry(d + "/inside", 4096)})});
+    model.setShowReview(true);
+    RemovalReviewSheet sheet(model);
+
+    ASSERT_TRUE(QFile::remove(b));
+    ASSERT_TRUE(QFile::remove(c));
+    ASSERT_TRUE(QFile::link(kept, c));
+
+    sheet.removalButton()->click();
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_FALSE(QFileInfo::exists(d));
+    EXPECT_FALSE(QFileInfo(c).isSymLink());
+    EXPECT_TRUE(QFile::exists(kept)) << "the link's target went";
+    EXPECT_FALSE(model.showReview());
+    EXPECT_TRUE(model.pending().isEmpty());
+    ASSERT_TRUE(model.toast());
+    EXPECT_EQ(model.toast()->kind, Toast::Kind::warning);
+    EXPECT_EQ(model.toast()->detail, QStringLiteral("1 item couldn’t be moved."));
+    ASSERT_TRUE(model.toast()->action);
+    model.toast()->action->perform();
+    ASSERT_TRUE(model.message());
+    const QStringList lines = model.message()->split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("b.bin: ")));
+    // The sheet, were it still shown, would not show a stale count.
+    sheet.flush();
+    EXPECT_EQ(sheet.rows()->rowCount(), 0);
+}
+
+TEST(RemovalReviewSheet, StrangeNamesStayOneRowEach)
+{
+    ModelFixture f;
+    const QString longName = QString(255, QLatin1Char('n'));
+    f.model->setPending({fileEntry(QStringLiteral("/home/test/two\nlines"), 1), fileEntry(QStringLiteral("/home/test/\u202Egpj.exe"), 2),
+                         fileEntry(QStringLiteral("/home/test/\u200Fmark"), 3), fileEntry("/home/test/" + longName, 4)});
+    RemovalReviewSheet sheet(*f.model);
+    sheet.show();
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.rows()->rowCount(), 4);
+    const int lineHeight = QFontMetrics(Style::font(11)).lineSpacing();
+    for (int i = 0; i < 4; ++i) {
+        const QRect r = sheet.list()->visualRect(sheet.rows()->index(i));
+        EXPECT_GT(r.height(), 0);
+        EXPECT_LE(r.height(), 2 * lineHeight + 2) << "row " << i;
+    }
+}
+
+TEST(PathElision, KeepsStartAndEndOnAtMostTheLinesGiven)
+{
+    const QFont font = Style::font(11);
+    const QString path = QStringLiteral("/home/test/") + QString(40, QLatin1Char('x')).repeated(8) + QStringLiteral("/the-end.txt");
+    const QString two = PathElision::middleElided(path, font, 200, 2);
+    EXPECT_TRUE(two.startsWith(QStringLiteral("/home/test/x")));
+    EXPECT_TRUE(two.endsWith(QStringLiteral("the-end.txt")));
+    EXPECT_TRUE(two.contains(QChar(0x2026)));
+    EXPECT_EQ(PathElision::lineCount(two, font, 200, 3), 2);
+    // Fits: unchanged.
+    EXPECT_EQ(PathElision::middleElided(QStringLiteral("/tmp/a"), font, 200, 2), QStringLiteral("/tmp/a"));
+    // One line.
+    const QString one = PathElision::middleElided(path, font, 200, 1);
+    EXPECT_EQ(PathElision::lineCount(one, font, 200, 3), 1);
+    EXPECT_TRUE(one.endsWith(QStringLiteral(".txt")));
+    // Graphemes are never cut: a family emoji stays whole or goes whole.
+    const QString family = QStringLiteral("👨‍👩‍👧");
+    const QString emoji = PathElision::middleElided(family.repeated(60), font, 120, 1);
+    EXPECT_EQ((emoji.size() - 1) % family.size(), 0);
+    EXPECT_TRUE(PathElision::middleElided(path, font, 0, 2).isEmpty());
+}
+
+TEST(PathElision, ControlAndDirectionCharactersAreShownAsReplacements)
+{
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("a\nb"), QStringLiteral("a\uFFFDb")},
+        {QStringLiteral("a\rb\tc"), QStringLiteral("a\uFFFDb\uFFFDc")},
+        {QStringLiteral("\u202Egpj.exe"), QStringLiteral("\uFFFDgpj.exe")},
+        {QStringLiteral("x\u2067y\u2069"), QStringLiteral("x\uFFFDy\uFFFD")},
+        {QStringLiteral("\u200F\u200E"), QStringLiteral("\uFFFD\uFFFD")},
+        {QStringLiteral("שלום.txt"), QStringLiteral("שלום.txt")},
+        {QStringLiteral("😀"), QStringLiteral("😀")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PathElision::displayable(c.in), c.out) << c.in.toStdString();
+    EXPECT_EQ(PathElision::plainToolTip(QStringLiteral("<b>x</b>")), QStringLiteral("<p style='white-space:pre-wrap'>&lt;b&gt;x&lt;/b&gt;</p>"));
+}

@@ -1,0 +1,181 @@
+// The uninstall sheet: protected and name-matched rows, the count line and the button, and
+// the running banner over a fixture application whose program really runs.
+#include "RemovalButton.h"
+#include "SettingsStore.h"
+#include "TrashChoice.h"
+#include "UninstallSheet.h"
+
+#include "../app/AppTestSupport.h"
+#include "Fixtures.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+ApplicationArea area(const QString &path, const QString &title, ApplicationDataKind kind, qint64 bytes, bool inferred = false)
+{
+    return ApplicationArea{ApplicationLocation{path, title, kind, inferred}, folderEntry(path, {fileEntry(path + "/f", bytes)})};
+}
+
+// An analysed application at bundle with four areas: the bundle, a cache, a name-matched
+// support folder and a protected system folder.
+void analysed(AppModel &model, const QString &bundle, const QString &library)
+{
+    const InstalledApplication app{QStringLiteral("Fixture"), QStringLiteral("org.example.Fixture"), bundle};
+    ApplicationReport report;
+    report.application = app;
+    report.areas = {area(bundle, QStringLiteral("Application"), ApplicationDataKind::bundle, 5'000'000),
+                    area(library + "/Caches/org.example.Fixture", QStringLiteral("Caches"), ApplicationDataKind::cache, 2'000'000),
+                    area(library + "/Application Support/Fixture", QStringLiteral("Support files"), ApplicationDataKind::support,
+                         1'000'000, true),
+                    area(QStringLiteral("/usr/share/fixture"), QStringLiteral("Shared data"), ApplicationDataKind::settings, 500'000)};
+    model.setApplications({app});
+    model.setApplicationID(bundle);
+    model.setApplicationReports({{bundle, report}});
+}
+
+QCheckBox *boxNamed(UninstallSheet &sheet, const QString &title)
+{
+    for (QCheckBox *box : sheet.areaBoxes())
+        if (box->accessibleName() == title)
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(UninstallSheet, RowsSelectionCountAndButton)
+{
+    ModelFixture f;
+    f.model->environment(); // the fixture's own home
+    analysed(*f.model, QStringLiteral("/home/test/Applications/Fixture.app"), QStringLiteral("/home/test/Library"));
+    f.model->reviewUninstall();
+    ASSERT_TRUE(f.model->showUninstall());
+    UninstallSheet sheet(*f.model);
+    sheet.setRunning(false);
+    EXPECT_EQ(sheet.titleText(), QStringLiteral("Uninstall Fixture"));
+    ASSERT_EQ(sheet.areaBoxes().size(), 4);
+    EXPECT_EQ(sheet.areaBoxes()[0]->accessibleName(), QStringLiteral("Application")) << "the bundle first";
+
+    // Protected: cannot be ticked, with its help.
+    QCheckBox *shared = boxNamed(sheet, QStringLiteral("Shared data"));
+    ASSERT_TRUE(shared);
+    EXPECT_FALSE(shared->isEnabled());
+    EXPECT_FALSE(shared->isChecked());
+    EXPECT_TRUE(shared->parentWidget()->toolTip().contains(QStringLiteral("Protected location")));
+    shared->click();
+    EXPECT_FALSE(f.model->uninstallSelection().contains(QStringLiteral("/usr/share/fixture")));
+
+    // Name match: unticked, and ticking it counts at once.
+    QCheckBox *support = boxNamed(sheet, QStringLiteral("Support files"));
+    ASSERT_TRUE(support);
+    EXPECT_FALSE(support->isChecked());
+    EXPECT_EQ(sheet.countText(), QStringLiteral("2 item(s) · 7 MB"));
+    EXPECT_TRUE(sheet.removalButton()->isEnabled());
+    support->click();
+    EXPECT_TRUE(f.model->uninstallSelection().contains(QStringLiteral("/home/test/Library/Application Support/Fixture")));
+    sheet.flush();
+    EXPECT_EQ(sheet.countText(), QStringLiteral("3 item(s) · 8 MB"));
+
+    // Unticking everything disables the button; one tick enables it unless the app runs.
+    for (QCheckBox *box : sheet.areaBoxes())
+        if (box->isChecked())
+            box->click();
+    sheet.flush();
+    EXPECT_EQ(sheet.countText(), QStringLiteral("0 item(s) · Zero KB"));
+    EXPECT_FALSE(sheet.removalButton()->isEnabled());
+    boxNamed(sheet, QStringLiteral("Caches"))->click();
+    sheet.flush();
+    EXPECT_TRUE(sheet.removalButton()->isEnabled());
+    sheet.setRunning(true);
+    EXPECT_TRUE(sheet.bannerShown());
+    EXPECT_FALSE(sheet.removalButton()->isEnabled());
+
+    // The shared choice, and Cancel keeps the selection.
+    sheet.trashChoice()->checkBox()->click();
+    EXPECT_EQ(sheet.removalButton()->text(), QStringLiteral("Delete Permanently"));
+    const QSet<QString> before = f.model->uninstallSelection();
+    sheet.cancelButton()->click();
+    EXPECT_FALSE(f.model->showUninstall());
+    EXPECT_EQ(f.model->uninstallSelection(), before);
+}
+
+TEST(UninstallSheet, HelpByKind)
+{
+    EXPECT_EQ(UninstallSheet::areaHelp(ApplicationDataKind::cache, false), QStringLiteral("Protected location"));
+    EXPECT_EQ(UninstallSheet::areaHelp(ApplicationDataKind::logs, true),
+              QStringLiteral("Diagnostic history. Keep logs you need for troubleshooting."));
+    EXPECT_EQ(UninstallSheet::areaHelp(ApplicationDataKind::settings, true),
+              QStringLiteral("Contains settings or saved state. Removing items may reset preferences or lose work."));
+}
+
+TEST(UninstallSheet, NoApplicationNoContentAndUnanalysedShowsNothingToRemove)
+{
+    ModelFixture f;
+    f.model->setApplicationID(QStringLiteral("/nowhere.app"));
+    UninstallSheet empty(*f.model);
+    EXPECT_TRUE(empty.titleText().isEmpty());
+    EXPECT_FALSE(empty.removalButton());
+
+    const InstalledApplication app{QStringLiteral("Plain"), QStringLiteral("org.example.Plain"), QStringLiteral("/home/test/Plain.app")};
+    f.model->setApplications({app});
+    f.model->setApplicationID(app.path);
+    UninstallSheet unanalysed(*f.model);
+    EXPECT_TRUE(unanalysed.areaBoxes().isEmpty());
+    EXPECT_EQ(unanalysed.countText(), QStringLiteral("0 item(s) · Zero KB"));
+    EXPECT_FALSE(unanalysed.removalButton()->isEnabled());
+}
+
+// A fixture bundle whose program is a copy of sleep: the banner shows within about a second,
+// "Quit" ends the program, and the banner goes again.
+TEST(UninstallSheet, RunningApplicationBannerAndQuit)
+{
+    FixtureTree t;
+    const QString bundle = t.mkdir("Applications/Fixture.app");
+    const QString program = t.mkdir("Applications/Fixture.app/Contents/MacOS") + "/Fixture";
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    AppModel::Environment env = fakeEnvironment();
+    env.home = t.mkdir("home");
+    env.removal = RemovalServices::standard();
+    const auto settings = SettingsStore::inMemory();
+    AppModel model([](const QString &) {}, [](const QString &) {}, *settings, env);
+    analysed(model, bundle, env.home + "/Library");
+    model.reviewUninstall();
+
+    const QByteArray path = QFile::encodeName(program);
+    char *argv[] = {const_cast<char *>(path.constData()), const_cast<char *>("30"), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ), 0);
+
+    UninstallSheet sheet(model);
+    sheet.show();
+    EXPECT_TRUE(waitUntil([&] { return sheet.bannerShown(); }, 1500)) << "no banner for a running program";
+    EXPECT_FALSE(sheet.removalButton()->isEnabled());
+    ASSERT_TRUE(sheet.quitButton());
+    EXPECT_EQ(sheet.quitButton()->text(), QStringLiteral("Quit Fixture"));
+    sheet.quitButton()->click();
+    int status = 0;
+    bool reaped = false;
+    EXPECT_TRUE(waitUntil([&] { return reaped = waitpid(pid, &status, WNOHANG) == pid; }, 3000));
+    EXPECT_TRUE(reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return !sheet.bannerShown(); }, 2500)) << "the banner stayed after the program ended";
+    EXPECT_TRUE(sheet.removalButton()->isEnabled());
+    // Only our own child, and only while it is still ours to reap.
+    if (!reaped) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+}

@@ -1,0 +1,361 @@
+// The Smart Clean controller's state table over fakes: scanner, catalogue, running
+// applications, remover, scheduler, presenter and telemetry.
+#include "Fixtures.h"
+#include "Model.h"
+#include "SettingsStore.h"
+#include "SmartCleanTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+using Kind = SmartCleaner::State::Kind;
+// A home whose cache folders exist, since every item is examined again before it goes. The
+// fake remover leaves them in place.
+const QString &homeFolder()
+{
+    static FixtureTree *tree = [] {
+        auto *t = new FixtureTree;
+        for (const char *name : {"a", "b", "c", "com.busy"})
+            t->mkdir(QStringLiteral("home/Library/Caches/") + QLatin1String(name));
+        return t;
+    }();
+    static const QString home = tree->path(QStringLiteral("home"));
+    return home;
+}
+
+DiskEntry cache(const QString &name, qint64 bytes)
+{
+    return DiskEntry(homeFolder() + QStringLiteral("/Library/Caches/") + name, bytes, true, false, std::nullopt, {}, false);
+}
+
+struct Harness {
+    std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
+    std::shared_ptr<FakePresenter> presenter = std::make_shared<FakePresenter>();
+    FakeScheduler scheduler;
+    QList<DiskEntry> found = {cache(QStringLiteral("a"), 300), cache(QStringLiteral("b"), 200), cache(QStringLiteral("c"), 100)};
+    std::shared_ptr<std::atomic<bool>> scanThrows = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> scans = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> runningReads = std::make_shared<std::atomic<int>>(0);
+    // What the remover did, in order, and which paths it fails.
+    std::shared_ptr<QMutex> lock = std::make_shared<QMutex>();
+    std::shared_ptr<QStringList> removed = std::make_shared<QStringList>();
+    std::shared_ptr<QSet<QString>> failing = std::make_shared<QSet<QString>>();
+    std::shared_ptr<QList<bool>> choices = std::make_shared<QList<bool>>();
+    QList<std::pair<qint64, qint64>> events;
+    int storageRefreshes = 0;
+    std::unique_ptr<SmartCleaner> cleaner;
+
+    Harness() { make(); }
+
+    void make()
+    {
+        SmartCleaner::Services s;
+        s.home = homeFolder();
+        s.profile = PlatformProfile::linux(homeFolder());
+        s.ownBundleID = QStringLiteral("app.vellumo.Vellumo");
+        s.scan = [found = found, throws = scanThrows, scans = scans](const QString &, const QList<CleanupCategory> &categories,
+                                                                     const QDateTime &) {
+            ++*scans;
+            if (*throws)
+                throw std::runtime_error("cancelled");
+            CleanupResult r;
+            for (const CleanupCategory &c : categories)
+                r.groups.append(JunkGroup{c.name, c.icon, c.note, c.name == QStringLiteral("Application caches") ? found : QList<DiskEntry>{}});
+            return r;
+        };
+        s.installedApplications = [] {
+            return QList<InstalledApplication>{{QStringLiteral("Busy"), QStringLiteral("com.busy"), QStringLiteral("/Applications/Busy.app")}};
+        };
+        s.runningBundleIDs = [reads = runningReads] {
+            ++*reads;
+            return QSet<QString>{QStringLiteral("com.busy")};
+        };
+        s.heldFiles = [] { return HeldFiles(); };
+        s.remove = [lock = lock, removed = removed, failing = failing, choices = choices](const QString &path, bool toTrash) {
+            QMutexLocker locked(lock.get());
+            choices->append(toTrash);
+            if (failing->contains(path))
+                throw std::runtime_error("busy");
+            removed->append(path);
+        };
+        s.sleep = [this](std::chrono::milliseconds delay, QObject *context, std::function<void()> then) {
+            scheduler.pending.push_back({delay, context, std::move(then)});
+        };
+        s.trackCleanedUp = [this](qint64 bytes, qint64 items) { events.append({bytes, items}); };
+        s.refreshStorage = [this] { ++storageRefreshes; };
+        s.settings = settings.get();
+        s.presenter = presenter;
+        cleaner = std::make_unique<SmartCleaner>(std::move(s));
+    }
+
+    const SmartCleaner::State &state() const { return cleaner->state(); }
+
+    void scanToReview()
+    {
+        cleaner->start();
+        ASSERT_EQ(state().kind, Kind::scanning);
+        ASSERT_TRUE(pumpUntil([this] { return state().kind != Kind::scanning; }));
+        ASSERT_EQ(state().kind, Kind::reviewing);
+    }
+
+    void confirmAndWait(const QList<DiskEntry> &entries, bool toTrash)
+    {
+        cleaner->confirm(entries, toTrash);
+        ASSERT_TRUE(pumpUntil([this] { return state().kind != Kind::cleaning; }));
+    }
+};
+
+} // namespace
+
+TEST(SmartCleaner, ScanWithItemsOpensTheReview)
+{
+    Harness h;
+    h.scanToReview();
+    ASSERT_TRUE(h.cleaner->review().has_value());
+    EXPECT_EQ(h.cleaner->review()->plan.items.size(), 3);
+    EXPECT_EQ(h.presenter->shows, 1);
+    EXPECT_EQ(h.presenter->shown->id, h.cleaner->review()->id);
+    EXPECT_EQ(*h.runningReads, 1);
+    EXPECT_TRUE(h.scheduler.pending.empty());
+    EXPECT_EQ(h.cleaner->statusText(), QStringLiteral("Review what Smart Clean found"));
+}
+
+TEST(SmartCleaner, RunningApplicationsCacheIsSkipped)
+{
+    Harness h;
+    h.found.append(cache(QStringLiteral("com.busy"), 999));
+    h.make();
+    h.scanToReview();
+    EXPECT_EQ(h.cleaner->review()->plan.items.size(), 3);
+    EXPECT_EQ(h.cleaner->review()->plan.skippedRunning, 1);
+}
+
+TEST(SmartCleaner, ScanFailureAndEmptyPlan)
+{
+    Harness h;
+    *h.scanThrows = true;
+    h.cleaner->start();
+    ASSERT_TRUE(pumpUntil([&] { return h.state().kind != Kind::scanning; }));
+    EXPECT_EQ(h.state(), SmartCleaner::State::failed(QStringLiteral("Couldn’t read your Library. Grant Full Disk Access in Settings.")));
+    EXPECT_EQ(h.cleaner->statusText(), QStringLiteral("Couldn’t read your Library. Grant Full Disk Access in Settings."));
+    EXPECT_TRUE(h.scheduler.pending.empty()); // a failure stays until the next tap
+    EXPECT_EQ(h.presenter->shows, 0);
+
+    Harness empty;
+    empty.found.clear();
+    empty.make();
+    empty.cleaner->start();
+    ASSERT_TRUE(pumpUntil([&] { return empty.state().kind != Kind::scanning; }));
+    EXPECT_EQ(empty.state().kind, Kind::nothing);
+    EXPECT_EQ(empty.cleaner->statusText(), QStringLiteral("Nothing to clean right now"));
+    ASSERT_EQ(empty.scheduler.pending.size(), 1u);
+    EXPECT_EQ(empty.scheduler.pending[0].delay, std::chrono::seconds(30));
+    empty.scheduler.fireAll();
+    EXPECT_EQ(empty.state().kind, Kind::idle);
+}
+
+TEST(SmartCleaner, StartWhileBusyOrReviewing)
+{
+    Harness h;
+    h.cleaner->start();
+    h.cleaner->start(); // scanning: ignored
+    ASSERT_TRUE(pumpUntil([&] { return h.state().kind != Kind::scanning; }));
+    EXPECT_EQ(*h.scans, 1);
+    const QUuid id = h.cleaner->review()->id;
+    h.cleaner->start(); // reviewing: the same review comes back, no new scan
+    EXPECT_EQ(h.state().kind, Kind::reviewing);
+    EXPECT_EQ(h.presenter->shows, 2);
+    EXPECT_EQ(h.cleaner->review()->id, id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*h.scans, 1);
+}
+
+TEST(SmartCleaner, CancelAndEmptyConfirmReturnToIdle)
+{
+    for (bool viaConfirm : {false, true}) {
+        Harness h;
+        h.scanToReview();
+        if (viaConfirm)
+            h.cleaner->confirm({}, true);
+        else
+            h.cleaner->cancel();
+        EXPECT_EQ(h.state().kind, Kind::idle);
+        EXPECT_FALSE(h.cleaner->review().has_value());
+        EXPECT_FALSE(h.presenter->visible);
+        EXPECT_TRUE(h.removed->isEmpty());
+        // The next tap scans afresh.
+        h.scanToReview();
+        EXPECT_EQ(*h.scans, 2);
+    }
+    // Outside reviewing, cancel only clears the review and confirm acts as cancel.
+    Harness h;
+    h.cleaner->cancel();
+    h.cleaner->confirm({cache(QStringLiteral("a"), 1)}, true);
+    EXPECT_EQ(h.state().kind, Kind::idle);
+    EXPECT_TRUE(h.removed->isEmpty());
+}
+
+TEST(SmartCleaner, CleanRemovesInOrderAndReports)
+{
+    struct Case {
+        bool toTrash;
+        QString title;
+        QString detail;
+        QString status;
+    };
+    const Case cases[] = {
+        {false, QStringLiteral("Smart Clean freed 500 bytes"), QStringLiteral("2 items deleted."), QStringLiteral("500 bytes freed")},
+        {true, QStringLiteral("Moved 2 items to Trash · 500 bytes"), QStringLiteral("Empty the Trash to free the space."),
+         QStringLiteral("500 bytes moved to Trash · empty it to free the space")},
+    };
+    for (const Case &c : cases) {
+        Harness h;
+        AppModel model([](const QString &) {}, [](const QString &) {}, *h.settings);
+        h.cleaner->setModel(&model);
+        h.scanToReview();
+        const QList<DiskEntry> items = h.cleaner->review()->plan.items;
+        h.settings->setBool(SmartClean::movesToTrashKey(), c.toTrash);
+        h.cleaner->confirm({items.at(1), items.at(0)}, c.toTrash);
+        EXPECT_EQ(h.state().kind, Kind::cleaning);
+        EXPECT_EQ(h.cleaner->statusText(), c.toTrash ? QStringLiteral("Moving to Trash…") : QStringLiteral("Deleting…"));
+        EXPECT_FALSE(h.presenter->visible);
+        ASSERT_TRUE(pumpUntil([&] { return h.state().kind != Kind::cleaning; }));
+        EXPECT_EQ(*h.removed, (QStringList{items.at(1).path(), items.at(0).path()}));
+        EXPECT_EQ(*h.choices, (QList<bool>{c.toTrash, c.toTrash}));
+        EXPECT_EQ(h.state(), SmartCleaner::State::done(500, 2, c.toTrash));
+        EXPECT_EQ(h.cleaner->statusText(), c.status);
+        EXPECT_EQ(h.events, (QList<std::pair<qint64, qint64>>{{500, 2}}));
+        EXPECT_EQ(h.storageRefreshes, 1);
+        ASSERT_TRUE(model.toast().has_value());
+        EXPECT_EQ(model.toast()->title, c.title);
+        EXPECT_EQ(model.toast()->detail, c.detail);
+        EXPECT_EQ(model.toast()->action.has_value(), c.toTrash);
+        ASSERT_EQ(h.scheduler.pending.size(), 1u);
+        h.scheduler.fireAll();
+        EXPECT_EQ(h.state().kind, Kind::idle);
+    }
+}
+
+TEST(SmartCleaner, PartialFailuresReportExactlyTheRemoved)
+{
+    Harness h;
+    AppModel model([](const QString &) {}, [](const QString &) {}, *h.settings);
+    h.cleaner->setModel(&model);
+    h.scanToReview();
+    const QList<DiskEntry> items = h.cleaner->review()->plan.items;
+    h.failing->insert(items.at(0).path());
+    h.confirmAndWait(items, false);
+    EXPECT_EQ(h.state(), SmartCleaner::State::done(300, 2, false));
+    EXPECT_EQ(h.events, (QList<std::pair<qint64, qint64>>{{300, 2}}));
+    EXPECT_EQ(model.toast()->title, QStringLiteral("Smart Clean freed 300 bytes"));
+    EXPECT_EQ(model.toast()->detail, QStringLiteral("2 items deleted."));
+
+    // One removed: the count text is "1 item".
+    Harness one;
+    one.cleaner->setModel(&model);
+    one.scanToReview();
+    one.confirmAndWait({one.cleaner->review()->plan.items.at(2)}, false);
+    EXPECT_EQ(model.toast()->detail, QStringLiteral("1 item deleted."));
+    one.cleaner->start();
+    ASSERT_TRUE(pumpUntil([&] { return one.state().kind == Kind::reviewing; }));
+    one.confirmAndWait({one.cleaner->review()->plan.items.at(2)}, true);
+    EXPECT_EQ(model.toast()->title, QStringLiteral("Moved 1 item to Trash · 100 bytes"));
+}
+
+TEST(SmartCleaner, EveryRemovalFailingEndsInNothing)
+{
+    Harness h;
+    AppModel model([](const QString &) {}, [](const QString &) {}, *h.settings);
+    h.cleaner->setModel(&model);
+    h.scanToReview();
+    for (const DiskEntry &e : h.cleaner->review()->plan.items)
+        h.failing->insert(e.path());
+    h.confirmAndWait(h.cleaner->review()->plan.items, true);
+    EXPECT_EQ(h.state().kind, Kind::nothing);
+    EXPECT_TRUE(h.events.isEmpty());
+    EXPECT_FALSE(model.toast().has_value());
+    EXPECT_EQ(h.storageRefreshes, 1);
+    EXPECT_EQ(h.scheduler.pending.size(), 1u);
+}
+
+TEST(SmartCleaner, WithoutAModelTheCleanStillRuns)
+{
+    Harness h;
+    {
+        auto model = std::make_unique<AppModel>([](const QString &) {}, [](const QString &) {}, *h.settings);
+        h.cleaner->setModel(model.get());
+    } // the model is gone: the weak reference clears
+    EXPECT_EQ(h.cleaner->model(), nullptr);
+    h.scanToReview();
+    h.confirmAndWait(h.cleaner->review()->plan.items, false);
+    EXPECT_EQ(h.state(), SmartCleaner::State::done(600, 3, false));
+}
+
+TEST(SmartCleaner, ResetTimerComparesTheRecordedState)
+{
+    Harness h;
+    h.found.clear();
+    h.make();
+    h.cleaner->start();
+    ASSERT_TRUE(pumpUntil([&] { return h.state().kind == Kind::nothing; }));
+    // A new run started before the old timer fires is not disturbed by it...
+    h.cleaner->start();
+    EXPECT_EQ(h.state().kind, Kind::scanning);
+    auto first = std::move(h.scheduler.pending);
+    h.scheduler.pending.clear();
+    for (auto &p : first)
+        p.then();
+    EXPECT_EQ(h.state().kind, Kind::scanning);
+    // ...unless it ends in an equal state first: then the old timer returns it to idle early.
+    ASSERT_TRUE(pumpUntil([&] { return h.state().kind == Kind::nothing; }));
+    h.cleaner->start();
+    ASSERT_TRUE(pumpUntil([&] { return h.state().kind == Kind::nothing; }));
+    ASSERT_EQ(h.scheduler.pending.size(), 2u);
+    h.scheduler.pending[0].then();
+    EXPECT_EQ(h.state().kind, Kind::idle);
+}
+
+TEST(SmartCleaner, SlowRemoverLeavesTheGuiThreadResponsive)
+{
+    const QList<DiskEntry> items = {cache(QStringLiteral("a"), 300), cache(QStringLiteral("b"), 200), cache(QStringLiteral("c"), 100)};
+    auto gate = std::make_shared<QSemaphore>(0);
+    auto entered = std::make_shared<QSemaphore>(0);
+    auto removedCount = std::make_shared<std::atomic<int>>(0);
+    SmartCleaner::Services gated;
+    gated.home = homeFolder();
+    gated.profile = PlatformProfile::linux(homeFolder());
+    gated.scan = [items](const QString &, const QList<CleanupCategory> &, const QDateTime &) {
+        CleanupResult r;
+        r.groups.append(JunkGroup{QStringLiteral("Application caches"), {}, {}, items});
+        return r;
+    };
+    // Blocks until the test lets it go.
+    gated.remove = [gate, entered, removedCount](const QString &, bool) {
+        entered->release();
+        gate->acquire();
+        ++*removedCount;
+    };
+    gated.presenter = std::make_shared<FakePresenter>();
+    SmartCleaner cleaner(std::move(gated));
+    cleaner.start();
+    ASSERT_TRUE(pumpUntil([&] { return cleaner.state().kind == Kind::reviewing; }));
+    cleaner.confirm(cleaner.review()->plan.items, false);
+    ASSERT_TRUE(entered->tryAcquire(1, 5000));
+    // The removal is stuck on its worker; the GUI thread still runs its events.
+    bool ticked = false;
+    QTimer::singleShot(0, &cleaner, [&] { ticked = true; });
+    EXPECT_TRUE(pumpUntil([&] { return ticked; }, 2000));
+    EXPECT_EQ(cleaner.state().kind, Kind::cleaning);
+    EXPECT_EQ(*removedCount, 0);
+    gate->release(3);
+    ASSERT_TRUE(pumpUntil([&] { return cleaner.state().kind != Kind::cleaning; }));
+    EXPECT_EQ(*removedCount, 3);
+    EXPECT_EQ(cleaner.state(), SmartCleaner::State::done(600, 3, false));
+}
