@@ -34,10 +34,10 @@ bool reveal(const QString &path)
             || bus.interface()->activatableServiceNames().value().contains(kService))) {
         QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/FileManager1"),
                                                            kService, QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+        call << QStringList{Paths::url(path).toString()} << QString();
         return bus.send(call);
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(Paths::parent(path)));
+    return QDesktopServices::openUrl(Paths::url(Paths::parent(path)));
 }
 
 void setForTesting(std::function<bool(const QString &)> reveal)

@@ -1,13 +1,15 @@
 #include "ItemTable.h"
 
+#include "FileSystem.h"
 #include "FileViewer.h"
+#include "Paths.h"
 #include "Style.h"
 #include "Symbols.h"
 #include "UrlOpener.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -22,6 +24,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -303,13 +307,17 @@ void ItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const 
     const int top = titles.top() + (titles.height() - nameHeight - 4 - detailHeight) / 2;
     const QRect nameRect(titles.left(), top, titles.width(), nameHeight);
     const QRect detailRect(titles.left(), top + nameHeight + 4, titles.width(), detailHeight);
-    if (findPage)
-        drawLine(p, nameRect, entry.name(), nameFont, Style::white(0.95), Qt::ElideRight,
-                 BrowserRules::highlightMatches(entry.name(), model.foundQuery()), accent);
-    else
-        drawLine(p, nameRect, model.displayName(entry.path()), nameFont, Style::white(0.95), Qt::ElideRight);
-    drawLine(p, detailRect, BrowserRules::detailText(model, entry), detailFont, Style::color(Style::Color::secondaryText),
-             Qt::ElideMiddle);
+    // Names and paths are read as displayed: bytes that are not UTF-8 show as U+FFFD.
+    if (findPage) {
+        const QString name = entry.displayName();
+        drawLine(p, nameRect, name, nameFont, Style::white(0.95), Qt::ElideRight,
+                 BrowserRules::highlightMatches(name, model.foundQuery()), accent);
+    } else {
+        drawLine(p, nameRect, Paths::displayed(model.displayName(entry.path())), nameFont, Style::white(0.95),
+                 Qt::ElideRight);
+    }
+    drawLine(p, detailRect, Paths::displayed(BrowserRules::detailText(model, entry)), detailFont,
+             Style::color(Style::Color::secondaryText), Qt::ElideMiddle);
     p->restore();
 }
 
@@ -383,7 +391,7 @@ bool ItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const Q
         text = BrowserRules::rowToolTip(model, entry);
         break;
     }
-    QToolTip::showText(event->globalPos(), Style::plainToolTip(text), view->viewport(), option.rect);
+    QToolTip::showText(event->globalPos(), Style::plainToolTip(Paths::displayed(text)), view->viewport(), option.rect);
     return true;
 }
 
@@ -576,10 +584,11 @@ void ItemTable::openFolder(int row) { m_model.open(m_rows->entry(row)); }
 
 bool ItemTable::stillThere(const DiskEntry &entry)
 {
-    const QFileInfo info(entry.path());
-    if (info.exists() || info.isSymLink())
+    // By the item's own bytes; a link counts as there even when what it names is gone.
+    struct stat st;
+    if (FileSystem::lstat(entry.pathBytes(), &st) == 0)
         return true;
-    m_model.setMessage(tr("“") + entry.name() + tr("” can’t be found. It may have been moved or removed."));
+    m_model.setMessage(tr("“") + entry.displayName() + tr("” can’t be found. It may have been moved or removed."));
     return false;
 }
 
@@ -594,10 +603,18 @@ void ItemTable::openItem(int row)
 {
     const DiskEntry entry = m_rows->entry(row);
     if (stillThere(entry))
-        UrlOpener::open(QUrl::fromLocalFile(entry.path()));
+        UrlOpener::open(entry.url());
 }
 
-void ItemTable::copyPath(int row) { QGuiApplication::clipboard()->setText(m_rows->entry(row).path()); }
+void ItemTable::copyPath(int row)
+{
+    // The text for people, and the exact bytes as a file URL for programs that take one.
+    const DiskEntry &entry = m_rows->entry(row);
+    auto *data = new QMimeData;
+    data->setText(entry.displayPath());
+    data->setUrls({entry.url()});
+    QGuiApplication::clipboard()->setMimeData(data);
+}
 
 void ItemTable::reviewSingleRemoval(int row)
 {

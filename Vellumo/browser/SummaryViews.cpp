@@ -3,6 +3,7 @@
 #include "BrowserRules.h"
 #include "ByteCountFormatter.h"
 #include "ChartPalette.h"
+#include "Paths.h"
 #include "Style.h"
 #include "Symbols.h"
 
@@ -25,12 +26,13 @@ void CardButton::setContent(const QString &icon, const QString &title, qint64 by
                             double share, const QColor &barColor)
 {
     m_icon = icon;
-    m_title = title;
+    // Titles may be folder names: shown as people read them.
+    m_title = Paths::displayed(title);
     m_bytes = bytes;
     m_detail = detail;
     m_share = qBound(0.0, share, 1.0);
     m_bar = barColor;
-    setAccessibleName(title);
+    setAccessibleName(m_title);
     update();
 }
 
@@ -168,7 +170,7 @@ void ScanSummaryView::setSummary(const ScanSummary &summary, const std::optional
             const ScanSummary::Item &item = m_items[i];
             auto *tile = new CardButton(CardButton::Kind::tile, this);
             tile->setContent(item.icon, item.title, item.bytes, item.detail, item.share, tileColor(i, theme.accent));
-            tile->setToolTip(Style::plainToolTip(item.id.startsWith(QLatin1Char('/')) ? item.id : item.title));
+            tile->setToolTip(Style::plainToolTip(Paths::displayed(item.id.startsWith(QLatin1Char('/')) ? item.id : item.title)));
             connect(tile, &QAbstractButton::clicked, this, [this, item] { m_select(item); });
             m_row->addWidget(tile, 1);
             m_tiles.append(tile);

@@ -5,6 +5,7 @@
 #include "BrowserView.h"
 #include "FileViewer.h"
 #include "NameSearch.h"
+#include "Paths.h"
 #include "UrlOpener.h"
 
 #include <QApplication>
@@ -24,6 +25,9 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -557,4 +561,31 @@ TEST(BrowserView, BannerPlaceTakesRoomOnlyWhileTheBannerShows)
     // Other pages have no place for it.
     BrowserFixture explorer(Page::explorer);
     EXPECT_EQ(explorer.view->accessBannerSlot(), nullptr);
+}
+
+TEST(BrowserView, NamesThatAreNotUtf8AreActedOnByTheirBytes)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray name("caf\xe9.txt");
+    // Made by its bytes: QFile would write the name as UTF-8.
+    const int fd = ::open((folder + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const DiskEntry entry = DiskEntry::make(DiskEntry::ParentPath(dir.path()), name, 1, false, false, false, 0, {}, false);
+    BrowserFixture b(Page::find);
+    b.model().setFindResults({entry});
+    b.settle();
+    QList<QUrl> opened;
+    UrlOpener::setForTesting([&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    b.table().openItem(0);
+    UrlOpener::setForTesting({});
+    EXPECT_FALSE(b.model().message().has_value()); // found by its bytes
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().toEncoded().endsWith("caf%E9.txt")) << opened.first().toEncoded().constData();
+    // Shown with the replacement character.
+    EXPECT_EQ(BrowserRules::checkboxLabel(entry), QStringLiteral("Select caf\uFFFD.txt"));
 }
