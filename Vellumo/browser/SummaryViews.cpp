@@ -66,7 +66,12 @@ void CardButton::paintEvent(QPaintEvent *)
     int y = content.top();
     // Title line: symbol and title, one line, elided in the middle.
     const QFont titleFont = Style::font(11);
-    const QPixmap symbol = Symbols::pixmap(m_icon, 12, Style::white(0.85), devicePixelRatioF());
+    // Drawn from its SVG once per symbol and screen density, not on every paint.
+    if (m_symbol.isNull() || m_symbolKey != m_icon || m_symbol.devicePixelRatio() != devicePixelRatioF()) {
+        m_symbolKey = m_icon;
+        m_symbol = Symbols::pixmap(m_icon, 12, Style::white(0.85), devicePixelRatioF());
+    }
+    const QPixmap &symbol = m_symbol;
     p.drawPixmap(content.left(), y + 1, symbol);
     p.setFont(titleFont);
     p.setPen(Style::white(0.85));
