@@ -2,10 +2,12 @@
 
 #include "BrowserRules.h"
 #include "ByteCountFormatter.h"
+#include "DomeButton.h"
 #include "Spinner.h"
 #include "Style.h"
 #include "Symbols.h"
 #include "NameSearch.h"
+#include "Paths.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QRadialGradient>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,72 +75,6 @@ QLabel *symbolLabel(const QString &name, int size, const QColor &color, QWidget 
 
 } // namespace
 
-// ---- StartButton ----
-
-StartButton::StartButton(QWidget *parent) : QAbstractButton(parent)
-{
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(150, 150);
-    setCleanup(false);
-}
-
-void StartButton::setCleanup(bool cleanup)
-{
-    m_cleanup = cleanup;
-    setToolTip(cleanup ? tr("Scan your caches, logs, developer data, backups, and old installers")
-                       : tr("Choose a folder to see what’s taking up space in it"));
-    setAccessibleName(cleanup ? tr("Scan for junk") : tr("Choose a folder"));
-    update();
-}
-
-void StartButton::setAccent(const QColor &accent)
-{
-    m_accent = accent;
-    update();
-}
-
-bool StartButton::hitButton(const QPoint &pos) const
-{
-    const QPointF d = QPointF(pos) - QRectF(rect()).center();
-    return d.x() * d.x() + d.y() * d.y() <= (width() / 2.0) * (width() / 2.0);
-}
-
-void StartButton::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
-    // A lit dome in the accent colour.
-    QRadialGradient dome(circle.center() - QPointF(0, circle.height() * 0.2), circle.width() * 0.7);
-    const QColor accent = m_accent.isValid() ? m_accent : ThemeColors::fallback().accent;
-    dome.setColorAt(0, isDown() ? accent : accent.lighter(118));
-    dome.setColorAt(1, accent.darker(isDown() ? 135 : 120));
-    p.setPen(Qt::NoPen);
-    p.setBrush(dome);
-    p.drawEllipse(circle);
-
-    const QColor ink = QColor::fromRgbF(0.03f, 0.14f, 0.11f);
-    const QString symbol = m_cleanup ? QStringLiteral("sparkles") : QStringLiteral("folder.badge.plus");
-    const QPixmap icon = Symbols::pixmap(symbol, 34, ink, devicePixelRatioF());
-    const QFont font = Style::font(17, Style::Weight::bold);
-    const QFontMetrics fm(font);
-    const int lineHeight = fm.height() - 2;
-    const int total = 34 + 4 + 2 * lineHeight;
-    int y = int(circle.center().y()) - total / 2;
-    p.drawPixmap(int(circle.center().x()) - 17, y, icon);
-    y += 34 + 4;
-    const QStringList lines = m_cleanup ? QStringList{tr("Scan for"), tr("junk")} : QStringList{tr("Choose a"), tr("folder")};
-    p.setFont(font);
-    for (const QString &line : lines) {
-        const QRect r(0, y, width(), lineHeight);
-        p.setPen(Style::white(0.25));
-        p.drawText(r.translated(0, 1), Qt::AlignHCenter | Qt::AlignVCenter, line);
-        p.setPen(ink);
-        p.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, line);
-        y += lineHeight;
-    }
-}
-
 // ---- EmptyState ----
 
 EmptyState::EmptyState(QWidget *parent) : QWidget(parent)
@@ -163,11 +98,34 @@ EmptyState::EmptyState(QWidget *parent) : QWidget(parent)
     m_startHolder = new QWidget(this);
     auto *holder = new QVBoxLayout(m_startHolder);
     holder->setContentsMargins(0, 6, 0, 0);
-    m_start = new StartButton(m_startHolder);
+    m_start = new DomeButton(150, m_startHolder);
+    m_start->setLabel([this](QPainter &p, const QRectF &dome) {
+        const QColor ink = QColor::fromRgbF(0.03f, 0.14f, 0.11f);
+        const QPixmap icon = Symbols::pixmap(m_cleanup ? QStringLiteral("sparkles") : QStringLiteral("folder.badge.plus"), 34,
+                                             ink, devicePixelRatioF());
+        const QFont font = Style::font(17, Style::Weight::bold);
+        const int lineHeight = QFontMetrics(font).height() - 2;
+        const qreal total = 34 + 4 + 2 * lineHeight;
+        qreal y = dome.center().y() - total / 2;
+        p.drawPixmap(QPointF(dome.center().x() - 17, y), icon);
+        y += 34 + 4;
+        const QStringList lines = m_cleanup ? QStringList{tr("Scan for"), tr("junk")} : QStringList{tr("Choose a"), tr("folder")};
+        p.setFont(font);
+        for (const QString &line : lines) {
+            const QRectF r(dome.left(), y, dome.width(), lineHeight);
+            p.setPen(Style::white(0.25));
+            p.drawText(r.translated(0, 0.5), Qt::AlignHCenter | Qt::AlignVCenter, line);
+            p.setPen(ink);
+            p.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, line);
+            y += lineHeight;
+        }
+    });
     holder->addWidget(m_start, 0, Qt::AlignHCenter);
     column->addWidget(m_startHolder, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }
+
+QAbstractButton *EmptyState::startButton() const { return m_start; }
 
 void EmptyState::refresh(const AppModel &model, const QString &largeFileLabel, const QColor &accent)
 {
@@ -182,8 +140,14 @@ void EmptyState::refresh(const AppModel &model, const QString &largeFileLabel, c
     m_title->setText(BrowserRules::emptyTitle(model));
     m_detail->setText(BrowserRules::emptyDetail(model, largeFileLabel));
     const bool start = BrowserRules::showsStart(model);
-    m_start->setCleanup(model.page() == Page::cleanup);
-    m_start->setAccent(accent);
+    const bool cleanup = model.page() == Page::cleanup;
+    if (cleanup != m_cleanup || m_start->toolTip().isEmpty()) {
+        m_cleanup = cleanup;
+        m_start->setToolTip(cleanup ? tr("Scan your caches, logs, developer data, backups, and old installers")
+                                    : tr("Choose a folder to see what’s taking up space in it"));
+        m_start->setAccessibleName(cleanup ? tr("Scan for junk") : tr("Choose a folder"));
+        m_start->update();
+    }
     m_startHolder->setVisible(start);
 }
 
@@ -243,7 +207,7 @@ TrailBar::TrailBar(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
 void TrailBar::refresh(const QColor &accent)
 {
     const QList<DiskEntry> &trail = m_model.activeTrail();
-    QStringList shown{m_model.viewTitle()};
+    QStringList shown{Paths::displayed(m_model.viewTitle())};
     for (const DiskEntry &folder : trail)
         shown.append(folder.path() + QLatin1Char('\n') + m_model.displayName(folder.path()));
     m_up->setIcon(Symbols::icon(QStringLiteral("arrow.left"), Style::white(0.85)));
@@ -266,7 +230,7 @@ void TrailBar::refresh(const QColor &accent)
             auto *step = plainButton(m_path);
             step->setFont(Style::font(12));
             // Folder names are shown as they are: a tool button never reads rich text.
-            QString title = i == 0 ? shown[i] : m_model.displayName(trail[i - 1].path());
+            QString title = i == 0 ? shown[i] : Paths::displayed(m_model.displayName(trail[i - 1].path()));
             step->setText(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
             if (i == 0)
                 step->setIcon(folderIcon);
@@ -524,7 +488,7 @@ void ApplicationPanel::refresh(const QColor &accent)
     m_analyze->setStyleSheet(Style::buttonSheet(true, accent));
     const std::optional<InstalledApplication> app = m_model.selectedApplication();
     m_path->setVisible(b.pathShown);
-    m_path->setText(app ? app->path : QString());
+    m_path->setText(app ? Paths::displayed(app->path) : QString());
     m_hint->setText(m_model.applicationHint());
     m_notice->setVisible(b.partialNotice);
 }

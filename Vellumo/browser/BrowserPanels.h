@@ -19,28 +19,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class DomeButton;
 class Spinner;
-
-// The round start button of the empty state: "Scan for junk" or "Choose a folder".
-// Owned by its empty state.
-class StartButton final : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    explicit StartButton(QWidget *parent = nullptr);
-    void setCleanup(bool cleanup);
-    bool isCleanup() const { return m_cleanup; }
-    void setAccent(const QColor &accent);
-    QSize sizeHint() const override { return {150, 150}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    bool hitButton(const QPoint &pos) const override;
-
-private:
-    bool m_cleanup = false;
-    QColor m_accent;
-};
 
 // What stands in for the item table when nothing is listed: symbol or start button, title
 // and detail. Owned by the browser page.
@@ -50,7 +30,9 @@ class EmptyState final : public QWidget
 public:
     explicit EmptyState(QWidget *parent = nullptr);
     void refresh(const AppModel &model, const QString &largeFileLabel, const QColor &accent);
-    StartButton *startButton() const { return m_start; }
+    // The round start button: "Scan for junk" on the clean-up page, "Choose a folder" elsewhere.
+    QAbstractButton *startButton() const;
+    bool startIsCleanup() const { return m_cleanup; }
     // Whether the start button is shown (its holder may be hidden while the page is).
     bool startShown() const { return !m_startHolder->isHidden(); }
     QLabel *title() const { return m_title; }
@@ -64,7 +46,8 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_detail = nullptr;
     QWidget *m_startHolder = nullptr;
-    StartButton *m_start = nullptr;
+    DomeButton *m_start = nullptr;
+    bool m_cleanup = false;
 };
 
 // A horizontal strip that the mouse wheel scrolls sideways. Owned by the trail bar.

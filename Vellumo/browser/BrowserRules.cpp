@@ -72,7 +72,8 @@ QString checkboxLabel(const DiskEntry &entry) { return tr("Select ") + entry.dis
 
 QString trashHelp(const DiskEntry &entry, bool removable)
 {
-    return removable ? tr("Remove ") + entry.displayName() + QStringLiteral("…") : tr("Protected by macOS; can’t be removed here");
+    return removable ? tr("Remove ") + entry.displayName() + QStringLiteral("…")
+                     : tr("Protected by macOS; can’t be removed here");
 }
 
 RowControls rowControls(const DiskEntry &entry, Page page, bool removable, bool busy)
@@ -199,7 +200,8 @@ QString emptyDetail(const AppModel &model, const QString &largeFileLabel)
             + tr("You’ll review every selection before removal.");
     }
     if (page == Page::large && model.root())
-        return tr("No files of ") + largeFileLabel + tr(" or more in ") + Paths::lastComponent(model.root()->path())
+        return tr("No files of ") + largeFileLabel + tr(" or more in ")
+            + Paths::displayed(Paths::lastComponent(model.root()->path()))
             + tr(". Change the large-file size in Settings.");
     if (!model.root())
         return tr("Choose a folder to analyze its files and subfolders.");

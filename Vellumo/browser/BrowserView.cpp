@@ -131,8 +131,11 @@ void BrowserView::refresh()
         m_applicationPanel->refresh(theme.accent);
     }
     if (m_accessBannerSlot) {
-        // An empty place takes no room (and no spacing) in the column.
-        m_accessBannerSlot->setVisible(p.accessBanner && m_accessBannerSlot->layout()->count() > 0);
+        // An empty place, or a banner that hides itself, takes no room (and no spacing).
+        bool shown = false;
+        for (const QWidget *banner : m_accessBannerSlot->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            shown = shown || !banner->isHidden();
+        m_accessBannerSlot->setVisible(p.accessBanner && shown);
     }
     if (m_groupGrid) {
         m_groupGrid->setVisible(p.groupGrid);

@@ -35,8 +35,9 @@ public:
 
     // ---- pieces, for tests, snapshots and the hosts of other views ----
     ApplicationPanel *applicationPanel() const { return m_applicationPanel; }
-    // The place of the Full Disk Access banner on the clean-up page: an empty widget with a
-    // vertical layout; the banner's own view goes into it and shows itself only when due.
+    // The place of the Full Disk Access banner on the clean-up page (none on other pages): an
+    // empty widget with a vertical layout; the host that makes the page adds the banner's own
+    // view to it, and the place takes room only while that view shows itself.
     QWidget *accessBannerSlot() const { return m_accessBannerSlot; }
     GroupGrid *groupGrid() const { return m_groupGrid; }
     ScanSummaryView *summaryView() const { return m_summary; }

@@ -1,5 +1,6 @@
 #include "ItemTable.h"
 
+#include "FileSystem.h"
 #include "FileViewer.h"
 #include "Paths.h"
 #include "Style.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -305,13 +307,17 @@ void ItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const 
     const int top = titles.top() + (titles.height() - nameHeight - 4 - detailHeight) / 2;
     const QRect nameRect(titles.left(), top, titles.width(), nameHeight);
     const QRect detailRect(titles.left(), top + nameHeight + 4, titles.width(), detailHeight);
-    if (findPage)
-        drawLine(p, nameRect, entry.displayName(), nameFont, Style::white(0.95), Qt::ElideRight,
-                 BrowserRules::highlightMatches(entry.displayName(), model.foundQuery()), accent);
-    else
-        drawLine(p, nameRect, model.displayName(entry.path()), nameFont, Style::white(0.95), Qt::ElideRight);
-    drawLine(p, detailRect, BrowserRules::detailText(model, entry), detailFont, Style::color(Style::Color::secondaryText),
-             Qt::ElideMiddle);
+    // Names and paths are read as displayed: bytes that are not UTF-8 show as U+FFFD.
+    if (findPage) {
+        const QString name = entry.displayName();
+        drawLine(p, nameRect, name, nameFont, Style::white(0.95), Qt::ElideRight,
+                 BrowserRules::highlightMatches(name, model.foundQuery()), accent);
+    } else {
+        drawLine(p, nameRect, Paths::displayed(model.displayName(entry.path())), nameFont, Style::white(0.95),
+                 Qt::ElideRight);
+    }
+    drawLine(p, detailRect, Paths::displayed(BrowserRules::detailText(model, entry)), detailFont,
+             Style::color(Style::Color::secondaryText), Qt::ElideMiddle);
     p->restore();
 }
 
@@ -385,7 +391,7 @@ bool ItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const Q
         text = BrowserRules::rowToolTip(model, entry);
         break;
     }
-    QToolTip::showText(event->globalPos(), Style::plainToolTip(text), view->viewport(), option.rect);
+    QToolTip::showText(event->globalPos(), Style::plainToolTip(Paths::displayed(text)), view->viewport(), option.rect);
     return true;
 }
 
@@ -578,9 +584,9 @@ void ItemTable::openFolder(int row) { m_model.open(m_rows->entry(row)); }
 
 bool ItemTable::stillThere(const DiskEntry &entry)
 {
-    // By the entry's own bytes: a name that is not UTF-8 must not find its repaired twin.
+    // By the item's own bytes; a link counts as there even when what it names is gone.
     struct stat st;
-    if (::lstat(entry.pathBytes().constData(), &st) == 0)
+    if (FileSystem::lstat(entry.pathBytes(), &st) == 0)
         return true;
     m_model.setMessage(tr("“") + entry.displayName() + tr("” can’t be found. It may have been moved or removed."));
     return false;
@@ -600,7 +606,15 @@ void ItemTable::openItem(int row)
         UrlOpener::open(entry.url());
 }
 
-void ItemTable::copyPath(int row) { QGuiApplication::clipboard()->setText(Paths::copyableText(m_rows->entry(row).path())); }
+void ItemTable::copyPath(int row)
+{
+    // The path as text (its file URL when the name is not UTF-8), and the exact bytes as a file URL.
+    const DiskEntry &entry = m_rows->entry(row);
+    auto *data = new QMimeData;
+    data->setText(Paths::copyableText(entry.path()));
+    data->setUrls({entry.url()});
+    QGuiApplication::clipboard()->setMimeData(data);
+}
 
 void ItemTable::reviewSingleRemoval(int row)
 {

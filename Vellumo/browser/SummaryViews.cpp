@@ -3,6 +3,7 @@
 #include "BrowserRules.h"
 #include "ByteCountFormatter.h"
 #include "ChartPalette.h"
+#include "Paths.h"
 #include "Style.h"
 #include "Symbols.h"
 
@@ -25,12 +26,13 @@ void CardButton::setContent(const QString &icon, const QString &title, qint64 by
                             double share, const QColor &barColor)
 {
     m_icon = icon;
-    m_title = title;
+    // Titles may be folder names: shown as people read them.
+    m_title = Paths::displayed(title);
     m_bytes = bytes;
     m_detail = detail;
     m_share = qBound(0.0, share, 1.0);
     m_bar = barColor;
-    setAccessibleName(title);
+    setAccessibleName(m_title);
     update();
 }
 
@@ -64,7 +66,12 @@ void CardButton::paintEvent(QPaintEvent *)
     int y = content.top();
     // Title line: symbol and title, one line, elided in the middle.
     const QFont titleFont = Style::font(11);
-    const QPixmap symbol = Symbols::pixmap(m_icon, 12, Style::white(0.85), devicePixelRatioF());
+    // Drawn from its SVG once per symbol and screen density, not on every paint.
+    if (m_symbol.isNull() || m_symbolKey != m_icon || m_symbol.devicePixelRatio() != devicePixelRatioF()) {
+        m_symbolKey = m_icon;
+        m_symbol = Symbols::pixmap(m_icon, 12, Style::white(0.85), devicePixelRatioF());
+    }
+    const QPixmap &symbol = m_symbol;
     p.drawPixmap(content.left(), y + 1, symbol);
     p.setFont(titleFont);
     p.setPen(Style::white(0.85));
@@ -168,7 +175,7 @@ void ScanSummaryView::setSummary(const ScanSummary &summary, const std::optional
             const ScanSummary::Item &item = m_items[i];
             auto *tile = new CardButton(CardButton::Kind::tile, this);
             tile->setContent(item.icon, item.title, item.bytes, item.detail, item.share, tileColor(i, theme.accent));
-            tile->setToolTip(Style::plainToolTip(item.id.startsWith(QLatin1Char('/')) ? item.id : item.title));
+            tile->setToolTip(Style::plainToolTip(Paths::displayed(item.id.startsWith(QLatin1Char('/')) ? item.id : item.title)));
             connect(tile, &QAbstractButton::clicked, this, [this, item] { m_select(item); });
             m_row->addWidget(tile, 1);
             m_tiles.append(tile);

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +47,8 @@ private:
     QColor m_bar;
     QColor m_accent;
     bool m_chosen = false;
+    QString m_symbolKey;
+    QPixmap m_symbol;
 };
 
 // The lightbulb line under a summary or the clean-up grid. Owned by its parent view.

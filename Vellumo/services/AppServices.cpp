@@ -1,5 +1,6 @@
 #include "AppServices.h"
 
+#include "AccessBanner.h"
 #include "ActivityView.h"
 #include "FloatingMonitor.h"
 #include "MenuBarLabel.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMenu>
 
 namespace AppServices {
@@ -67,7 +69,11 @@ ShellServices shellServices()
                   label = s.largeFileLabel](Page page, AppModel &model, QWidget *parent) -> QWidget * {
         if (!BrowserRules::serves(page))
             return nullptr;
-        return new BrowserView(model, BrowserView::Look{theme, observeTheme, label}, parent);
+        auto *view = new BrowserView(model, BrowserView::Look{theme, observeTheme, label}, parent);
+        // The clean-up page keeps a place for the Full Disk Access banner.
+        if (QWidget *place = view->accessBannerSlot())
+            place->layout()->addWidget(new AccessBanner(model, place));
+        return view;
     };
 
     s.storageAlertRule = [] { return StorageAlertMonitor::shared().rule(); };

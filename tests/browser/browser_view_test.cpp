@@ -1,9 +1,11 @@
 // The disk browser's widgets offscreen: wiring from clicks and keys to the model.
 #include "../app/AppTestSupport.h"
 
+#include "AccessBanner.h"
 #include "BrowserView.h"
 #include "FileViewer.h"
 #include "NameSearch.h"
+#include "Paths.h"
 #include "UrlOpener.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -22,6 +25,9 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -537,4 +543,49 @@ TEST(BrowserView, KeyboardTicksAndOpensTheCurrentRow)
     list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/Music"))));
     QTest::keyClick(list, Qt::Key_Right);
     EXPECT_EQ(b.model().trail().size(), 1);
+}
+
+TEST(BrowserView, BannerPlaceTakesRoomOnlyWhileTheBannerShows)
+{
+    BrowserFixture b(Page::cleanup);
+    QWidget *place = b.view->accessBannerSlot();
+    ASSERT_NE(place, nullptr);
+    EXPECT_TRUE(place->isHidden()); // empty
+    place->layout()->addWidget(new AccessBanner(b.model(), place));
+    b.model().setHasFullDiskAccess(false);
+    b.settle();
+    EXPECT_FALSE(place->isHidden());
+    b.model().setAccessBannerDismissed(true);
+    b.settle();
+    EXPECT_TRUE(place->isHidden());
+    // Other pages have no place for it.
+    BrowserFixture explorer(Page::explorer);
+    EXPECT_EQ(explorer.view->accessBannerSlot(), nullptr);
+}
+
+TEST(BrowserView, NamesThatAreNotUtf8AreActedOnByTheirBytes)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray name("caf\xe9.txt");
+    // Made by its bytes: QFile would write the name as UTF-8.
+    const int fd = ::open((folder + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const DiskEntry entry = DiskEntry::make(DiskEntry::ParentPath(dir.path()), name, 1, false, false, false, 0, {}, false);
+    BrowserFixture b(Page::find);
+    b.model().setFindResults({entry});
+    b.settle();
+    QList<QUrl> opened;
+    UrlOpener::setForTesting([&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    b.table().openItem(0);
+    UrlOpener::setForTesting({});
+    EXPECT_FALSE(b.model().message().has_value()); // found by its bytes
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().toEncoded().endsWith("caf%E9.txt")) << opened.first().toEncoded().constData();
+    // Shown with the replacement character.
+    EXPECT_EQ(BrowserRules::checkboxLabel(entry), QStringLiteral("Select caf\uFFFD.txt"));
 }

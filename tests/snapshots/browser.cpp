@@ -1,10 +1,12 @@
 // The five disk-browser pages, empty and filled, over a fixture model of their own.
+#include "AccessBanner.h"
 #include "BrowserView.h"
 #include "MainView.h"
 #include "SnapshotSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLayout>
 
 namespace {
 
@@ -89,7 +91,10 @@ VELLUMO_SNAPSHOTS(browser)
     services.makePage = [](Page page, AppModel &model, QWidget *parent) -> QWidget * {
         if (!BrowserRules::serves(page))
             return nullptr;
-        return new BrowserView(model, BrowserView::Look{}, parent);
+        auto *view = new BrowserView(model, BrowserView::Look{}, parent);
+        if (QWidget *place = view->accessBannerSlot())
+            place->layout()->addWidget(new AccessBanner(model, place));
+        return view;
     };
     AppModel::Environment env = ctx.model.environment();
     env.spotlightSearch = [](const QString &, const QString &, const QSet<QString> &, qint64, std::stop_token) {
@@ -138,6 +143,10 @@ VELLUMO_SNAPSHOTS(browser)
     shot(Page::cleanup, QStringLiteral("cleanup"));
     model.setGroupID(QStringLiteral("Developer build data"));
     shot(Page::cleanup, QStringLiteral("cleanup-empty-group"));
+    model.setHasFullDiskAccess(false);
+    model.setGroupID(QStringLiteral("Application caches"));
+    shot(Page::cleanup, QStringLiteral("cleanup-access-banner"));
+    model.setHasFullDiskAccess(true);
 
     shot(Page::large, QStringLiteral("large"));
 
