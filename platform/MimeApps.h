@@ -18,7 +18,7 @@ struct Folders {
     QStringList data;        // $XDG_DATA_HOME, then $XDG_DATA_DIRS
     QStringList desktops;    // $XDG_CURRENT_DESKTOP's names, lower case
 
-    // The running session's folders, with the specification's defaults for unset variables.
+    // The running session's folders, with the XDG defaults for unset variables.
     static Folders current();
 };
 
