@@ -363,13 +363,7 @@ void ActivityView::presentQuitDialog()
 
 void ActivityView::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_refreshPending)
-            refresh();
-    });
+    m_refresh.schedule();
 }
 
 void ActivityView::refreshNow()
@@ -379,7 +373,7 @@ void ActivityView::refreshNow()
 
 void ActivityView::refresh()
 {
-    m_refreshPending = false;
+    m_refresh.cancel();
     const QColor accentColor = accent();
     const auto latest = m_model->latest();
     const bool paused = m_model->paused();

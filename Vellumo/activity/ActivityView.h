@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoalescedRefresh.h"
 #include "ActivityModel.h"
 
 #include <QColor>
@@ -96,7 +97,7 @@ private:
 
     ActivityModel *m_model;
     Environment m_env;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 
     StatCard *m_cpuCard = nullptr;
     StatCard *m_activeCard = nullptr;

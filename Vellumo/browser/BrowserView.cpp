@@ -85,20 +85,13 @@ qint64 BrowserView::largeMegabytes() const
 
 void BrowserView::schedule()
 {
-    if (m_pending)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_pending)
-            refresh();
-    });
+    m_refresh.schedule();
 }
 
 void BrowserView::flush()
 {
     m_table->flush();
-    if (m_pending)
-        refresh();
+    m_refresh.flush();
 }
 
 BrowserRules::Pieces BrowserView::shownPieces() const
@@ -118,7 +111,7 @@ BrowserRules::Pieces BrowserView::shownPieces() const
 
 void BrowserView::refresh()
 {
-    m_pending = false;
+    m_refresh.cancel();
     // The table first: whether it has rows decides between it and the empty state.
     m_table->flush();
     const ThemeColors theme = m_look.theme();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoalescedRefresh.h"
 #include "BrowserPanels.h"
 #include "BrowserRules.h"
 #include "ItemTable.h"
@@ -75,5 +76,5 @@ private:
     EmptyState *m_empty = nullptr;
     ItemTable *m_table = nullptr;
     QList<QShortcut *> m_returnKeys;
-    bool m_pending = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };

@@ -508,19 +508,12 @@ void ItemTable::themeChanged()
 
 void ItemTable::schedule()
 {
-    if (m_pending)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_pending)
-            refresh();
-    });
+    m_refresh.schedule();
 }
 
 void ItemTable::flush()
 {
-    if (m_pending)
-        refresh();
+    m_refresh.flush();
 }
 
 QString ItemTable::listingKey() const
@@ -533,7 +526,7 @@ QString ItemTable::listingKey() const
 
 void ItemTable::refresh()
 {
-    m_pending = false;
+    m_refresh.cancel();
     const QString key = listingKey();
     const QModelIndex current = m_list->currentIndex();
     const QString currentId = current.isValid() && current.row() < m_rows->rows().size()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoalescedRefresh.h"
 #include "BrowserRules.h"
 #include "Model.h"
 #include "ShellServices.h"
@@ -138,5 +139,5 @@ private:
     QPushButton *m_review = nullptr;
     QLabel *m_count = nullptr;
     QString m_listingKey;
-    bool m_pending = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };

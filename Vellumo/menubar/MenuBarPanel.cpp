@@ -317,13 +317,7 @@ void MenuBarPanel::leaveStatus()
 
 void MenuBarPanel::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_refreshPending)
-            refresh();
-    });
+    m_refresh.schedule();
 }
 
 void MenuBarPanel::rebuildBusiest()
@@ -399,7 +393,7 @@ void MenuBarPanel::rebuildFiles()
 
 void MenuBarPanel::refresh()
 {
-    m_refreshPending = false;
+    m_refresh.cancel();
     using namespace StatusMeters;
     const QColor accent = m_env.accent ? m_env.accent() : QColor(Qt::cyan);
     Style::setTextColor(m_live, accent);

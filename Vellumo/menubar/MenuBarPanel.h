@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoalescedRefresh.h"
 #include "StorageAlerts.h"
 
 #include <QColor>
@@ -93,7 +94,7 @@ private:
     AppModel &m_model;
     Environment m_env;
     bool m_viewer = false;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 
     QLabel *m_live = nullptr;
     MeterRow *m_storage = nullptr;

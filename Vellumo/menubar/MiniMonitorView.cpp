@@ -81,15 +81,12 @@ QString MiniMonitorView::busiestText(StatusModel &status)
 
 void MiniMonitorView::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] { refresh(); });
+    m_refresh.schedule();
 }
 
 void MiniMonitorView::refresh()
 {
-    m_refreshPending = false;
+    m_refresh.cancel();
     using namespace StatusMeters;
     const QColor accent = m_accent ? m_accent() : QColor(Qt::cyan);
     const Meter storage = StatusMeters::storage(Form::monitor, m_status.available(), m_status.capacity(), m_status.usedFraction());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoalescedRefresh.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -49,5 +51,5 @@ private:
     MeterRow *m_memory;
     QLabel *m_busiest;
     QToolButton *m_close;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };

@@ -293,24 +293,17 @@ bool MainView::spinnerShown() const { return !m_spinner->isHidden(); }
 
 void MainView::schedule()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_refreshPending)
-            refresh();
-    });
+    m_refresh.schedule();
 }
 
 void MainView::flush()
 {
-    if (m_refreshPending)
-        refresh();
+    m_refresh.flush();
 }
 
 void MainView::refresh()
 {
-    m_refreshPending = false;
+    m_refresh.cancel();
     refreshHeader();
     refreshStatus();
 }

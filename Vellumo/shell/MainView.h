@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoalescedRefresh.h"
 #include "Model.h"
 #include "ShellServices.h"
 #include "Spinner.h"
@@ -115,7 +116,7 @@ private:
     QPointer<QMessageBox> m_alert;
     QPointer<QDialog> m_reviewSheet;
     QPointer<QDialog> m_uninstallSheet;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
     bool m_started = false;
     bool m_syncingAlert = false;
 };
