@@ -1,5 +1,7 @@
 #include "ActivityView.h"
 
+#include "ColorDot.h"
+
 #include "ActivityChart.h"
 #include "ByteCountFormatter.h"
 #include "ChartPalette.h"
@@ -27,36 +29,6 @@
 #include <QVBoxLayout>
 
 #include <unistd.h>
-
-namespace {
-
-// The footer's 6 × 6 status dot.
-class StatusDot final : public QWidget
-{
-public:
-    explicit StatusDot(QWidget *parent) : QWidget(parent) { setFixedSize(6, 6); }
-    void setColor(const QColor &c)
-    {
-        m_color = c;
-        update();
-    }
-    QColor color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawEllipse(rect());
-    }
-
-private:
-    QColor m_color;
-};
-
-} // namespace
 
 ActivityView::Environment ActivityView::Environment::standard()
 {
@@ -231,7 +203,7 @@ QWidget *ActivityView::buildFooter()
     auto *layout = new QHBoxLayout(footer);
     layout->setContentsMargins(0, 0, 0, 0);
     const QColor secondary = Style::color(Style::Color::secondaryText);
-    m_dot = new StatusDot(footer);
+    m_dot = new ColorDot(6, QColor(), footer);
     m_status = Style::plainLabel(QString(), Style::font(10), secondary, footer);
     m_time = Style::plainLabel(QString(), Style::font(10), secondary, footer);
     m_unreadable = Style::plainLabel(QString(), Style::font(10), secondary, footer);
@@ -409,7 +381,7 @@ void ActivityView::refresh()
     m_list->viewport()->update();
 
     // Footer.
-    static_cast<StatusDot *>(m_dot)->setColor(paused ? Style::color(Style::Color::orange) : accentColor);
+    static_cast<ColorDot *>(m_dot)->setColor(paused ? Style::color(Style::Color::orange) : accentColor);
     m_status->setText(paused ? tr("Paused") : tr("Live · updates every 2 seconds"));
     const auto updated = m_model->updated();
     m_time->setText(updated ? QLocale().toString(updated->time(), QLocale::ShortFormat) : QString());

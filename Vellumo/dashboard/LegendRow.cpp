@@ -1,5 +1,6 @@
 #include "LegendRow.h"
 
+#include "ColorDot.h"
 #include "ElidedLabel.h"
 #include "Style.h"
 
@@ -7,36 +8,12 @@
 #include <QLabel>
 #include <QPainter>
 
-namespace {
-
-// The segment's colour as a dot.
-class Dot final : public QWidget
-{
-public:
-    Dot(QColor color, QWidget *parent) : QWidget(parent), m_color(std::move(color)) { setFixedSize(8, 8); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
-
-} // namespace
-
 LegendRow::LegendRow(const ChartSegment &segment, QWidget *parent) : QWidget(parent), m_segment(segment)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new Dot(segment.color, this), 0, Qt::AlignVCenter);
+    row->addWidget(new ColorDot(8, segment.color, this), 0, Qt::AlignVCenter);
     row->addSpacing(8);
 
     m_label = new ElidedLabel(segment.label, Qt::ElideMiddle, this);
