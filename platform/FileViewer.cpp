@@ -1,10 +1,12 @@
 #include "FileViewer.h"
 
 #include "Paths.h"
+#include "SessionBus.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -17,6 +19,10 @@ std::function<bool(const QString &)> &replacement()
 }
 
 const QString kService = QStringLiteral("org.freedesktop.FileManager1");
+// Long enough for the bus to start a file manager that is not running yet.
+constexpr int kCallTimeoutMs = 5000;
+
+void openWithDesktop(const QUrl &folder) { QDesktopServices::openUrl(folder); }
 
 } // namespace
 
@@ -28,16 +34,37 @@ bool reveal(const QString &path)
         return false;
     if (replacement())
         return replacement()(path);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface()
-        && (bus.interface()->isServiceRegistered(kService).value()
-            || bus.interface()->activatableServiceNames().value().contains(kService))) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                           kService, QStringLiteral("ShowItems"));
-        call << QStringList{Paths::url(path).toString(QUrl::FullyEncoded)} << QString();
-        return bus.send(call);
+    // Without a session bus, asking for one could start a bus daemon.
+    if (!SessionBus::namedAddress()) {
+        openWithDesktop(Paths::url(Paths::parent(path)));
+        return true;
     }
-    return QDesktopServices::openUrl(Paths::url(Paths::parent(path)));
+    return revealThrough(QDBusConnection::sessionBus(), path, kCallTimeoutMs, &openWithDesktop);
+}
+
+bool revealThrough(const QDBusConnection &bus, const QString &path, int timeoutMs,
+                   std::function<void(const QUrl &)> openFolder)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return false;
+    const QUrl folder = Paths::url(Paths::parent(path));
+    if (!bus.isConnected()) {
+        openFolder(folder);
+        return true;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       kService, QStringLiteral("ShowItems"));
+    call << QStringList{Paths::url(path).toString(QUrl::FullyEncoded)} << QString();
+    // The bus answers at once when no file manager is there (nor can be started); the timeout
+    // covers one that hangs.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMs), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, folder, openFolder = std::move(openFolder)] {
+                         watcher->deleteLater();
+                         if (watcher->isError())
+                             openFolder(folder);
+                     });
+    return true;
 }
 
 void setForTesting(std::function<bool(const QString &)> reveal)

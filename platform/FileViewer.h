@@ -4,13 +4,21 @@
 
 #include <functional>
 
+class QDBusConnection;
+class QUrl;
+
 // Shows an item selected in the desktop's file manager: the freedesktop FileManager1
-// ShowItems call on the session bus, or, where no file manager answers on the bus, the
-// item's folder opened by the desktop. Never waits for the file manager.
+// ShowItems call on the session bus, or, where no file manager answers on the bus (none is
+// there, it fails, or it does not answer in time), the item's folder opened by the desktop.
+// Never waits: the call goes out and its answer is handled later on the calling thread.
 namespace FileViewer {
 
 // Only absolute paths are shown; anything else does nothing and answers false.
 bool reveal(const QString &path);
+// The same through a given bus and folder opener, waiting at most timeoutMs for the file
+// manager's answer (tests).
+bool revealThrough(const QDBusConnection &bus, const QString &path, int timeoutMs,
+                   std::function<void(const QUrl &folder)> openFolder);
 // Replaces the desktop (tests); an empty function restores it.
 void setForTesting(std::function<bool(const QString &path)> reveal);
 

@@ -1,14 +1,13 @@
 #include "Notifier.h"
 
+#include "SessionBus.h"
+
 #include <QDBusMessage>
-#include <QFile>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QTimer>
 #include <QVariantMap>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -52,12 +51,7 @@ DBusNotifier::DBusNotifier(const QDBusConnection &connection, std::function<void
 
 bool DBusNotifier::sessionBusIsSet()
 {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    struct stat st;
-    return runtime.startsWith(QLatin1Char('/'))
-        && ::stat(QFile::encodeName(runtime + QStringLiteral("/bus")).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+    return SessionBus::namedAddress().has_value();
 }
 
 std::unique_ptr<DBusNotifier> DBusNotifier::sessionBus(std::function<void()> beep)

@@ -253,7 +253,7 @@ void AppModel::removePending()
     showRemovalToast(title, toTrash, run.failures);
 }
 
-void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 removedBytes, bool movedToTrash)
+void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 /*removedBytes*/, bool movedToTrash)
 {
     if (removedPaths.isEmpty())
         return;
@@ -310,8 +310,10 @@ void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 removedByt
 
     setTrail(resolveTrail(m_trail, m_root ? m_root->children() : QList<DiskEntry>()));
 
-    if (movedToTrash && m_trashBytes)
-        setTrashBytes(*m_trashBytes + removedBytes);
+    // Measured again rather than added up: an item on another volume went to that volume's
+    // Trash, which the home Trash figure does not hold.
+    if (movedToTrash)
+        refreshTrash();
     refreshVolume();
 }
 

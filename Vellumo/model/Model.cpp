@@ -155,9 +155,14 @@ void AppModel::refreshTrash()
         return;
     const QString folder = m_env.trashFilesFolder;
     const auto scan = m_env.scanTrash;
+    m_trashMeasure.cancel();
+    m_trashMeasure = TaskHandle();
+    const TaskHandle handle = m_trashMeasure;
     Tasks::runDetached<DiskEntry>(
-        this, TaskHandle(), [folder, scan](std::stop_token stop) { return scan(folder, stop); },
-        [this](TaskResult<DiskEntry> result) {
+        this, handle, [folder, scan](std::stop_token stop) { return scan(folder, stop); },
+        [this, handle](TaskResult<DiskEntry> result) {
+            if (!(handle == m_trashMeasure))
+                return; // a newer measurement is under way
             bool readable = false;
             std::optional<qint64> bytes;
             if (result.value) {

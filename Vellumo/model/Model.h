@@ -221,7 +221,8 @@ public:
 
     // ---- refreshes and small derived values ----
     void refreshAccess();
-    // Starts measuring the Trash and returns at once; trashReadable and trashBytes follow.
+    // Starts measuring the home Trash and returns at once; trashReadable and trashBytes follow
+    // (from the newest measurement only).
     void refreshTrash();
     void refreshVolume();
     qint64 junkTotal() const;
@@ -391,6 +392,7 @@ private:
     qint64 m_capacity = 0;
     qint64 m_available = 0;
     std::optional<qint64> m_trashBytes;
+    TaskHandle m_trashMeasure;
     bool m_trashReadable = true;
     bool m_hasFullDiskAccess = true;
     bool m_accessBannerDismissed = false;

@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -17,9 +19,14 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 // ---- SingleInstance ----
@@ -34,6 +41,8 @@ SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close();
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 QString SingleInstance::defaultName()
@@ -55,6 +64,48 @@ bool SingleInstance::notifyRunning(const QString &name, int timeoutMs)
     const bool sent = socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();
     return sent;
+}
+
+QString SingleInstance::lockPath() const
+{
+    // Beside the socket; a bare name's socket lives in the temporary folder.
+    const QString socket = m_name.startsWith(QLatin1Char('/')) ? m_name : QDir::temp().filePath(m_name);
+    return socket + QStringLiteral(".lock");
+}
+
+SingleInstance::Claim SingleInstance::claim(int handOverTimeoutMs)
+{
+    m_lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_lock >= 0 && ::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(m_lock);
+        m_lock = -1;
+        if (error == EWOULDBLOCK) {
+            // A live instance holds it; it may not be listening yet when it is starting too.
+            const QDeadlineTimer deadline(handOverTimeoutMs);
+            do {
+                if (notifyRunning(m_name, 500))
+                    return Claim::handedOver;
+                QThread::msleep(50);
+            } while (!deadline.hasExpired());
+            return Claim::failed;
+        }
+    }
+    if (m_beforeListen)
+        m_beforeListen();
+    // With the lock held, a socket already there was left by an instance that has ended
+    // (unless one that took no lock answers on it).
+    if (m_lock >= 0) {
+        if (notifyRunning(m_name, 200))
+            return Claim::handedOver;
+        QLocalServer::removeServer(m_name);
+    }
+    if (listen())
+        return Claim::first;
+    // Without a lock (none could be opened) the socket decides: listen() asked the instance
+    // that answers on it to come forward.
+    return m_lock < 0 && m_server->serverError() == QAbstractSocket::AddressInUseError ? Claim::handedOver
+                                                                                        : Claim::failed;
 }
 
 bool SingleInstance::listen()

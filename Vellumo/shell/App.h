@@ -18,12 +18,22 @@ class QSystemTrayIcon;
 #include "MainView.h"
 class SettingsStore;
 
-// One instance per user: the first launch listens on a local socket; a later launch asks it
-// to bring its main window forward and exits.
+// One instance per user: the first launch holds a lock and listens on a local socket for the
+// life of the process; a later launch finds the lock taken, asks the holder to bring its main
+// window forward and exits. The lock (released by the kernel when its holder ends, however it
+// ends) tells a live instance from a socket a crashed one left behind, so two launches racing
+// never both run and a live instance's socket is never taken over. Made by main() and lives
+// until the process ends.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
 public:
+    enum class Claim {
+        first,      // this process is the instance and listens
+        handedOver, // another instance runs and was asked to come forward: exit
+        failed,     // another instance holds the lock but never answered, or listening failed
+    };
+
     explicit SingleInstance(QString name, QObject *parent = nullptr);
     ~SingleInstance() override;
 
@@ -31,15 +41,24 @@ public:
     static QString defaultName();
     // True when an instance answered on name and was asked to come forward.
     static bool notifyRunning(const QString &name, int timeoutMs = 1000);
-    // Starts listening (replacing a stale socket); false when that fails.
+    // Becomes the instance or hands over to the one that is; waits up to handOverTimeoutMs for
+    // an instance that holds the lock but is not listening yet (it is starting).
+    Claim claim(int handOverTimeoutMs = 10000);
+    // Starts listening (replacing a socket nobody answers on); false when that fails.
     bool listen();
+    // Runs between taking the lock and listening (tests pause there to race two launches).
+    void setBeforeListen(std::function<void()> hook) { m_beforeListen = std::move(hook); }
 
 signals:
     void activationRequested();
 
 private:
+    QString lockPath() const;
+
     QString m_name;
     QLocalServer *m_server = nullptr;
+    int m_lock = -1;
+    std::function<void()> m_beforeListen;
 };
 
 // The application: owns the one model for the life of the process, the main window (made

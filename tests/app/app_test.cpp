@@ -164,6 +164,34 @@ TEST(SingleInstance, StaleSocketIsReplaced)
     EXPECT_TRUE(next.listen());
 }
 
+TEST(SingleInstance, ClaimHandsOverToALiveInstanceAndTakesOverOnlyAStaleSocket)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("claimed.socket"));
+    {
+        SingleInstance first(name);
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::first);
+        QSignalSpy activated(&first, &SingleInstance::activationRequested);
+        // The lock is held by the first (another open of it conflicts, even in one process).
+        SingleInstance second(name);
+        EXPECT_EQ(second.claim(1000), SingleInstance::Claim::handedOver);
+        ASSERT_TRUE(waitUntil([&] { return activated.count() == 1; }));
+        EXPECT_TRUE(QFile::exists(name));
+    }
+    {
+        // A socket file left behind, nobody answering, no lock held: taken over.
+        SingleInstance crashed(name);
+        ASSERT_TRUE(crashed.listen());
+    }
+    QFile placeholder(name);
+    if (!placeholder.exists()) {
+        ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly));
+        placeholder.close();
+    }
+    SingleInstance next(name);
+    EXPECT_EQ(next.claim(1000), SingleInstance::Claim::first);
+}
+
 TEST(Brand, ImagesFallBack)
 {
     QTemporaryDir dir;

@@ -75,10 +75,13 @@ struct Removal {
     QList<QList<ProcessIdentity>> terminated;
     std::optional<QString> refusal;
     std::function<DiskEntry(const DiskEntry &, std::stop_token)> measure;
+    std::atomic<int> trashMeasures{0}; // finished measurements of the home Trash
 
     std::unique_ptr<AppModel> model;
 
-    explicit Removal(bool fakeProcesses = true)
+    // measureTrash: the model measures the fixture's home Trash with the real scanner;
+    // otherwise it never measures it.
+    explicit Removal(bool fakeProcesses = true, bool measureTrash = false)
     {
         AppModel::Environment env;
         env.home = home;
@@ -89,7 +92,12 @@ struct Removal {
         };
         env.hasFullDiskAccess = [](const QString &) { return true; };
         env.largeFileThresholdBytes = [] { return qint64(100'000'000); };
-        env.scanTrash = {};
+        if (measureTrash)
+            env.scanTrash = [this](const QString &path, std::stop_token stop) {
+                const DiskEntry measured = DiskScanner::scan(path, nullptr, stop);
+                ++trashMeasures;
+                return measured;
+            };
         RemovalServices &s = env.removal;
         s.trackCleanedUp = [this](qint64 b, qint64 n, const QString &source) { cleanedUp.append({b, n, source}); };
         s.trackAppUninstalled = [this](qint64 b) { uninstalled.append(b); };
@@ -184,7 +192,7 @@ TEST(RemovePending, OneRefusedItemAmongTwo)
     EXPECT_FALSE(r.model->message());
     toast.action->perform();
     EXPECT_EQ(r.model->message(), QString("inside.txt: protected location"));
-    EXPECT_EQ(r.model->trashBytes(), 1000 + okEntry.bytes());
+    EXPECT_EQ(r.model->trashBytes(), 1000); // measured again, not added up (nothing measures here)
     EXPECT_EQ(pathsOf(r.model->findResults()), QStringList{refused});
     EXPECT_TRUE(r.model->pending().isEmpty());
     EXPECT_EQ(pending.count(), 1);
@@ -224,31 +232,24 @@ TEST(RemovePending, EveryItemFailingGivesTheAlertAndNoToast)
     EXPECT_TRUE(exists(a) && exists(b));
 }
 
-TEST(RemovePending, SuccessToastAndTrashTotalByChoice)
+TEST(RemovePending, SuccessToastByChoice)
 {
-    struct Case {
-        bool toTrash;
-        std::optional<qint64> trashBefore;
-        bool grows;
-    };
-    for (const Case &c : {Case{true, 700, true}, Case{true, std::nullopt, false}, Case{false, 700, false}}) {
-        SCOPED_TRACE(c.toTrash);
+    for (const bool toTrash : {true, false}) {
+        SCOPED_TRACE(toTrash);
         Removal r;
         const QString item = r.t.file("home/work/big.bin", 20000);
         const DiskEntry entry = scanned(item);
-        r.model->setRemovalMovesToTrash(c.toTrash);
-        r.model->setTrashBytes(c.trashBefore);
+        r.model->setRemovalMovesToTrash(toTrash);
         r.review({entry});
 
         r.model->removePending();
 
         EXPECT_FALSE(exists(item));
-        EXPECT_EQ(exists(r.homeTrash + "/files/big.bin"), c.toTrash);
-        EXPECT_EQ(r.model->trashBytes(), c.grows ? std::optional<qint64>(*c.trashBefore + entry.bytes()) : c.trashBefore);
+        EXPECT_EQ(exists(r.homeTrash + "/files/big.bin"), toTrash);
         ASSERT_TRUE(r.model->toast());
         const Toast toast = *r.model->toast();
         EXPECT_EQ(toast.kind, Toast::Kind::success);
-        if (c.toTrash) {
+        if (toTrash) {
             EXPECT_EQ(toast.title, "Moved 1 item to Trash · " + ByteCountFormatter::file(entry.bytes()));
             EXPECT_EQ(toast.detail, "Empty the Trash to free the space.");
             ASSERT_TRUE(toast.action);
@@ -259,6 +260,43 @@ TEST(RemovePending, SuccessToastAndTrashTotalByChoice)
             EXPECT_FALSE(toast.action);
             EXPECT_EQ(r.model->status(), "Deleted 1 item(s). Remaining scan results are ready to review.");
         }
+    }
+}
+
+// The sidebar's figure is what the home Trash holds after the move: an item from another
+// volume went to that volume's Trash and leaves it as it was; a deletion does not measure.
+TEST(RemovePending, TrashFigureIsTheHomeTrashMeasuredAgain)
+{
+    struct Case {
+        const char *name;
+        bool toTrash;
+        bool otherVolume;
+    };
+    for (const Case &c : {Case{"home Trash", true, false}, Case{"other volume's Trash", true, true},
+                          Case{"deleted", false, false}}) {
+        SCOPED_TRACE(c.name);
+        Removal r(true, true);
+        r.t.file("home/.local/share/Trash/files/old.bin", 4096);
+        const QString volumeTrash = r.t.mkdir("volume/.Trash-1000/files");
+        if (c.otherVolume)
+            r.moveOp = [&](const QString &p) { ASSERT_TRUE(QFile::rename(p, Paths::appending(volumeTrash, Paths::lastComponent(p)))); };
+        r.model->refreshTrash();
+        ASSERT_TRUE(waitUntil([&] { return r.trashMeasures == 1 && r.model->trashBytes().has_value(); }));
+        const qint64 before = *r.model->trashBytes();
+        const QString item = r.t.file(c.otherVolume ? "volume/data/big.bin" : "home/work/big.bin", 200000);
+        r.model->setRemovalMovesToTrash(c.toTrash);
+        r.review({scanned(item)});
+
+        r.model->removePending();
+
+        ASSERT_FALSE(exists(item));
+        const qint64 homeTrash = scanned(r.homeTrash + "/files").bytes();
+        EXPECT_EQ(homeTrash > before, c.toTrash && !c.otherVolume);
+        const int measures = c.toTrash ? 2 : 1;
+        EXPECT_TRUE(waitUntil([&] { return r.trashMeasures == measures && r.model->trashBytes() == homeTrash; }))
+            << *r.model->trashBytes() << " shown, " << homeTrash << " in the home Trash";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(r.model->trashBytes(), homeTrash);
     }
 }
 

@@ -106,6 +106,7 @@ public:
         m_daemon.waitForFinished(5000);
     }
     bool isRunning() const { return !m_address.isEmpty(); }
+    QString address() const { return m_address; }
     QDBusConnection connect()
     {
         static int counter = 0;

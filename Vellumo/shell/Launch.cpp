@@ -1,0 +1,63 @@
+#include "Launch.h"
+
+#include "App.h"
+#include "AppInfo.h"
+#include "AppServices.h"
+#include "BuildConfig.h"
+#include "GraphicalSession.h"
+#include "SessionBus.h"
+#include "SettingsStore.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace Launch {
+
+int run(int argc, char **argv, const Hooks &hooks)
+{
+    // Without a display Qt would abort with a hint about reinstalling; say what is missing.
+    if (!GraphicalSession::reachable(argc, argv)) {
+        const QString line = QCoreApplication::translate("Launch", "Vellumo needs a graphical session: no display found.");
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        return 1;
+    }
+    // Before anything in the process uses D-Bus (the platform plugin may, as the tray does).
+    SessionBus::prepare();
+
+    QApplication app(argc, argv);
+    App::configure(app);
+
+    // One instance per user: a later launch brings the first one forward and leaves.
+    SingleInstance instance(SingleInstance::defaultName());
+    instance.setBeforeListen(hooks.beforeListen);
+    switch (instance.claim()) {
+    case SingleInstance::Claim::first:
+        break;
+    case SingleInstance::Claim::handedOver:
+        return 0;
+    case SingleInstance::Claim::failed:
+        qWarning("Vellumo: another instance holds the lock but does not answer");
+        return 1;
+    }
+
+    ShellServices services = AppServices::shellServices();
+    const QUrl donation(QString::fromUtf8(BuildConfig::donationUrl));
+    if (donation.scheme() == QLatin1String("https"))
+        services.donationUrl = donation;
+
+    App::Options options;
+    options.appInfo = AppInfo::load();
+    App shell(std::move(services), SettingsStore::standard(), std::move(options));
+    QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &App::showMainWindow);
+    if (hooks.activationRequested)
+        QObject::connect(&instance, &SingleInstance::activationRequested, &shell, hooks.activationRequested);
+    shell.start();
+    if (hooks.started)
+        QTimer::singleShot(0, &shell, [&shell, &hooks] { hooks.started(shell); });
+    return app.exec();
+}
+
+} // namespace Launch

@@ -1,0 +1,354 @@
+// The start of a session: a session bus that never answers, no bus at all, two launches at
+// once, no display. Most cases run the app's real start as a process of its own (the test
+// launcher, or the app itself) in a fixture home and runtime folder, and stop it afterwards.
+#include "SessionBus.h"
+
+#include "NotificationBus.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kNoDisplay = "Vellumo needs a graphical session: no display found.\n";
+
+// A session of its own: fixture home and runtime folder, no bus, no display, offscreen.
+struct Session {
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    Session()
+    {
+        const QString home = dir.filePath("home");
+        for (const char *sub : {"", "/.config", "/.local/share", "/.cache", "/.local/state"})
+            QDir().mkpath(home + sub);
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("XDG_CACHE_HOME", home + "/.cache");
+        env.insert("XDG_STATE_HOME", home + "/.local/state");
+        env.insert("XDG_RUNTIME_DIR", runtime());
+        for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+            env.remove(name);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    QString runtime() const { return dir.filePath("runtime"); }
+    QString home() const { return dir.filePath("home"); }
+};
+
+// One process of the app's start; closing its input ends it, and it is killed if it stays.
+struct Launched {
+    QProcess process;
+    QByteArray out;
+
+    Launched(const QProcessEnvironment &env, const QString &program = VELLUMO_TEST_LAUNCHER)
+    {
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+    }
+    ~Launched() { stop(); }
+
+    // Waits until the output holds line (a whole line), or the process ends, or timeoutMs.
+    bool waitForLine(const QByteArray &line, int timeoutMs = 30000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!hasLine(line) && !deadline.hasExpired()) {
+            if (process.state() == QProcess::NotRunning) {
+                out += process.readAllStandardOutput();
+                break;
+            }
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+        }
+        return hasLine(line);
+    }
+    bool hasLine(const QByteArray &line) const { return out.split('\n').contains(line); }
+    bool waitForExit(int timeoutMs = 30000)
+    {
+        const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+        out += process.readAllStandardOutput();
+        return ended;
+    }
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.closeWriteChannel();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+};
+
+// A bus that accepts connections and never answers: nobody accepts them.
+struct SilentBus {
+    QTemporaryDir dir;
+    QByteArray path;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+    explicit SilentBus(const QString &at = {}) : path(QFile::encodeName(at.isEmpty() ? dir.filePath("bus") : at))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        listening = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(fd, 64) == 0;
+    }
+    ~SilentBus() { ::close(fd); }
+    QByteArray address() const { return "unix:path=" + path; }
+    bool listening = false;
+};
+
+// Sets an environment variable for one scope (nullptr unsets it).
+struct ScopedEnv {
+    QByteArray name;
+    std::optional<QByteArray> old;
+    ScopedEnv(const char *n, const char *value) : name(n)
+    {
+        if (qEnvironmentVariableIsSet(n))
+            old = qgetenv(n);
+        if (value)
+            qputenv(n, value);
+        else
+            qunsetenv(n);
+    }
+    ~ScopedEnv()
+    {
+        if (old)
+            qputenv(name.constData(), *old);
+        else
+            qunsetenv(name.constData());
+    }
+};
+
+// Bus processes (dbus-daemon, dbus-launch) that ended up as this process's children: with this
+// process a subreaper, whatever a launched app started and left behind comes here.
+QList<pid_t> orphanedBusProcesses()
+{
+    QList<pid_t> found;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        QFile stat("/proc/" + entry + "/stat");
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QByteArray name = text.mid(open + 1, close - open - 1);
+        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toInt() == ::getpid() && name.startsWith("dbus-"))
+            found.append(pid);
+    }
+    return found;
+}
+
+// A private X server on a display number it picks itself; stopped at the end.
+struct PrivateDisplay {
+    QProcess server;
+    QString display;
+    PrivateDisplay()
+    {
+        server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        if (server.waitForStarted(10000) && server.waitForReadyRead(20000))
+            display = ":" + QString::fromUtf8(server.readAllStandardOutput()).trimmed();
+    }
+    ~PrivateDisplay()
+    {
+        server.terminate();
+        if (!server.waitForFinished(10000)) {
+            server.kill();
+            server.waitForFinished(10000);
+        }
+    }
+};
+
+} // namespace
+
+TEST(SessionBus, AnswersOnlyWhenTheBusSaysHello)
+{
+    PrivateBus live;
+    ASSERT_TRUE(live.isRunning()) << "dbus-daemon did not start";
+    SilentBus silent;
+    ASSERT_TRUE(silent.listening);
+    QTemporaryDir empty;
+    struct Case {
+        const char *name;
+        QByteArray address;
+        bool answers;
+    };
+    const QList<Case> cases{
+        {"a live bus", live.address().toUtf8(), true},
+        {"a live bus after an autolaunch entry", "autolaunch:;" + live.address().toUtf8(), true},
+        {"a bus that never answers", silent.address(), false},
+        {"no socket", "unix:path=" + QFile::encodeName(empty.filePath("none")), false},
+        {"the unreachable address", SessionBus::unreachableAddress(), false},
+        {"autolaunch only", "autolaunch:", false},
+        {"nonsense", "no-such-transport:x=1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SessionBus::answers(c.address, 1000), c.answers);
+    }
+}
+
+TEST(SessionBus, NamedAddressAndPreparation)
+{
+    QTemporaryDir runtime;
+    const QByteArray runtimePath = QFile::encodeName(runtime.path());
+    {
+        // Nothing named: never an autolaunch; the unreachable address instead.
+        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+        ScopedEnv dir("XDG_RUNTIME_DIR", runtimePath.constData());
+        EXPECT_FALSE(SessionBus::namedAddress());
+        EXPECT_EQ(SessionBus::prepare(500), SessionBus::State::none);
+        EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), SessionBus::unreachableAddress());
+    }
+    {
+        // The runtime folder's socket is the bus when none is set; a silent one is replaced.
+        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+        ScopedEnv dir("XDG_RUNTIME_DIR", runtimePath.constData());
+        SilentBus silent(runtime.filePath("bus"));
+        ASSERT_TRUE(silent.listening);
+        EXPECT_EQ(SessionBus::namedAddress(), "unix:path=" + runtimePath + "/bus");
+        EXPECT_EQ(SessionBus::prepare(500), SessionBus::State::silent);
+        EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), SessionBus::unreachableAddress());
+    }
+    {
+        PrivateBus live;
+        ASSERT_TRUE(live.isRunning());
+        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", live.address().toUtf8().constData());
+        EXPECT_EQ(SessionBus::namedAddress(), live.address().toUtf8());
+        EXPECT_EQ(SessionBus::prepare(5000), SessionBus::State::answering);
+        EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), live.address().toUtf8()); // left as it was
+    }
+}
+
+// A bus that takes the connection but never answers must not hold the start: the window
+// appears and notifications take the beep path.
+TEST(Start, SilentSessionBusCountsAsNoNotificationService)
+{
+    SilentBus silent;
+    ASSERT_TRUE(silent.listening);
+    Session session;
+    session.env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(silent.address()));
+    Launched app(session.env);
+    EXPECT_TRUE(app.waitForLine("shown notifications=0", 60000)) << app.out.constData();
+}
+
+// With no bus named, nothing may start one: not our notifier, nor Qt's tray and menus on a
+// real X display (libdbus would run dbus-launch, whose daemon outlives the app).
+TEST(Start, WithoutASessionBusNoDaemonIsStarted)
+{
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ASSERT_TRUE(orphanedBusProcesses().isEmpty());
+    PrivateDisplay display;
+    ASSERT_FALSE(display.display.isEmpty()) << "Xvfb did not start";
+    Session session;
+    session.env.insert("DISPLAY", display.display);
+    session.env.insert("QT_QPA_PLATFORM", "xcb");
+    {
+        Launched app(session.env);
+        EXPECT_TRUE(app.waitForLine("shown notifications=0")) << app.out.constData();
+        app.stop();
+    }
+    const QList<pid_t> started = orphanedBusProcesses();
+    for (const pid_t pid : started) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(started.isEmpty()) << started.size() << " bus processes were started";
+    EXPECT_FALSE(QDir(session.home() + "/.dbus").exists());
+}
+
+// Two launches at once, each pausing between its check and listening: one runs, the other
+// hands over to it and exits.
+TEST(Start, TwoRacingLaunchesLeaveOneInstance)
+{
+    Session session;
+    session.env.insert("VELLUMO_TEST_PAUSE_BEFORE_LISTEN_MS", "1500");
+    Launched a(session.env);
+    Launched b(session.env);
+    ASSERT_TRUE(a.process.waitForStarted() && b.process.waitForStarted());
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && !(a.hasLine("activated") || b.hasLine("activated"))) {
+        a.waitForLine("activated", 100);
+        b.waitForLine("activated", 100);
+    }
+    Launched &first = a.hasLine("shown notifications=0") ? a : b;
+    Launched &second = &first == &a ? b : a;
+    EXPECT_TRUE(first.hasLine("shown notifications=0")) << a.out.constData() << "|" << b.out.constData();
+    EXPECT_TRUE(first.hasLine("activated")) << "the second launch did not hand over";
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_TRUE(second.out.isEmpty()) << "the second launch ran: " << second.out.constData();
+}
+
+// The socket of an instance that was killed is taken over; a live instance's never is.
+TEST(Start, SocketOfAKilledInstanceIsTakenOver)
+{
+    Session session;
+    {
+        Launched crashed(session.env);
+        ASSERT_TRUE(crashed.waitForLine("shown notifications=0")) << crashed.out.constData();
+        crashed.process.kill();
+        crashed.process.waitForFinished(10000);
+    }
+    ASSERT_TRUE(QFile::exists(session.runtime() + "/vellumo.socket"));
+    Launched next(session.env);
+    EXPECT_TRUE(next.waitForLine("shown notifications=0")) << next.out.constData();
+
+    Launched later(session.env);
+    ASSERT_TRUE(later.waitForExit());
+    EXPECT_EQ(later.process.exitCode(), 0);
+    EXPECT_TRUE(later.out.isEmpty());
+    EXPECT_TRUE(next.waitForLine("activated"));
+}
+
+// Without any display (and no platform forced) the app says so in one line and fails,
+// before Qt would abort. The launches above run with the platform forced and no display.
+TEST(Start, WithoutADisplayOneLineAndFailure)
+{
+    QString deadDisplay;
+    for (int n = 150; n < 250 && deadDisplay.isEmpty(); ++n)
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            deadDisplay = QStringLiteral(":%1").arg(n);
+    struct Case {
+        const char *name;
+        const char *variable;
+        QString value;
+    };
+    for (const Case &c : {Case{"nothing set", nullptr, {}}, Case{"a dead X display", "DISPLAY", deadDisplay},
+                          Case{"a dead Wayland display", "WAYLAND_DISPLAY", "wayland-gone"}}) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        session.env.remove("QT_QPA_PLATFORM");
+        if (c.variable)
+            session.env.insert(c.variable, c.value);
+        Launched app(session.env, VELLUMO_APP_EXECUTABLE);
+        ASSERT_TRUE(app.waitForExit());
+        EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(app.process.exitCode(), 0);
+        EXPECT_EQ(app.process.readAllStandardError(), kNoDisplay);
+        EXPECT_TRUE(app.out.isEmpty());
+    }
+}
