@@ -33,6 +33,7 @@ struct Monitor {
     bool framesKnown = true;
     std::function<bool(QWindow *)> startSystemMove; // empty: the panel moves itself
     int frameWrites = 0;
+    std::function<QWidget *(int diameter, QWidget *parent)> smartCleanButton; // empty: a placeholder
 
     Monitor()
     {
@@ -49,6 +50,7 @@ struct Monitor {
         env.screens = [this] { return screens; };
         env.framesKnown = framesKnown;
         env.startSystemMove = startSystemMove;
+        env.smartCleanButton = smartCleanButton;
         monitor = std::make_unique<FloatingMonitor>(env);
         QObject::connect(settings.get(), &SettingsStore::changed, monitor.get(), [this](const QString &key) {
             frameWrites += key == FloatingMonitor::frameKey ? 1 : 0;
@@ -165,9 +167,20 @@ TEST(FloatingMonitor, QuittingKeepsItOnAndQuitsAtOnce)
     EXPECT_TRUE(next.shown());
 }
 
+// A Smart Clean button with its caption below: it can be squeezed to the circle alone.
+class CaptionedButton final : public QWidget
+{
+public:
+    explicit CaptionedButton(QWidget *parent) : QWidget(parent) { setObjectName("smartClean"); }
+    QSize sizeHint() const override { return {70, 96}; }
+    QSize minimumSizeHint() const override { return {70, 70}; }
+};
+
 TEST(FloatingMonitor, TakesItsContentsSizeWhenTheBusiestLineAppears)
 {
     Monitor m;
+    m.smartCleanButton = [](int, QWidget *parent) { return new CaptionedButton(parent); };
+    m.make();
     m.monitor->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m.panel()));
     MiniMonitorView *view = m.monitor->view();
@@ -180,11 +193,13 @@ TEST(FloatingMonitor, TakesItsContentsSizeWhenTheBusiestLineAppears)
     view->refresh();
     ASSERT_FALSE(view->busiestLine()->isHidden());
     EXPECT_TRUE(QTest::qWaitFor([&] { return m.panel()->height() > before.height(); }, 2000)) << "it grows";
+    QCoreApplication::processEvents();
     EXPECT_EQ(m.panel()->width(), 240);
     EXPECT_EQ(m.panel()->height(), view->sizeHint().height());
     EXPECT_EQ(view->geometry(), m.panel()->rect()) << "the content is shown whole";
-    const QWidget *button = view->findChild<QWidget *>("smartCleanPlaceholder");
+    const QWidget *button = view->findChild<QWidget *>("smartClean");
     ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->height(), 96) << "the Smart Clean caption is not cut";
     EXPECT_LE(button->geometry().bottom(), view->height() - 14) << "the Smart Clean button keeps its padding";
     EXPECT_GE(button->geometry().top(), view->busiestLine()->geometry().bottom()) << "nothing overlaps";
 }
