@@ -9,6 +9,7 @@
 #include "LargeFileSetting.h"
 #include "MeterRow.h"
 #include "Model.h"
+#include "SizeAtWidth.h"
 #include "SettingsStore.h"
 #include "StatusMeters.h"
 #include "StatusModel.h"
@@ -446,8 +447,7 @@ void MenuBarPanel::refresh()
 
 QSize MenuBarPanel::sizeHint() const
 {
-    const QLayout *root = layout();
-    return {kWidth, root->hasHeightForWidth() ? root->totalHeightForWidth(kWidth) : root->totalSizeHint().height()};
+    return sizeAtWidth(layout(), kWidth);
 }
 
 void MenuBarPanel::fitHeight()

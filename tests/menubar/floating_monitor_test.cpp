@@ -167,13 +167,16 @@ TEST(FloatingMonitor, QuittingKeepsItOnAndQuitsAtOnce)
     EXPECT_TRUE(next.shown());
 }
 
-// A Smart Clean button with its caption below: it can be squeezed to the circle alone.
+// A Smart Clean button with its caption below, wrapped: it can be squeezed to the circle
+// alone, and its caption takes more lines when narrower.
 class CaptionedButton final : public QWidget
 {
 public:
     explicit CaptionedButton(QWidget *parent) : QWidget(parent) { setObjectName("smartClean"); }
     QSize sizeHint() const override { return {70, 96}; }
     QSize minimumSizeHint() const override { return {70, 70}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width >= 180 ? 96 : 114; }
 };
 
 TEST(FloatingMonitor, TakesItsContentsSizeWhenTheBusiestLineAppears)
@@ -199,7 +202,7 @@ TEST(FloatingMonitor, TakesItsContentsSizeWhenTheBusiestLineAppears)
     EXPECT_EQ(view->geometry(), m.panel()->rect()) << "the content is shown whole";
     const QWidget *button = view->findChild<QWidget *>("smartClean");
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->height(), 96) << "the Smart Clean caption is not cut";
+    EXPECT_EQ(button->height(), button->heightForWidth(button->width())) << "the Smart Clean caption is not cut";
     EXPECT_LE(button->geometry().bottom(), view->height() - 14) << "the Smart Clean button keeps its padding";
     EXPECT_GE(button->geometry().top(), view->busiestLine()->geometry().bottom()) << "nothing overlaps";
 }
