@@ -1,4 +1,5 @@
 // The floating monitor: show, hide and restore; placement with two fake screens; close routing.
+#include "DesktopWindows.h"
 #include "FloatingMonitor.h"
 #include "MenubarFixture.h"
 #include "MeterRow.h"
@@ -284,6 +285,25 @@ TEST(FloatingMonitor, WhereFramesAreUnknownNoneIsStoredOrRestored)
     m.release();
     EXPECT_EQ(m.frameWrites, 0);
     EXPECT_EQ(m.storedFrame(), QStringLiteral("-900 0 240 250"));
+}
+
+TEST(FloatingMonitor, WindowHintsStayQuietWhereTheyDoNotApply)
+{
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        // The test platform's own word on raising a window, not a window-manager hint.
+        if (!text.contains("does not support raise()"))
+            messages << text;
+    });
+    Monitor m;
+    m.monitor->show();
+    const bool keeps = DesktopWindows::keepsWindowsAboveOnEveryWorkspace();
+    DesktopWindows::showOnAllWorkspaces(m.panel()->windowHandle());
+    m.monitor->hide();
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(keeps) << "no window manager hints without X11";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST(FloatingMonitor, RestoreAtLaunch)
