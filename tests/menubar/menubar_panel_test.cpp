@@ -344,6 +344,12 @@ TEST(TrayPanel, FromTheKeyboardAPopupOfTheMainWindowAtTheButton)
     EXPECT_EQ(panel->pos(), App::trayPanelPosition(buttonRect, QPoint(3, 3), panel->size(), area)) << "at the button";
     EXPECT_LE(panel->geometry().bottom(), buttonRect.top()) << "above the status line's button";
     EXPECT_TRUE(area.contains(panel->geometry()));
+
+    // Rows arrive and it grows while open: placed again, still wholly on screen.
+    panel->setFixedSize(340, area.height() - 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->pos(), App::trayPanelPosition(buttonRect, QPoint(3, 3), panel->size(), area));
+    EXPECT_TRUE(area.contains(panel->geometry())) << "grown, and still on screen";
     panel->close();
     t.app->mainWindow()->close();
 }
