@@ -47,6 +47,32 @@ std::optional<quint32> cardinal(xcb_connection_t *connection, xcb_window_t windo
 
 namespace DesktopWindows {
 
+bool keepsWindowsAboveOnEveryWorkspace()
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t supported = atom(connection, "_NET_SUPPORTED");
+    if (supported == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    bool above = false;
+    bool desktop = false;
+    if (reply && reply->format == 32) {
+        const xcb_atom_t wantAbove = atom(connection, "_NET_WM_STATE_ABOVE");
+        const xcb_atom_t wantDesktop = atom(connection, "_NET_WM_DESKTOP");
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+            above = above || (atoms[i] == wantAbove && wantAbove != XCB_ATOM_NONE);
+            desktop = desktop || (atoms[i] == wantDesktop && wantDesktop != XCB_ATOM_NONE);
+        }
+    }
+    free(reply);
+    return above && desktop;
+}
+
 std::optional<qint32> activeWindowPid()
 {
     xcb_connection_t *connection = x11Connection();

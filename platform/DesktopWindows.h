@@ -11,6 +11,11 @@ class QWindow;
 // nothing happens.
 namespace DesktopWindows {
 
+// Whether the window manager says it can keep a window above the others and on every
+// workspace (_NET_WM_STATE_ABOVE and _NET_WM_DESKTOP in its _NET_SUPPORTED list); false
+// without X11 (Wayland has no such request) or without an EWMH window manager. GUI thread.
+bool keepsWindowsAboveOnEveryWorkspace();
+
 // Puts a top-level window on every workspace (_NET_WM_DESKTOP 0xFFFFFFFF and the sticky state).
 // Call before the window is first shown; later calls also ask the running window manager.
 void showOnAllWorkspaces(QWindow *window);

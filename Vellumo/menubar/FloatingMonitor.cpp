@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 // ---- FloatingMonitorPanel ----
 
@@ -21,35 +22,85 @@ FloatingMonitorPanel::FloatingMonitorPanel(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Vellumo"));
+    // A window-system move reports no release where it ends; a pause ends it too.
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(800);
+    connect(&m_settle, &QTimer::timeout, this, &FloatingMonitorPanel::endDrag);
 }
 
 void FloatingMonitorPanel::closeEvent(QCloseEvent *event)
 {
-    // A close from the window manager only hides the monitor; the panel is kept.
-    event->ignore();
-    emit closeRequested();
+    if (event->spontaneous()) {
+        // The user closed it through the window system: that hides the monitor; the panel is kept.
+        event->ignore();
+        emit closeRequested();
+        return;
+    }
+    // The application closes its windows (quitting): the monitor stays on for the next launch.
+    QWidget::closeEvent(event);
 }
 
 void FloatingMonitorPanel::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    emit moved(frameGeometry());
+    if (m_drag == Drag::none)
+        return;
+    m_moved = true;
+    if (m_drag == Drag::system)
+        m_settle.start();
 }
 
 void FloatingMonitorPanel::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_grab = event->globalPosition().toPoint() - frameGeometry().topLeft();
     QWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || m_drag != Drag::none)
+        return;
+    m_moved = false;
+    if (startSystemMove && windowHandle() && startSystemMove(windowHandle())) {
+        m_drag = Drag::system;
+        m_settle.start();
+    } else {
+        m_drag = Drag::own;
+        m_grab = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
 }
 
 void FloatingMonitorPanel::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_grab && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - *m_grab);
-    else
-        m_grab.reset();
     QWidget::mouseMoveEvent(event);
+    if (m_drag != Drag::own)
+        return;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        endDrag();
+        return;
+    }
+    const QRect frame(event->globalPosition().toPoint() - m_grab, frameGeometry().size());
+    move(onScreen ? onScreen(frame) : frame.topLeft());
+}
+
+void FloatingMonitorPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && m_drag == Drag::own)
+        endDrag();
+}
+
+void FloatingMonitorPanel::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    // The window system gives the pointer back when its move ends.
+    if (m_drag == Drag::system && m_moved)
+        endDrag();
+}
+
+void FloatingMonitorPanel::endDrag()
+{
+    m_settle.stop();
+    const bool moved = m_drag != Drag::none && m_moved;
+    m_drag = Drag::none;
+    m_moved = false;
+    if (moved)
+        emit dragEnded(frameGeometry());
 }
 
 // ---- FloatingMonitor ----
@@ -80,6 +131,8 @@ FloatingMonitor::Environment FloatingMonitor::Environment::standard()
     e.smartCleanButton = [](int diameter, QWidget *parent) -> QWidget * {
         return sharedSmartCleanButton() ? sharedSmartCleanButton()(diameter, parent) : nullptr;
     };
+    e.framesKnown = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    e.startSystemMove = [](QWindow *window) { return window->startSystemMove(); };
     return e;
 }
 
@@ -153,28 +206,44 @@ void FloatingMonitor::makePanel()
     m_panel = new FloatingMonitorPanel;
     auto *layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window is always its content's size: it grows when the busiest line appears.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     m_view = new MiniMonitorView(*m_env.status, m_env.accent, m_env.smartCleanButton, m_panel);
     layout->addWidget(m_view);
     m_panel->adjustSize();
     connect(m_view, &MiniMonitorView::closeRequested, this, &FloatingMonitor::hide);
     connect(m_panel, &FloatingMonitorPanel::closeRequested, this, &FloatingMonitor::hide);
 
+    m_panel->startSystemMove = m_env.startSystemMove;
+    m_panel->onScreen = [this](const QRect &frame) {
+        const QList<QRect> screens = m_env.screens ? m_env.screens() : QList<QRect>();
+        return restoredPosition(frame, screens).value_or(frame.topLeft());
+    };
+    connect(m_panel, &FloatingMonitorPanel::dragEnded, this, &FloatingMonitor::dragEnded);
+
+    // Where the window system places windows itself, it decides.
+    if (!m_env.framesKnown)
+        return;
     const QList<QRect> screens = m_env.screens ? m_env.screens() : QList<QRect>();
     std::optional<QPoint> place;
     if (const auto saved = savedFrame())
         place = restoredPosition(QRect(saved->topLeft(), m_panel->size()), screens);
     else if (!screens.isEmpty())
         place = initialPosition(screens.first(), m_panel->size());
-    m_placing = true;
     m_panel->move(place.value_or(QPoint(0, 0)));
-    m_placing = false;
+}
 
-    // Later moves are kept, so the monitor comes back where the user left it.
-    connect(m_panel, &FloatingMonitorPanel::moved, this, [this](const QRect &frame) {
-        if (m_placing || !m_env.settings || !m_panel->isVisible())
-            return;
-        m_env.settings->setString(frameKey, QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
-    });
+void FloatingMonitor::dragEnded(const QRect &frame)
+{
+    if (!m_env.framesKnown)
+        return;
+    // A window-system move may leave it partly off screen: it comes back whole.
+    const QPoint place = m_panel->onScreen(frame);
+    if (place != frame.topLeft())
+        m_panel->move(place);
+    // Kept once per drag, so the monitor comes back where the user left it.
+    if (m_env.settings)
+        m_env.settings->setString(frameKey, QStringLiteral("%1 %2 %3 %4").arg(place.x()).arg(place.y()).arg(frame.width()).arg(frame.height()));
 }
 
 void FloatingMonitor::restoreIfNeeded()

@@ -5,43 +5,68 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class MiniMonitorView;
+class QWindow;
 class SettingsStore;
 class StatusModel;
 
 // The floating monitor's window: frameless, above other windows, shown without taking focus,
 // on every workspace where the window manager allows it, dragged by its background. A close
-// from the window manager hides the monitor instead. Owned by FloatingMonitor.
+// the user asks of the window system hides the monitor instead; a close by the application
+// (as when it quits) closes the window and leaves the monitor's state alone.
+//
+// A drag goes through the window system (which alone can move a window on Wayland); where
+// it declines, the panel follows the pointer itself, kept on screen at every step. A drag
+// ends at the button's release, when the pointer comes back after a window-system move, or
+// when the window has not moved for a moment. Owned by FloatingMonitor.
 class FloatingMonitorPanel final : public QWidget
 {
     Q_OBJECT
 public:
     explicit FloatingMonitorPanel(QWidget *parent = nullptr);
 
+    // Starts a window-system move; false when the window system declines.
+    std::function<bool(QWindow *window)> startSystemMove;
+    // The place nearest to a frame where the whole panel is on a screen.
+    std::function<QPoint(const QRect &frame)> onScreen;
+
+    bool isDragging() const { return m_drag != Drag::none; }
+
 signals:
     void closeRequested();
-    void moved(const QRect &frame);
+    // Once per drag that moved the panel, with its frame then.
+    void dragEnded(const QRect &frame);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
 
 private:
-    std::optional<QPoint> m_grab;
+    void endDrag();
+
+    enum class Drag { none, own, system };
+    Drag m_drag = Drag::none;
+    QPoint m_grab;
+    bool m_moved = false;
+    QTimer m_settle;
 };
 
 // Shows and hides the floating mini monitor. The panel is built by the first show and kept
 // (hidden) for the next one. While shown the monitor is one viewer of the status model and its
 // floating flag is true; every show stores true and every hide false under
-// "floatingMonitorVisible". The panel's place is kept under "VellumoMiniMonitor" and restored
-// after a restart, moved onto a screen that still exists.
+// "floatingMonitorVisible" (quitting neither hides nor stores). The panel takes its content's
+// size. Where frames are known, the panel's place is stored under "VellumoMiniMonitor" once at
+// the end of each drag and restored after a restart, moved onto a screen that still exists.
 //
 // One process-wide instance (shared()), living for the whole process; tests make their own.
 // GUI thread only.
@@ -57,6 +82,11 @@ public:
         std::function<QList<QRect>()> screens;
         // The Smart Clean button of a diameter; empty: a placeholder.
         std::function<QWidget *(int diameter, QWidget *parent)> smartCleanButton;
+        // Whether the window system tells where a window is and lets it place itself (not on
+        // Wayland): only then is a frame restored and kept.
+        bool framesKnown = true;
+        // A window-system move; empty: the panel always moves itself.
+        std::function<bool(QWindow *window)> startSystemMove;
         // The app's: the shared status model and settings, the theme, Qt's screens.
         static Environment standard();
     };
@@ -90,9 +120,9 @@ public:
 private:
     void makePanel();
     std::optional<QRect> savedFrame() const;
+    void dragEnded(const QRect &frame);
 
     Environment m_env;
     QPointer<FloatingMonitorPanel> m_panel;
     MiniMonitorView *m_view = nullptr;
-    bool m_placing = false;
 };

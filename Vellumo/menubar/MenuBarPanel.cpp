@@ -3,11 +3,13 @@
 #include "Brand.h"
 #include "ByteCountFormatter.h"
 #include "ChartPalette.h"
+#include "DesktopWindows.h"
 #include "FileViewer.h"
 #include "FloatingMonitor.h"
 #include "LargeFileSetting.h"
 #include "MeterRow.h"
 #include "Model.h"
+#include "SizeAtWidth.h"
 #include "SettingsStore.h"
 #include "StatusMeters.h"
 #include "StatusModel.h"
@@ -67,11 +69,14 @@ QToolButton *symbolButton(const QString &symbol, const QString &help, QWidget *p
     return b;
 }
 
+// Removes every row of a list: the row widgets go at once, so an old row is never drawn
+// again under its replacement.
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
+        delete item->widget();
+        if (QLayout *inner = item->layout())
+            clearLayout(inner);
         delete item;
     }
 }
@@ -91,6 +96,7 @@ MenuBarPanel::Environment MenuBarPanel::Environment::standard()
     e.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
     e.floating = [] { return StatusModel::shared().floating(); };
     e.toggleFloating = [] { FloatingMonitor::shared().toggle(); };
+    e.floatStaysOnTop = &DesktopWindows::keepsWindowsAboveOnEveryWorkspace;
     e.reveal = &FileViewer::reveal;
     return e;
 }
@@ -98,6 +104,8 @@ MenuBarPanel::Environment MenuBarPanel::Environment::standard()
 MenuBarPanel::MenuBarPanel(StatusModel &status, AppModel &model, Environment environment, QWidget *parent)
     : QWidget(parent), m_status(status), m_model(model), m_env(std::move(environment))
 {
+    // The width is fixed and the height follows the content (fitHeight), so the panel is
+    // placed once its size is known.
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_TranslucentBackground);
     const QColor secondary = Style::color(Style::Color::secondaryText);
@@ -106,7 +114,6 @@ MenuBarPanel::MenuBarPanel(StatusModel &status, AppModel &model, Environment env
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(16, 16, 16, 16);
     root->setSpacing(14);
-    root->setSizeConstraint(QLayout::SetFixedSize);
 
     // 1. Header.
     auto *header = new QHBoxLayout;
@@ -215,7 +222,9 @@ MenuBarPanel::MenuBarPanel(StatusModel &status, AppModel &model, Environment env
     m_float = new QPushButton(tr("Float"), this);
     m_float->setFont(Style::font(11));
     m_float->setCheckable(true);
-    m_float->setToolTip(tr("Keep a small monitor on top of every window"));
+    // The promise only where the window system keeps it (not on Wayland).
+    m_float->setToolTip(!m_env.floatStaysOnTop || m_env.floatStaysOnTop() ? tr("Keep a small monitor on top of every window")
+                                                                          : tr("Show a small monitor in a window of its own"));
     m_float->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
                                           "padding: 4px 10px; } QPushButton:checked { background: %4; }")
                                .arg(Style::css(Style::white(0.08)), Style::css(Style::white(0.92)),
@@ -336,17 +345,20 @@ void MenuBarPanel::rebuildBusiest()
         for (const ResourceRow &row : rows) {
             const QString value = cpu ? (row.cpu ? QString::asprintf("%.0f%%", *row.cpu) : QStringLiteral("—"))
                                       : ByteCountFormatter::file(qint64(row.memory));
-            auto *line = new QHBoxLayout;
+            // One widget per row, so replacing the rows removes all of an old row.
+            auto *lineWidget = new QWidget(host);
+            auto *line = new QHBoxLayout(lineWidget);
+            line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(4);
-            auto *name = Style::plainLabel(QString(), Style::font(11), Style::color(Style::Color::primaryText), host);
+            auto *name = Style::plainLabel(QString(), Style::font(11), Style::color(Style::Color::primaryText), lineWidget);
             const int room = (kWidth - 32 - 10) / 2 - 20 - QFontMetrics(Style::figures(11)).horizontalAdvance(value) - 6;
             name->setText(QFontMetrics(name->font()).elidedText(row.name, Qt::ElideRight, std::max(20, room)));
             name->setToolTip(row.name.toHtmlEscaped());
             line->addWidget(name);
             line->addStretch(1);
             line->addSpacing(2);
-            line->addWidget(Style::plainLabel(value, Style::figures(11), accent, host));
-            layout->addLayout(line);
+            line->addWidget(Style::plainLabel(value, Style::figures(11), accent, lineWidget));
+            layout->addWidget(lineWidget);
             texts << row.name + QLatin1Char('\t') + value;
         }
     };
@@ -430,6 +442,19 @@ void MenuBarPanel::refresh()
     const auto error = m_status.loginError();
     m_loginError->setText(error.value_or(QString()));
     m_loginError->setVisible(error.has_value());
+    fitHeight();
+}
+
+QSize MenuBarPanel::sizeHint() const
+{
+    return sizeAtWidth(layout(), kWidth);
+}
+
+void MenuBarPanel::fitHeight()
+{
+    // A window takes the height of its rows; whoever placed it keeps it on screen when it grows.
+    if (isWindow() && size() != sizeHint())
+        resize(sizeHint());
 }
 
 void MenuBarPanel::paintEvent(QPaintEvent *)

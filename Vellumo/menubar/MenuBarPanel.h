@@ -42,6 +42,7 @@ public:
         std::function<void(AppModel *model)> setSmartCleanerModel;
         std::function<bool()> floating;                   // whether the monitor shows
         std::function<void()> toggleFloating;             // hides a shown monitor, shows a hidden one
+        std::function<bool()> floatStaysOnTop;            // whether the window system keeps it above; empty: yes
         std::function<bool(const QString &path)> reveal;
         std::function<QWidget *(int diameter, QWidget *parent)> smartCleanButton; // empty: a placeholder
         // The app's services.
@@ -73,6 +74,8 @@ public:
     static QString trashText(qint64 bytes);
 
     void refresh();
+    // 340 wide and as tall as its rows at that width.
+    QSize sizeHint() const override;
 
 signals:
     // Asked when the environment gives no action of its own; the app answers them.
@@ -89,6 +92,7 @@ private:
     void rebuildBusiest();
     void rebuildFiles();
     void leaveStatus();
+    void fitHeight();
 
     StatusModel &m_status;
     AppModel &m_model;

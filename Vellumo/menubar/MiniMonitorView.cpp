@@ -2,6 +2,7 @@
 
 #include "Brand.h"
 #include "MeterRow.h"
+#include "SizeAtWidth.h"
 #include "StatusMeters.h"
 #include "StatusModel.h"
 #include "Style.h"
@@ -19,7 +20,7 @@ MiniMonitorView::MiniMonitorView(StatusModel &status, std::function<QColor()> ac
                                  std::function<QWidget *(int, QWidget *)> smartClean, QWidget *parent)
     : QWidget(parent), m_status(status), m_accent(std::move(accent))
 {
-    setFixedWidth(240);
+    setFixedWidth(kWidth);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(10);
@@ -56,14 +57,17 @@ MiniMonitorView::MiniMonitorView(StatusModel &status, std::function<QColor()> ac
     layout->addWidget(m_busiest);
 
     layout->addSpacing(4);
-    QWidget *button = smartClean ? smartClean(70, this) : nullptr;
-    if (!button) {
+    // The button takes the row's width and centres itself, so its caption wraps at the width
+    // the height was measured for.
+    if (QWidget *button = smartClean ? smartClean(70, this) : nullptr) {
+        layout->addWidget(button);
+    } else {
         // Until the Smart Clean button is wired in, its place is kept.
         button = new QWidget(this);
         button->setObjectName(QStringLiteral("smartCleanPlaceholder"));
         button->setFixedSize(70, 70);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
     }
-    layout->addWidget(button, 0, Qt::AlignHCenter);
 
     for (auto signal : {&StatusModel::availableChanged, &StatusModel::capacityChanged, &StatusModel::cpuChanged,
                         &StatusModel::activeMemoryChanged, &StatusModel::topCPUChanged, &StatusModel::usedFractionChanged})
@@ -99,9 +103,14 @@ void MiniMonitorView::refresh()
     }
     const QString busiest = busiestText(m_status);
     // One line, cut at its end.
-    m_busiest->setText(QFontMetrics(m_busiest->font()).elidedText(busiest, Qt::ElideRight, 240 - 28));
+    m_busiest->setText(QFontMetrics(m_busiest->font()).elidedText(busiest, Qt::ElideRight, kWidth - 28));
     m_busiest->setToolTip(busiest.toHtmlEscaped());
     m_busiest->setVisible(!busiest.isEmpty());
+}
+
+QSize MiniMonitorView::sizeHint() const
+{
+    return sizeAtWidth(layout(), kWidth);
 }
 
 void MiniMonitorView::paintEvent(QPaintEvent *)

@@ -34,6 +34,10 @@ public:
     static QString busiestText(StatusModel &status);
 
     void refresh();
+    // 240 wide and as tall as its rows at that width (the Smart Clean caption wraps).
+    QSize sizeHint() const override;
+
+    static constexpr int kWidth = 240;
 
 signals:
     void closeRequested();

@@ -308,6 +308,15 @@ FormSection *GeneralSettings::buildGeneralSection()
             m_services.setFloatingMonitorVisible(!showing);
         showFloating();
     });
+    // Where the window system cannot keep the monitor above other windows and on every
+    // workspace (Wayland has no such request), the row says what it does instead.
+    if (m_services.floatingMonitorStaysOnTop && !m_services.floatingMonitorStaysOnTop()) {
+        m_floatingNote = Style::plainLabel(tr("On this desktop the floating monitor is an ordinary window: other "
+                                              "windows can cover it, and it stays on one workspace."),
+                                           Style::font(11), Style::color(Style::Color::secondaryText));
+        m_floatingNote->setWordWrap(true);
+        section->addWideRow(m_floatingNote);
+    }
     m_loginError = Style::plainLabel(QString(), Style::font(11), Style::color(Style::Color::orange));
     m_loginError->setWordWrap(true);
     section->addWideRow(m_loginError);

@@ -53,6 +53,8 @@ public:
     ToggleSwitch *privacyToggle() const { return m_privacy; }
     ToggleSwitch *loginToggle() const { return m_login; }
     ToggleSwitch *floatingToggle() const { return m_floating; }
+    // What the monitor is where the window system cannot float it; null where it can.
+    QLabel *floatingNote() const { return m_floatingNote; }
     QLabel *loginError() const { return m_loginError; }
 
 protected:
@@ -89,5 +91,6 @@ private:
     ToggleSwitch *m_privacy = nullptr;
     ToggleSwitch *m_login = nullptr;
     ToggleSwitch *m_floating = nullptr;
+    QLabel *m_floatingNote = nullptr;
     QLabel *m_loginError = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "SettingsServices.h"
 
+#include "DesktopWindows.h"
 #include "FloatingMonitor.h"
 
 #include "AnalyticsClient.h"
@@ -37,6 +38,7 @@ SettingsServices SettingsServices::shared()
         else
             FloatingMonitor::shared().hide();
     };
+    s.floatingMonitorStaysOnTop = &DesktopWindows::keepsWindowsAboveOnEveryWorkspace;
     s.makeSmartCleanSection = [](QWidget *parent) -> QWidget * {
         return new SmartCleanSettingsSection(SettingsStore::standard(), parent);
     };

@@ -24,6 +24,9 @@ struct SettingsServices {
 
     // Shows (true) or hides the floating monitor; showing and hiding keep floatingMonitorKey.
     std::function<void(bool show)> setFloatingMonitorVisible;
+    // Whether the window system keeps the monitor above other windows on every workspace;
+    // unset: it does.
+    std::function<bool()> floatingMonitorStaysOnTop;
     // Sections other parts build; unset or returning null leaves the place empty.
     std::function<QWidget *(QWidget *parent)> makeSmartCleanSection;
     std::function<QWidget *(QWidget *parent)> makeUpdatesSection;

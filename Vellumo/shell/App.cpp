@@ -193,7 +193,10 @@ void App::showMainWindow()
             button->setCursor(Qt::PointingHandCursor);
             button->setToolTip(tr("Live status"));
             button->setAccessibleName(tr("Live status"));
-            connect(button, &QToolButton::clicked, this, &App::showTrayPanel);
+            // At the button, however it was pressed (the pointer may be anywhere for a key).
+            connect(button, &QToolButton::clicked, this, [this, button] {
+                showTrayPanelAt(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+            });
             m_window->setStatusAccessory(button);
         }
         m_window->registerMainWindowOpener = [this] {
@@ -256,7 +259,51 @@ void App::setUpTray()
     m_tray->show();
 }
 
+namespace {
+
+// Keeps an open tray panel where it belongs: placed again whenever its size changes (rows
+// arrive after it opened), and, for a panel in a window of its own, closed when that window
+// loses activation, as a popup closes on a click outside. Owned by the panel.
+class TrayPanelKeeper final : public QObject
+{
+public:
+    TrayPanelKeeper(QWidget *panel, bool closeOnDeactivate, std::function<void()> place)
+        : QObject(panel), m_panel(panel), m_closeOnDeactivate(closeOnDeactivate), m_place(std::move(place))
+    {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_panel)
+            return false;
+        if (event->type() == QEvent::Resize)
+            m_place();
+        else if (event->type() == QEvent::WindowDeactivate && m_closeOnDeactivate)
+            // Once the switch has settled: the panel's own menu opening is not a switch away.
+            QTimer::singleShot(0, m_panel, [panel = m_panel] {
+                if (panel->isVisible() && !panel->isActiveWindow() && !QApplication::activePopupWidget())
+                    panel->close();
+            });
+        return false;
+    }
+
+private:
+    QWidget *m_panel;
+    bool m_closeOnDeactivate;
+    std::function<void()> m_place;
+};
+
+} // namespace
+
 void App::showTrayPanel()
+{
+    // Next to the tray icon; where the tray gives no place, at the pointer.
+    showTrayPanelAt(m_tray ? m_tray->geometry() : QRect());
+}
+
+void App::showTrayPanelAt(const QRect &anchor)
 {
     if (!m_services.makeTrayPanel) {
         showMainWindow();
@@ -276,30 +323,48 @@ void App::showTrayPanel()
         connect(m_trayPanel, SIGNAL(openMainWindowRequested()), this, SLOT(openMainWindowFromPanel()));
     if (m_trayPanel->metaObject()->indexOfSignal("openSettingsRequested()") >= 0)
         connect(m_trayPanel, SIGNAL(openSettingsRequested()), this, SLOT(openSettingsFromPanel()));
-    m_trayPanel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    // A popup of the main window while that is shown: every window system places a popup
+    // relative to its parent and dismisses it on a click outside. Otherwise a window of its own,
+    // focused, that closes when it loses activation (a parentless popup cannot place itself
+    // on Wayland, nor be dismissed there).
+    const bool popup = m_window && m_window->isVisible() && !m_window->isMinimized();
+    if (popup)
+        m_trayPanel->setParent(m_window, Qt::Popup | Qt::FramelessWindowHint);
+    else
+        m_trayPanel->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     m_trayPanel->setAttribute(Qt::WA_TranslucentBackground);
     m_trayPanel->setAttribute(Qt::WA_DeleteOnClose);
+    // Placed once its size is known, and again whenever that changes.
     m_trayPanel->adjustSize();
-    // Near the icon; where the tray gives no place, near the pointer.
-    const QRect icon = m_tray ? m_tray->geometry() : QRect();
-    const QPoint anchor = icon.isValid() ? icon.center() : QCursor::pos();
-    const QScreen *screen = QGuiApplication::screenAt(anchor);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    m_trayPanel->move(trayPanelPosition(icon, anchor, m_trayPanel->size(), screen ? screen->availableGeometry() : QRect()));
+    const QPoint cursor = QCursor::pos();
+    auto place = [panel = QPointer<QWidget>(m_trayPanel), anchor, cursor] {
+        if (!panel)
+            return;
+        const QScreen *screen = QGuiApplication::screenAt(anchor.isValid() ? anchor.center() : cursor);
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        panel->move(trayPanelPosition(anchor, cursor, panel->size(), screen ? screen->availableGeometry() : QRect()));
+    };
+    place();
+    new TrayPanelKeeper(m_trayPanel, !popup, place);
     m_trayPanel->show();
+    if (!popup) {
+        m_trayPanel->raise();
+        m_trayPanel->activateWindow();
+    }
 }
 
-QPoint App::trayPanelPosition(const QRect &icon, const QPoint &cursor, const QSize &size, const QRect &area)
+QPoint App::trayPanelPosition(const QRect &anchor, const QPoint &cursor, const QSize &size, const QRect &area)
 {
-    const QPoint anchor = icon.isValid() ? icon.center() : cursor;
     QRect panel(QPoint(0, 0), size);
-    panel.moveTopLeft(anchor - QPoint(panel.width() / 2, 0));
-    // Below an icon in a top bar, above one in a bottom bar.
-    if (icon.isValid() && area.isValid() && icon.center().y() > area.center().y())
-        panel.moveBottom(icon.top() - 4);
-    else if (icon.isValid())
-        panel.moveTop(icon.bottom() + 4);
+    panel.moveTopLeft((anchor.isValid() ? anchor.center() : cursor) - QPoint(panel.width() / 2, 0));
+    // Below an anchor in the top half of the screen (a top bar), above one in the bottom half
+    // (a bottom bar, the main window's status line).
+    if (anchor.isValid() && area.isValid() && anchor.center().y() > area.center().y())
+        panel.moveBottom(anchor.top() - 4);
+    else if (anchor.isValid())
+        panel.moveTop(anchor.bottom() + 4);
+    // Wholly inside the area; one larger than the area keeps its top left corner in it.
     if (area.isValid()) {
         panel.moveLeft(std::max(area.left(), std::min(panel.left(), area.right() + 1 - panel.width())));
         panel.moveTop(std::max(area.top(), std::min(panel.top(), area.bottom() + 1 - panel.height())));

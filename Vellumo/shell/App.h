@@ -97,10 +97,16 @@ public:
     MainView *mainWindow() const { return m_window; }
     bool hasMainWindowOpener() const { return bool(m_mainWindowOpener); }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
-    // Where the tray panel goes: centred under an icon in a top bar (above one in a bottom bar),
-    // at the cursor when the tray gives no place, always inside the screen's area.
-    static QPoint trayPanelPosition(const QRect &icon, const QPoint &cursor, const QSize &size, const QRect &area);
+    QWidget *trayPanel() const { return m_trayPanel; }
+    // Where the tray panel goes: centred under an anchor (the tray icon, the "Live status"
+    // button) in the top half of the area and above one in the bottom half, at the cursor
+    // without an anchor, always wholly inside the screen's area.
+    static QPoint trayPanelPosition(const QRect &anchor, const QPoint &cursor, const QSize &size, const QRect &area);
+    // Opens the panel at the tray icon (or the pointer), or closes an open one.
     void showTrayPanel();
+    // Opens the panel at an anchor in screen coordinates (none: the pointer), or closes an
+    // open one: a popup of the main window while that is shown, else a window of its own.
+    void showTrayPanelAt(const QRect &anchor);
     // Whether closing the last window keeps the process: only while a tray icon is shown.
     bool keepsRunningWithoutWindows() const;
 

@@ -33,6 +33,11 @@ struct StatusFixture {
     bool filesFail = false;
     int searches = 0;
     std::unique_ptr<StatusModel> status;
+    // The processes of a sample (counted from 1): one application, Mail, unless a test says.
+    std::function<QList<ProcessReading>(int sample)> processes = [](int sample) {
+        return QList<ProcessReading>{ProcessReading{11, 1, "/Applications/Mail.app/Contents/MacOS/Mail",
+                                                    quint64(sample) * 600'000'000, 300'000'000, 12, 501}};
+    };
 
     StatusFixture()
     {
@@ -43,8 +48,7 @@ struct StatusFixture {
             r.uptime = samples * 2;
             r.cpuTicks = {quint32(samples * 40), 0, quint32(samples * 60), 0};
             r.activeMemory = 6'000'000'000ULL;
-            r.processes = {ProcessReading{11, 1, "/Applications/Mail.app/Contents/MacOS/Mail", quint64(samples) * 600'000'000,
-                                          300'000'000, 12, 501}};
+            r.processes = processes(samples);
             return r;
         };
         s.readVolume = [] { return VolumeCapacity{500'000'000'000, 120'000'000'000}; };

@@ -1,4 +1,5 @@
 // The floating monitor: show, hide and restore; placement with two fake screens; close routing.
+#include "DesktopWindows.h"
 #include "FloatingMonitor.h"
 #include "MenubarFixture.h"
 #include "MeterRow.h"
@@ -9,6 +10,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +31,10 @@ struct Monitor {
     std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
     QList<QRect> screens;
     std::unique_ptr<FloatingMonitor> monitor;
+    bool framesKnown = true;
+    std::function<bool(QWindow *)> startSystemMove; // empty: the panel moves itself
+    int frameWrites = 0;
+    std::function<QWidget *(int diameter, QWidget *parent)> smartCleanButton; // empty: a placeholder
 
     Monitor()
     {
@@ -38,8 +49,34 @@ struct Monitor {
         env.settings = settings.get();
         env.accent = [] { return QColor(Qt::green); };
         env.screens = [this] { return screens; };
+        env.framesKnown = framesKnown;
+        env.startSystemMove = startSystemMove;
+        env.smartCleanButton = smartCleanButton;
         monitor = std::make_unique<FloatingMonitor>(env);
+        QObject::connect(settings.get(), &SettingsStore::changed, monitor.get(), [this](const QString &key) {
+            frameWrites += key == FloatingMonitor::frameKey ? 1 : 0;
+        });
     }
+    FloatingMonitorPanel *panel() const { return monitor->panel(); }
+    // A press on the background at a panel point, moves to screen points, a release.
+    void press(QPoint at)
+    {
+        QMouseEvent e(QEvent::MouseButtonPress, at, panel()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel(), &e);
+    }
+    void moveTo(QPoint global)
+    {
+        QMouseEvent e(QEvent::MouseMove, panel()->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel(), &e);
+    }
+    void release()
+    {
+        const QPoint global = QCursor::pos();
+        QMouseEvent e(QEvent::MouseButtonRelease, panel()->mapFromGlobal(global), global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(panel(), &e);
+    }
+    std::optional<QString> storedFrame() const { return settings->stringValue(FloatingMonitor::frameKey); }
     bool shown() const { return monitor->panel() && monitor->panel()->isVisible(); }
     std::optional<bool> stored() const { return settings->boolValue(FloatingMonitor::visibleKey); }
 };
@@ -98,12 +135,175 @@ TEST(FloatingMonitor, CloseButtonAndWindowManagerCloseHide)
     EXPECT_FALSE(m.shown());
     EXPECT_FALSE(m.status.status->floating());
     m.monitor->show();
+    // The user closes it through the window system.
     QCloseEvent close;
-    QCoreApplication::sendEvent(m.monitor->panel(), &close);
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    qApp->notify(m.monitor->panel(), &close); // delivered as the window system's, not the app's
     EXPECT_FALSE(close.isAccepted()) << "the panel is kept";
     EXPECT_FALSE(m.shown());
     EXPECT_EQ(m.status.status->viewers(), 0);
     EXPECT_EQ(m.stored(), false);
+}
+
+TEST(FloatingMonitor, QuittingKeepsItOnAndQuitsAtOnce)
+{
+    Monitor m;
+    m.monitor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m.panel()));
+    // One quit ends the event loop (a second one, as a user's second press, would end it too:
+    // it is a failure here).
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer second;
+    second.setSingleShot(true);
+    QObject::connect(&second, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+    QTimer::singleShot(0, qApp, [&] { second.start(500); });
+    const int exitCode = QCoreApplication::exec();
+    second.stop();
+    EXPECT_EQ(exitCode, 0) << "the first quit ends the app";
+    EXPECT_EQ(m.stored(), true) << "a monitor showing at quit comes back at the next launch";
+
+    Monitor next;
+    next.settings->setBool(FloatingMonitor::visibleKey, *m.stored());
+    next.monitor->restoreIfNeeded();
+    EXPECT_TRUE(next.shown());
+}
+
+// A Smart Clean button with its caption below, wrapped: it can be squeezed to the circle
+// alone, and its caption takes more lines when narrower.
+class CaptionedButton final : public QWidget
+{
+public:
+    explicit CaptionedButton(QWidget *parent) : QWidget(parent) { setObjectName("smartClean"); }
+    QSize sizeHint() const override { return {70, 96}; }
+    QSize minimumSizeHint() const override { return {70, 70}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width >= 180 ? 96 : 114; }
+};
+
+TEST(FloatingMonitor, TakesItsContentsSizeWhenTheBusiestLineAppears)
+{
+    Monitor m;
+    m.smartCleanButton = [](int, QWidget *parent) { return new CaptionedButton(parent); };
+    m.make();
+    m.monitor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m.panel()));
+    MiniMonitorView *view = m.monitor->view();
+    ASSERT_TRUE(view->busiestLine()->isHidden());
+    const QSize before = m.panel()->size();
+    EXPECT_EQ(before.height(), view->sizeHint().height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.status.samples == 1 && m.status.sleeps.size() == 1; }, 5000));
+    m.status.wake();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.status.status->cpu().has_value(); }, 5000));
+    view->refresh();
+    ASSERT_FALSE(view->busiestLine()->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m.panel()->height() > before.height(); }, 2000)) << "it grows";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.panel()->width(), 240);
+    EXPECT_EQ(m.panel()->height(), view->sizeHint().height());
+    EXPECT_EQ(view->geometry(), m.panel()->rect()) << "the content is shown whole";
+    const QWidget *button = view->findChild<QWidget *>("smartClean");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->height(), button->heightForWidth(button->width())) << "the Smart Clean caption is not cut";
+    EXPECT_LE(button->geometry().bottom(), view->height() - 14) << "the Smart Clean button keeps its padding";
+    EXPECT_GE(button->geometry().top(), view->busiestLine()->geometry().bottom()) << "nothing overlaps";
+}
+
+TEST(FloatingMonitor, OwnDragStaysOnScreenAndIsStoredOnceAtItsEnd)
+{
+    Monitor m;
+    m.monitor->show();
+    const QPoint start = m.panel()->pos();
+    m.press({40, 20});
+    const QPoint grab = start + QPoint(40, 20);
+    for (int step = 1; step <= 30; ++step)
+        m.moveTo(grab + QPoint(-10 * step, -10 * step));
+    EXPECT_EQ(m.panel()->pos(), start + QPoint(-300, -20)) << "stopped at the top of the area";
+    EXPECT_EQ(m.frameWrites, 0) << "nothing is stored while dragging";
+    m.moveTo(QPoint(5000, 5000));
+    const QRect frame = m.panel()->frameGeometry();
+    EXPECT_TRUE(kPrimary.contains(frame)) << "never off screen";
+    m.release();
+    EXPECT_EQ(m.frameWrites, 1) << "stored once, when the drag ends";
+    EXPECT_EQ(m.storedFrame(), QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+
+    // A click without a move stores nothing; the next run comes back there.
+    m.press({40, 20});
+    m.release();
+    EXPECT_EQ(m.frameWrites, 1);
+    m.monitor->hide();
+    m.make();
+    m.monitor->show();
+    EXPECT_EQ(m.panel()->pos(), frame.topLeft());
+}
+
+TEST(FloatingMonitor, WindowSystemDragIsStoredOnceAndComesBackOnScreen)
+{
+    Monitor m;
+    int started = 0;
+    m.startSystemMove = [&](QWindow *window) {
+        ++started;
+        return window != nullptr;
+    };
+    m.make();
+    m.monitor->show();
+    // The window system moves it, partly off the top; the app follows no pointer itself.
+    for (const int x : {300, 500}) {
+        const bool endByPointer = x == 300;
+        m.frameWrites = 0;
+        m.press({40, 20});
+        m.moveTo(QPoint(0, 0));
+        for (int y : {400, 200, 0, -130})
+            m.panel()->move(x, y);
+        EXPECT_EQ(m.panel()->pos(), QPoint(x, -130));
+        EXPECT_EQ(m.frameWrites, 0);
+        if (endByPointer) {
+            // The pointer comes back to the window when the move ends.
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(x + 10, -120));
+            QCoreApplication::sendEvent(m.panel(), &enter);
+        } else {
+            // No word from the window system: a pause ends it.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return m.frameWrites > 0; }, 3000));
+        }
+        EXPECT_EQ(m.frameWrites, 1) << (endByPointer ? "enter" : "pause");
+        EXPECT_EQ(m.panel()->pos(), QPoint(x, 30)) << "back on screen, the close button reachable";
+        EXPECT_EQ(m.storedFrame()->section(' ', 0, 1), QStringLiteral("%1 30").arg(x));
+    }
+    EXPECT_EQ(started, 2);
+}
+
+TEST(FloatingMonitor, WhereFramesAreUnknownNoneIsStoredOrRestored)
+{
+    Monitor m;
+    m.settings->setString(FloatingMonitor::frameKey, "-900 0 240 250");
+    m.framesKnown = false;
+    m.make();
+    m.monitor->show();
+    EXPECT_NE(m.panel()->pos(), QPoint(-900, 0)) << "the window system places it";
+    m.frameWrites = 0;
+    m.press({40, 20});
+    m.moveTo(m.panel()->mapToGlobal(QPoint(90, 90)));
+    m.release();
+    EXPECT_EQ(m.frameWrites, 0);
+    EXPECT_EQ(m.storedFrame(), QStringLiteral("-900 0 240 250"));
+}
+
+TEST(FloatingMonitor, WindowHintsStayQuietWhereTheyDoNotApply)
+{
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        // The test platform's own word on raising a window, not a window-manager hint.
+        if (!text.contains("does not support raise()"))
+            messages << text;
+    });
+    Monitor m;
+    m.monitor->show();
+    const bool keeps = DesktopWindows::keepsWindowsAboveOnEveryWorkspace();
+    DesktopWindows::showOnAllWorkspaces(m.panel()->windowHandle());
+    m.monitor->hide();
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(keeps) << "no window manager hints without X11";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST(FloatingMonitor, RestoreAtLaunch)
@@ -139,20 +339,20 @@ TEST(FloatingMonitor, PlacementAndRestoreWithTwoScreens)
     for (const Case &c : cases)
         EXPECT_EQ(FloatingMonitor::restoredPosition(c.saved, c.screens), c.expected) << c.what;
 
-    // Through the panel: first show at the top right, a move is kept, the next run restores it
-    // onto the screen that still exists.
+    // Through the panel: first show at the top right; a saved frame is restored onto the
+    // screen that still exists.
     Monitor m;
     m.monitor->show();
     const QSize size = m.monitor->panel()->size();
     EXPECT_EQ(size.width(), 240);
     EXPECT_EQ(m.monitor->panel()->pos(), QPoint(1920 - 260, 50));
     m.monitor->panel()->move(-900, 0);
-    QCoreApplication::processEvents();
     m.monitor->hide();
     m.monitor->show();
     EXPECT_EQ(m.monitor->panel()->pos(), QPoint(-900, 0)) << "the same panel keeps its place";
     m.monitor->hide();
 
+    m.settings->setString(FloatingMonitor::frameKey, "-900 0 240 250");
     m.screens = {kPrimary};
     m.make();
     m.monitor->show();

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTest>
+#include <QPointer>
 
 namespace {
 
@@ -26,7 +28,7 @@ struct Panel {
     QStringList revealed;
     std::unique_ptr<MenuBarPanel> panel;
 
-    Panel()
+    explicit Panel(const std::function<void(MenuBarPanel::Environment &)> &adjust = {})
     {
         MenuBarPanel::Environment env;
         env.accent = [] { return QColor(Qt::green); };
@@ -44,6 +46,8 @@ struct Panel {
             revealed << p;
             return true;
         };
+        if (adjust)
+            adjust(env);
         panel = std::make_unique<MenuBarPanel>(*status.status, *app.model, env);
     }
 };
@@ -90,6 +94,57 @@ TEST(MenuBarPanel, MetersAndBusiestBeforeAndAfterReadings)
     EXPECT_EQ(p.panel->cpuMeter()->value(), "40%");
     EXPECT_DOUBLE_EQ(p.panel->cpuMeter()->fraction(), 0.4);
     EXPECT_EQ(p.panel->cpuColumn(), QStringList{"Mail\t30%"});
+}
+
+TEST(MenuBarPanel, BusiestRowsAreReplacedAndThePanelStays340Wide)
+{
+    Panel p;
+    // Two applications; from the third sample on, Stub Writer has ended.
+    p.status.processes = [](int sample) {
+        QList<ProcessReading> r{ProcessReading{11, 1, "/Applications/Mail.app/Contents/MacOS/Mail",
+                                               quint64(sample) * 300'000'000, 300'000'000, 12, 501}};
+        if (sample < 3)
+            r.prepend(ProcessReading{21, 1, "/Applications/Stub Writer.app/Contents/MacOS/Stub Writer",
+                                     quint64(sample) * 2'000'000'000, 900'000'000, 3, 501});
+        return r;
+    };
+    auto shown = [&] {
+        QCoreApplication::processEvents(); // new rows come on screen with the next events
+        QStringList texts;
+        for (const QLabel *label : p.panel->findChildren<QLabel *>())
+            if (label->isVisibleTo(p.panel.get()))
+                texts << label->text();
+        return texts;
+    };
+    p.panel->show();
+    ASSERT_TRUE(waitUntil([&] { return p.status.samples == 1 && p.status.sleeps.size() == 1; }));
+    p.status.wake();
+    ASSERT_TRUE(waitUntil([&] { return p.status.samples == 2 && p.status.status->cpu().has_value(); }));
+    p.panel->refresh();
+    EXPECT_EQ(p.panel->cpuColumn(), (QStringList{"Stub Writer\t100%", "Mail\t15%"}));
+    EXPECT_EQ(shown().count("Stub Writer"), 2) << "one row in each column";
+
+    ASSERT_TRUE(waitUntil([&] { return p.status.sleeps.size() == 1; }));
+    p.status.wake();
+    ASSERT_TRUE(waitUntil([&] { return p.status.samples == 3 && p.status.status->topCPU().size() == 1; }));
+    for (int i = 0; i < 3; ++i)
+        p.panel->refresh();
+    EXPECT_EQ(p.panel->cpuColumn(), QStringList{"Mail\t15%"});
+    EXPECT_FALSE(shown().contains("Stub Writer")) << "an ended application disappears";
+    EXPECT_FALSE(shown().contains("100%"));
+    EXPECT_EQ(shown().count("Mail"), 2) << "rows are replaced, never piled up";
+
+    // Whatever the rows, the panel is 340 wide and as tall as its content.
+    EXPECT_EQ(p.panel->width(), 340);
+    p.status.files = {DiskEntry("/home/u/Movies/holiday.mov", 4'200'000'000, false, false, std::nullopt, {}, false),
+                      DiskEntry("/home/u/a.iso", 3'900'000'000, false, false, std::nullopt, {}, false)};
+    const int before = p.panel->height();
+    p.panel->searchAgainButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return p.status.status->largestFiles().size() == 2; }));
+    p.panel->refresh();
+    EXPECT_EQ(p.panel->width(), 340);
+    EXPECT_GT(p.panel->height(), before) << "it grows with its rows";
+    EXPECT_EQ(p.panel->size(), p.panel->sizeHint());
 }
 
 TEST(MenuBarPanel, LargestFilesLines)
@@ -163,6 +218,10 @@ TEST(MenuBarPanel, FloatFlipsWhateverTheButtonDelivers)
         EXPECT_EQ(p.panel->floatToggle()->isChecked(), p.floating);
     }
     EXPECT_EQ(p.toggles, 4);
+
+    // Where the window system cannot keep the monitor above (Wayland), the help promises less.
+    Panel ordinary([](MenuBarPanel::Environment &env) { env.floatStaysOnTop = [] { return false; }; });
+    EXPECT_EQ(ordinary.panel->floatToggle()->toolTip(), "Show a small monitor in a window of its own");
 }
 
 TEST(MenuBarPanel, LaunchAtLoginAndItsFailure)
@@ -198,25 +257,119 @@ TEST(MenuBarLabel, SymbolAndToolTipFollowTheAlert)
               "Vellumo, 12.3 GB available\nStorage is above 90% full, past your alert limit.");
 }
 
-TEST(TrayPanel, OpensNextToTheIconOrAtTheCursorAndStaysOnScreen)
+TEST(TrayPanel, OpensAtItsAnchorOrAtTheCursorAndIsWhollyOnScreen)
 {
     const QRect area(0, 30, 1920, 1050);
+    const QRect left(-1280, -200, 1280, 1024); // a second screen, left of the first and higher
     const QSize size(340, 600);
     struct Case {
         const char *what;
-        QRect icon;
+        QRect anchor;
         QPoint cursor;
+        QRect area;
+        QSize size;
         QPoint expected;
     };
     const QList<Case> cases = {
-        {"under an icon in a top bar", {1000, 4, 22, 22}, {}, {1010 - 170, 30}},
-        {"above an icon in a bottom bar", {1000, 1060, 20, 20}, {}, {1009 - 170, 1060 - 4 - 600 + 1}},
-        {"an icon at the right edge", {1900, 4, 20, 20}, {}, {1920 - 340, 30}},
-        {"no icon place: at the cursor", {}, {500, 400}, {500 - 170, 400}},
-        {"cursor near the bottom", {}, {10, 1000}, {0, 1080 - 600}},
+        {"under an icon in a top bar", {1000, 4, 22, 22}, {}, area, size, {1010 - 170, 30}},
+        {"above an icon in a bottom bar", {1000, 1060, 20, 20}, {}, area, size, {1009 - 170, 1060 - 4 - 600 + 1}},
+        {"an icon at the right edge", {1900, 4, 20, 20}, {}, area, size, {1920 - 340, 30}},
+        {"an icon at the left edge", {2, 1060, 20, 20}, {}, area, size, {0, 1060 - 4 - 600 + 1}},
+        {"above the Live status button of the main window", {1500, 900, 22, 22}, {10, 10}, area, size,
+         {1510 - 170, 900 - 4 - 600 + 1}},
+        {"the button near the top: below it, pulled up from the bottom", {600, 400, 22, 22}, {}, area, {340, 900},
+         {610 - 170, 1080 - 900}},
+        {"the button of a window on the second screen", {-300, 700, 22, 22}, {}, left, size,
+         {-289 - 170, 700 - 4 - 600 + 1}},
+        {"no anchor: at the cursor", {}, {500, 400}, area, size, {500 - 170, 400}},
+        {"cursor near the bottom", {}, {10, 1000}, area, size, {0, 1080 - 600}},
+        {"taller than the screen: its top stays on it", {1000, 1060, 20, 20}, {}, area, {340, 1200}, {1009 - 170, 30}},
+        {"no screen known: as placed", {}, {500, 400}, {}, size, {330, 400}},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(App::trayPanelPosition(c.icon, c.cursor, size, area), c.expected) << c.what;
+    for (const Case &c : cases) {
+        const QPoint at = App::trayPanelPosition(c.anchor, c.cursor, c.size, c.area);
+        EXPECT_EQ(at, c.expected) << c.what;
+        if (c.area.isValid() && c.size.height() <= c.area.height()) {
+            EXPECT_TRUE(c.area.contains(QRect(at, c.size))) << c.what << ": wholly on screen";
+        }
+    }
+}
+
+// The app's tray panel: a fixed-size stand-in for the real panel.
+struct TrayApp {
+    std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
+    std::unique_ptr<App> app;
+
+    TrayApp()
+    {
+        ShellServices services;
+        services.makeTrayPanel = [](AppModel &, QWidget *parent) {
+            auto *panel = new QWidget(parent);
+            panel->setFixedSize(340, 300);
+            return panel;
+        };
+        App::Options o;
+        o.moveToTrash = [](const QString &) {};
+        o.deletePermanently = [](const QString &) {};
+        o.environment = fakeEnvironment();
+        o.useTray = false;
+        app = std::make_unique<App>(std::move(services), *settings, std::move(o));
+    }
+    QToolButton *liveStatus() const
+    {
+        for (QToolButton *b : app->mainWindow()->findChildren<QToolButton *>())
+            if (b->accessibleName() == "Live status")
+                return b;
+        return nullptr;
+    }
+};
+
+TEST(TrayPanel, FromTheKeyboardAPopupOfTheMainWindowAtTheButton)
+{
+    TrayApp t;
+    t.app->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.app->mainWindow()));
+    QToolButton *button = t.liveStatus();
+    ASSERT_NE(button, nullptr);
+    QCursor::setPos(3, 3); // far from the button
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    QWidget *panel = t.app->trayPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->windowType(), Qt::Popup);
+    EXPECT_EQ(panel->parentWidget(), t.app->mainWindow()) << "a popup of the main window";
+    const QRect buttonRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QRect area = button->screen()->availableGeometry();
+    EXPECT_EQ(panel->pos(), App::trayPanelPosition(buttonRect, QPoint(3, 3), panel->size(), area)) << "at the button";
+    EXPECT_LE(panel->geometry().bottom(), buttonRect.top()) << "above the status line's button";
+    EXPECT_TRUE(area.contains(panel->geometry()));
+
+    // Rows arrive and it grows while open: placed again, still wholly on screen.
+    panel->setFixedSize(340, area.height() - 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->pos(), App::trayPanelPosition(buttonRect, QPoint(3, 3), panel->size(), area));
+    EXPECT_TRUE(area.contains(panel->geometry())) << "grown, and still on screen";
+    panel->close();
+    t.app->mainWindow()->close();
+}
+
+TEST(TrayPanel, WithoutTheMainWindowAFocusedWindowThatClosesWhenLeft)
+{
+    TrayApp t;
+    t.app->showTrayPanelAt(QRect());
+    QPointer<QWidget> panel = t.app->trayPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowType(), Qt::Window);
+    EXPECT_EQ(panel->parentWidget(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->geometry()));
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(waitUntil([&] { return !panel || !panel->isVisible(); })) << "losing activation closes it";
 }
 
 } // namespace

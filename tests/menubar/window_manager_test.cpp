@@ -1,6 +1,7 @@
 // Under Xvfb with a real window manager (jwm): the floating monitor stays above other windows,
 // does not take the focus when shown, and asks to be on every workspace; the active window's
-// process is read back from the window manager. The test starts its
+// process is read back from the window manager; the window manager's close turns the monitor
+// off while quitting keeps it on. The test starts its
 // own X server and window manager and runs the monitor in a child copy of this program.
 #include "DesktopWindows.h"
 #include "FloatingMonitor.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -128,7 +130,30 @@ int runChild()
           "the monitor stays above the raised main window");
     check(!monitor.panel()->isActiveWindow(), "the monitor never became the active window");
     check(DesktopWindows::activeWindowPid() == qint32(::getpid()), "the active window's process is this one");
-    monitor.hide();
+    check(DesktopWindows::keepsWindowsAboveOnEveryWorkspace(), "the window manager can keep it above on every workspace");
+
+    // The window manager's close (what a user's close key sends): hides it and turns it off.
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = monitorId;
+    close.type = x.atom("WM_PROTOCOLS");
+    close.data.data32[0] = x.atom("WM_DELETE_WINDOW");
+    close.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.c, 0, monitorId, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&close));
+    xcb_flush(x.c);
+    const bool hidden = waitFor([&] { return !monitor.panel()->isVisible(); });
+    check(hidden && !settings->boolValue(FloatingMonitor::visibleKey).value_or(true),
+          "a close from the window manager hides the monitor and turns it off");
+
+    // Quitting with the monitor shown: one quit ends the app and the monitor stays on.
+    monitor.show();
+    waitFor([&] { return monitor.panel()->isVisible(); });
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(7); });
+    const int exitCode = QCoreApplication::exec();
+    check(exitCode == 0 && settings->boolValue(FloatingMonitor::visibleKey) == true,
+          "one quit ends the app and leaves the monitor on for the next launch");
     return failures == 0 ? 0 : 1;
 }
 
@@ -177,7 +202,7 @@ TEST(FloatingMonitorUnderWindowManager, StaysOnTopWithoutTakingFocus)
     ASSERT_TRUE(finished) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_FALSE(output.contains("FAILED")) << output.toStdString();
-    EXPECT_EQ(output.count(QRegularExpression("^ok ", QRegularExpression::MultilineOption)), 6) << output.toStdString();
+    EXPECT_EQ(output.count(QRegularExpression("^ok ", QRegularExpression::MultilineOption)), 9) << output.toStdString();
 }
 
 } // namespace

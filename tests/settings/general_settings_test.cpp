@@ -260,3 +260,21 @@ TEST(GeneralSettings, FloatingMonitorToggleFollowsTheOtherSurfaces)
     EXPECT_EQ(f.floatingRequests, (QList<bool>{false, true}));
     EXPECT_TRUE(pane.floatingToggle()->isChecked());
 }
+
+TEST(GeneralSettings, FloatingMonitorRowPromisesOnlyWhatTheWindowSystemKeeps)
+{
+    for (const std::optional<bool> staysOnTop : {std::optional<bool>(), std::optional<bool>(true), std::optional<bool>(false)}) {
+        SettingsFixture f;
+        SettingsServices services = f.services();
+        if (staysOnTop)
+            services.floatingMonitorStaysOnTop = [on = *staysOnTop] { return on; };
+        GeneralSettings pane(services);
+        if (staysOnTop == false) {
+            ASSERT_NE(pane.floatingNote(), nullptr);
+            EXPECT_EQ(pane.floatingNote()->text(), "On this desktop the floating monitor is an ordinary window: other windows "
+                                                   "can cover it, and it stays on one workspace.");
+        } else {
+            EXPECT_EQ(pane.floatingNote(), nullptr) << "where the window system keeps the monitor above, no note";
+        }
+    }
+}
