@@ -111,9 +111,11 @@ Fd privateFolder(int parent, const char *name, uid_t uid, const QString &path)
         trashUnusable(path, errno);
     Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
-        if (errno == ELOOP)
-            trashUnusable(path, errno, QCoreApplication::translate("Trash", "It is a symbolic link"));
-        trashUnusable(path, errno);
+        const int error = errno;
+        struct stat st;
+        if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            trashUnusable(path, error, QCoreApplication::translate("Trash", "It is a symbolic link"));
+        trashUnusable(path, error);
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
