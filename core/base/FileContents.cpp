@@ -111,8 +111,8 @@ bool isLink(const QByteArray &path)
     return ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// Makes the missing folders of path, each private (0700): whoever else may read the user's
-// data folders decides that on the folders the user made, not on ours.
+// Makes the missing folders of path, each private (0700), as the base-directory rules ask of
+// the folders an application creates (a fresh ~/.local/state among them).
 void makeMissingFolders(const QByteArray &path)
 {
     if (::mkdir(path.constData(), 0700) == 0 || errno != ENOENT)
