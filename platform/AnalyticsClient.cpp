@@ -162,10 +162,10 @@ QString HttpAnalyticsClient::installationId()
             return stored.toString(QUuid::WithoutBraces);
     }
     const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    // A link, FIFO or someone else's file in its place is set aside, never written through;
-    // a file that cannot be read is left alone.
+    // A FIFO, someone else's file or a file that holds no id (perhaps what a link leads to)
+    // is set aside, never written through; a file that cannot be read is left alone.
     if (existing.state == FileContents::Owned::State::unreadable
-        || (existing.state == FileContents::Owned::State::corrupt && !FileContents::setAside(path)))
+        || (existing.state != FileContents::Owned::State::missing && !FileContents::setAside(path)))
         return fresh;
     if (FileContents::ensureOwnedFolder(m_stateFolder))
         FileContents::writeOwned(path, fresh.toLatin1() + '\n');

@@ -193,7 +193,7 @@ QList<qint64> ApplicationCatalogue::stamp() const
     QList<qint64> out;
     auto add = [&out](const QString &folder) {
         struct stat st {};
-        if (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
+        if (::stat(Paths::encoded(folder).constData(), &st) != 0) {
             out.append(-1);
             return;
         }

@@ -5,6 +5,7 @@
 #include "RemovalError.h"
 #include "Remover.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,13 @@ private:
     throw RemovalError(RemovalError::describe(error), error);
 }
 
-QString unsafeTrashText() { return QStringLiteral("The Trash folder of this volume can’t be used safely"); }
+// A Trash folder that cannot be used is named as the cause, never the item being moved.
+[[noreturn]] void trashUnusable(const QString &folder, int error, const QString &reason = QString())
+{
+    throw RemovalError(QCoreApplication::translate("Trash", "The Trash folder %1 couldn’t be used: %2")
+                           .arg(Paths::displayed(folder), reason.isEmpty() ? RemovalError::describe(error) : reason),
+                       error);
+}
 
 std::optional<QString> realPath(const QString &path)
 {
@@ -97,22 +104,24 @@ QString mountTop(const QString &realPath, const FileIdentity &item)
 }
 
 // Creates the folder name in parent (mode 0700) when missing and opens it without following a
-// link; refuses anything that is not a folder of ours.
-Fd privateFolder(int parent, const char *name, uid_t uid)
+// link; refuses anything that is not a folder of ours. path names it in messages.
+Fd privateFolder(int parent, const char *name, uid_t uid, const QString &path)
 {
     if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
-        failWith(errno);
+        trashUnusable(path, errno);
     Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
-        if (errno == ELOOP || errno == ENOTDIR)
-            throw RemovalError(unsafeTrashText(), errno);
-        failWith(errno);
+        const int error = errno;
+        struct stat st;
+        if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            trashUnusable(path, error, QCoreApplication::translate("Trash", "It is a symbolic link"));
+        trashUnusable(path, error);
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        failWith(errno);
+        trashUnusable(path, errno);
     if (st.st_uid != uid)
-        throw RemovalError(unsafeTrashText(), EPERM);
+        trashUnusable(path, EPERM, QCoreApplication::translate("Trash", "It belongs to another user"));
     return fd;
 }
 
@@ -124,19 +133,19 @@ Fd homeTrashFolder(const QString &path)
     struct stat st;
     while (::stat(enc(existing).constData(), &st) != 0) {
         if (errno != ENOENT || existing == QLatin1String("/"))
-            failWith(errno);
+            trashUnusable(path, errno);
         missing.prepend(Paths::lastComponent(existing));
         existing = Paths::parent(existing);
     }
     Fd fd(::open(enc(existing).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid())
-        failWith(errno);
+        trashUnusable(path, errno);
     for (const QString &name : missing) {
         if (::mkdirat(fd.get(), enc(name).constData(), 0700) != 0 && errno != EEXIST)
-            failWith(errno);
+            trashUnusable(path, errno);
         Fd next(::openat(fd.get(), enc(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!next.valid())
-            failWith(errno);
+            trashUnusable(path, errno);
         fd = std::move(next);
     }
     return fd;
@@ -261,7 +270,7 @@ QString Trash::moveToTrash(const QString &path) const
             Fd shared(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (shared.valid()) {
                 try {
-                    trash = privateFolder(shared.get(), enc(uid).constData(), m_uid);
+                    trash = privateFolder(shared.get(), enc(uid).constData(), m_uid, trashDir);
                 } catch (const RemovalError &) {
                     // Not usable for us: the per-user folder beside it serves instead.
                 }
@@ -269,11 +278,11 @@ QString Trash::moveToTrash(const QString &path) const
         }
         if (!trash.valid()) {
             trashDir = Paths::appending(place.mountTop, QStringLiteral(".Trash-") + uid);
-            trash = privateFolder(top.get(), enc(Paths::lastComponent(trashDir)).constData(), m_uid);
+            trash = privateFolder(top.get(), enc(Paths::lastComponent(trashDir)).constData(), m_uid, trashDir);
         }
     }
-    const Fd files = privateFolder(trash.get(), "files", m_uid);
-    const Fd info = privateFolder(trash.get(), "info", m_uid);
+    const Fd files = privateFolder(trash.get(), "files", m_uid, trashDir + QStringLiteral("/files"));
+    const Fd info = privateFolder(trash.get(), "info", m_uid, trashDir + QStringLiteral("/info"));
 
     const QByteArray contents = "[Trash Info]\nPath=" + enc(place.originalPath).toPercentEncoding("/")
                                 + "\nDeletionDate="
@@ -287,7 +296,7 @@ QString Trash::moveToTrash(const QString &path) const
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            failWith(errno);
+            trashUnusable(trashDir + QStringLiteral("/info"), errno);
         }
         const auto dropInfo = [&] { ::unlinkat(info.get(), infoName.constData(), 0); };
         struct stat existing;
@@ -306,14 +315,14 @@ QString Trash::moveToTrash(const QString &path) const
                 const int e = errno;
                 ::close(fd);
                 dropInfo();
-                failWith(e);
+                trashUnusable(trashDir + QStringLiteral("/info"), e);
             }
             written += w;
         }
         if (::fsync(fd) != 0 || ::close(fd) != 0) {
             const int e = errno;
             dropInfo();
-            failWith(e);
+            trashUnusable(trashDir + QStringLiteral("/info"), e);
         }
         // Never replace something that appeared under that name meanwhile.
         int moved = ::renameat2(parent.get(), rawName.constData(), files.get(), rawCandidate.constData(), RENAME_NOREPLACE);

@@ -52,20 +52,36 @@ void send(const QNetworkRequest &request, const QByteArray &verb, const QByteArr
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline->start(options.timeoutMs);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received, tooLarge, max = options.maxBytes] {
+    // An answer cut at the cap with statusOnly: its status, as it was when the cut was made.
+    auto cutStatus = std::make_shared<std::optional<int>>();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, received, tooLarge, cutStatus, max = options.maxBytes, statusOnly = options.statusOnly] {
         received->append(reply->read(max + 1 - received->size()));
         if (received->size() > max) {
-            *tooLarge = true;
+            received->truncate(max);
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (statusOnly && status.isValid())
+                *cutStatus = status.toInt();
+            else
+                *tooLarge = true;
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, received, tooLarge, deadline, max = options.maxBytes,
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, received, tooLarge, cutStatus, deadline,
+                                                              max = options.maxBytes, statusOnly = options.statusOnly,
                                                               done = std::move(done)] {
         reply->deleteLater();
-        const bool timedOut = !deadline->isActive() && reply->error() == QNetworkReply::OperationCanceledError && !*tooLarge;
+        const bool timedOut = !deadline->isActive() && reply->error() == QNetworkReply::OperationCanceledError
+                              && !*tooLarge && !*cutStatus;
         deadline->stop();
         Reply result;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (*cutStatus) {
+            result.status = **cutStatus;
+            result.body = *received;
+            done(result);
+            return;
+        }
         if (*tooLarge)
             result.error = QCoreApplication::translate("WebRequest", "The answer was too large.");
         else if (timedOut)
@@ -79,6 +95,8 @@ void send(const QNetworkRequest &request, const QByteArray &verb, const QByteArr
                                : reply->errorString();
         if (!result.error) {
             received->append(reply->read(max + 1 - received->size()));
+            if (received->size() > max && statusOnly)
+                received->truncate(max);
             if (received->size() > max)
                 result = Reply{0, {}, QCoreApplication::translate("WebRequest", "The answer was too large.")};
             else

@@ -15,13 +15,16 @@ namespace WebRequest {
 
 struct Reply {
     int status = 0;                // the HTTP status; 0 when no HTTP answer came
-    QByteArray body;               // at most maxBytes
+    QByteArray body;               // at most maxBytes (cut there with statusOnly)
     std::optional<QString> error;  // the transport's failure, set only when no HTTP answer came
 };
 
 struct Options {
     int timeoutMs = 60000;
     qint64 maxBytes = 1 << 20;
+    // The caller decides by the status alone: an answer longer than maxBytes is cut there (the
+    // rest is not read) and still counts by its status, instead of failing as too large.
+    bool statusOnly = false;
 };
 
 // verb "GET" or "POST"; body is sent with POST.

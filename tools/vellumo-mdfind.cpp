@@ -414,7 +414,7 @@ public:
     NonAsciiNames(const QByteArray &plocate, const QByteArray &database, const struct stat &index)
         : m_plocate(plocate), m_database(database)
     {
-        m_key = "vellumo-mdfind names 1 " + database + ' ' + QByteArray::number(quint64(index.st_dev)) + ' '
+        m_key = kMagic + database + ' ' + QByteArray::number(quint64(index.st_dev)) + ' '
             + QByteArray::number(quint64(index.st_ino)) + ' ' + QByteArray::number(qint64(index.st_size)) + ' '
             + QByteArray::number(qint64(index.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(index.st_mtim.tv_nsec))
             + '\n';
@@ -427,6 +427,7 @@ public:
     }
 
     static constexpr qint64 kMaxCacheBytes = 256 * 1024 * 1024;
+    static constexpr char kMagic[] = "vellumo-mdfind names 1 ";
 
     PlocateAnswer load()
     {
@@ -440,6 +441,9 @@ public:
                 answer.paths = rest.split('\0');
             return answer;
         }
+        // Not a list of ours (perhaps what a link in its place leads to): kept aside, not written over.
+        if (cached.state == FileContents::Owned::State::usable && !cached.contents.startsWith(kMagic))
+            FileContents::setAside(m_file);
         PlocateAnswer scanned = runPlocate(m_plocate, {"-0", "-d", m_database, "-b", "--regex", "--", "[^\x01-\x7f]"});
         if (scanned.error.isEmpty())
             save(scanned.paths);
@@ -539,10 +543,11 @@ IndexAnswer searchIndex(const Search &search, Output &out, bool required)
 
 QByteArray absoluteFolder(const QByteArray &given)
 {
-    QString path = QFile::decodeName(given);
+    // The folder's own bytes, also when its name is not UTF-8.
+    QString path = Paths::decoded(given);
     if (!path.startsWith(QLatin1Char('/')))
         path = Paths::appending(QDir::currentPath(), path);
-    return QFile::encodeName(Paths::standardized(path));
+    return Paths::encoded(Paths::standardized(path));
 }
 
 int runTool(int argc, char **argv)
@@ -577,7 +582,7 @@ int runTool(int argc, char **argv)
     search.query = parseQuery(decoded);
     search.skipped = PlatformProfile::linux(QDir::homePath()).nameSearchSkippedRoots;
     for (const QString &s : search.skipped)
-        search.skippedBytes.append(QFile::encodeName(s));
+        search.skippedBytes.append(Paths::encoded(s));
     if (folders.isEmpty())
         folders.append("/");
 
@@ -596,7 +601,7 @@ int runTool(int argc, char **argv)
             status = kFailure;
             continue;
         }
-        search.resolvedFolder = QFile::encodeName(Paths::resolvingSymlinks(QFile::decodeName(search.folder)));
+        search.resolvedFolder = Paths::encoded(Paths::resolvingSymlinks(Paths::decoded(search.folder)));
         if (search.query.kind == Query::Kind::size) {
             sizeWalk(search, out);
             continue;

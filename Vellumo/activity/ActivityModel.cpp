@@ -1,15 +1,22 @@
 #include "ActivityModel.h"
 
 #include "ApplicationCatalogue.h"
+#include "OwnDisplay.h"
 #include "Paths.h"
 #include "StatusModel.h"
 
 #include <QLocale>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <unistd.h>
 
 namespace {
+
+// How long a polite quit waits for the top processes before the others are left alone.
+constexpr std::chrono::seconds kLeftoversWait{10};
 
 void sleepOnTimer(std::chrono::milliseconds interval, QObject *context, std::function<void()> then)
 {
@@ -28,6 +35,14 @@ ActivityModel::Services ActivityModel::defaultServices()
     s.runningApplication = [](qint32) { return std::optional<RunningApplication>(); };
     s.terminate = [](const QList<ProcessIdentity> &processes, bool force) {
         return ResourceMonitor::terminate(processes, force);
+    };
+    s.endLeftovers = [](const QList<ProcessIdentity> &top, const QList<ProcessIdentity> &others) {
+        ResourceMonitor::endLeftovers(top, others, kLeftoversWait);
+    };
+    s.displayServers = [] {
+        // The display does not change while the process runs: asked once.
+        static const QList<qint32> pids = OwnDisplay::serverPids(OwnDisplay::Environment::current());
+        return pids;
     };
     s.sleep = sleepOnTimer;
     s.now = [] { return QDateTime::currentDateTime(); };
@@ -142,15 +157,26 @@ void ActivityModel::tick(const TaskHandle &handle)
 {
     if (handle.isCancelled() || m_paused)
         return;
-    Tasks::runDetached<ResourceSample>(
-        this, handle, [sample = m_services.sample](std::stop_token stop) { return sample(std::move(stop)); },
-        [this, handle](TaskResult<ResourceSample> result) {
+    struct Reading {
+        ResourceSample sample;
+        QList<qint32> displayServers;
+    };
+    Tasks::runDetached<Reading>(
+        this, handle,
+        [sample = m_services.sample, servers = m_services.displayServers](std::stop_token stop) {
+            Reading reading{sample(stop), {}};
+            if (servers)
+                reading.displayServers = servers();
+            return reading;
+        },
+        [this, handle](TaskResult<Reading> result) {
             // A reading that ends after the loop was stopped belongs to no loop any more.
             if (handle.isCancelled() || result.cancelled)
                 return;
-            if (result.succeeded())
-                store(*result.value);
-            else
+            if (result.succeeded()) {
+                m_displayServers = result.value->displayServers;
+                store(result.value->sample);
+            } else
                 setError(tr("Unable to read resource usage: ") + result.error);
             m_services.sleep(m_services.interval, this, [this, handle] { tick(handle); });
         },
@@ -178,8 +204,21 @@ QString ActivityModel::quitFailureText(const QString &name, bool force)
         + tr(". It may have already exited or be protected by macOS.");
 }
 
+bool ActivityModel::canQuit(const ResourceRow &row, qint32 ownPid) const
+{
+    return ResourceMonitor::canQuit(row, ownPid)
+           && std::none_of(row.pids.begin(), row.pids.end(), [this](qint32 pid) { return m_displayServers.contains(pid); });
+}
+
 void ActivityModel::quit(const QuitRequest &request)
 {
+    // Ending the app's own display would end the app and the user's session with it.
+    for (const ProcessIdentity &identity : request.row.processes) {
+        if (m_displayServers.contains(identity.pid)) {
+            setError(quitFailureText(request.row.name, request.force));
+            return;
+        }
+    }
     std::optional<RunningApplication> chosen;
     if (m_services.runningApplication) {
         for (const ProcessIdentity &identity : request.row.processes) {
@@ -201,9 +240,19 @@ void ActivityModel::quit(const QuitRequest &request)
     else {
         // A polite quit asks an application's top processes, which end the helpers they started;
         // a force quit ends every process of the row.
-        const QList<ProcessIdentity> &targets =
-            !request.force && !request.row.topProcesses.isEmpty() ? request.row.topProcesses : request.row.processes;
+        const bool polite = !request.force && !request.row.topProcesses.isEmpty();
+        const QList<ProcessIdentity> &targets = polite ? request.row.topProcesses : request.row.processes;
         ok = m_services.terminate && m_services.terminate(targets, request.force).isEmpty();
+        // Helpers that outlive their parent would run on as orphans: they get the same polite
+        // signal once the top processes have gone. The wait runs on a worker of its own, never
+        // on the GUI thread nor on the sampling worker, and does not depend on this page.
+        QList<ProcessIdentity> others;
+        for (const ProcessIdentity &identity : request.row.processes)
+            if (!targets.contains(identity))
+                others.append(identity);
+        if (ok && polite && !others.isEmpty() && m_services.endLeftovers)
+            QThreadPool::globalInstance()->start(
+                [end = m_services.endLeftovers, top = targets, others] { end(top, others); });
     }
     if (!ok)
         setError(quitFailureText(request.row.name, request.force));

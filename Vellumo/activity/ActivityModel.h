@@ -61,6 +61,11 @@ public:
         std::function<std::optional<RunningApplication>(qint32 pid)> runningApplication;
         // Signals the processes; returns the pids whose signal failed.
         std::function<QList<qint32>(const QList<ProcessIdentity> &, bool force)> terminate;
+        // Worker, after a polite quit of top: once those have exited (bounded wait), the same
+        // polite signal to the others still running.
+        std::function<void(const QList<ProcessIdentity> &top, const QList<ProcessIdentity> &others)> endLeftovers;
+        // Worker: the pids of the servers behind the app's own display, never to be quit.
+        std::function<QList<qint32>()> displayServers;
         // The clock: calls then() after the interval unless context is gone by then.
         std::function<void(std::chrono::milliseconds, QObject *context, std::function<void()> then)> sleep;
         std::function<QDateTime()> now;
@@ -107,10 +112,15 @@ public:
     void stop();
     bool isRunning() const { return m_loop.has_value(); }
 
+    // Whether the row may be quit: ResourceMonitor::canQuit, and none of its processes is a
+    // server behind the app's own display.
+    bool canQuit(const ResourceRow &row, qint32 ownPid) const;
+
     // Quits or force quits the request's row: through its running application when the desktop
     // knows one (in applications mode only the one whose bundle is the row's), otherwise by
-    // signalling its processes (a polite quit only its top processes). A failure sets error.
-    // pendingQuit is left as it is.
+    // signalling its processes (a polite quit its top processes first, then, off the GUI thread,
+    // those still running once the top ones have exited). A failure sets error. A row holding
+    // the app's own display server is never signalled. pendingQuit is left as it is.
     void quit(const QuitRequest &request);
 
     // Whether a row passes the search text (name, case-insensitive; or a pid's digits).
@@ -153,4 +163,5 @@ private:
     std::optional<qint32> m_foregroundPID;
     std::optional<QuitRequest> m_pendingQuit;
     std::optional<TaskHandle> m_loop;
+    QList<qint32> m_displayServers; // as of the latest reading
 };

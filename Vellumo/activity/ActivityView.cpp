@@ -258,7 +258,7 @@ void ActivityView::revealInFinder(const ResourceRow &row)
 void ActivityView::fillRowMenu(QMenu &menu, const ResourceRow &row)
 {
     const bool apps = m_model->appsOnly();
-    const bool canQuit = ResourceMonitor::canQuit(row, m_env.ownPid);
+    const bool canQuit = m_model->canQuit(row, m_env.ownPid);
     QAction *quit = menu.addAction(apps ? tr("Quit") : tr("End process"), this, [this, row] { requestQuit(row, false); });
     quit->setEnabled(canQuit);
     QAction *force = menu.addAction(apps ? tr("Force Quit…") : tr("Force end process…"), this,

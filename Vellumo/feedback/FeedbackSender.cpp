@@ -44,7 +44,8 @@ FeedbackSender::Transport FeedbackSender::networkTransport(int timeoutMs)
     return [timeoutMs](const QNetworkRequest &request, const QByteArray &body, std::function<void(Answer)> done) {
         WebRequest::Options options;
         options.timeoutMs = timeoutMs;
-        options.maxBytes = 64 * 1024; // the answer is not read
+        options.maxBytes = 64 * 1024;
+        options.statusOnly = true; // only the status tells the outcome; the body is not needed
         WebRequest::send(request, "POST", body, options, [done = std::move(done)](const WebRequest::Reply &reply) {
             done(Answer{reply.status, reply.error});
         });

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -205,6 +206,13 @@ bool atOrUnderAny(const QString &path, const QSet<QString> &roots)
 }
 
 } // namespace
+
+std::optional<QString> AppModel::removalError(const RemovalOperation &operation, const QString &path)
+{
+    return attempt(operation, path);
+}
+
+QString AppModel::removalFailureLine(const QString &path, const QString &reason) { return failureLine(path, reason); }
 
 void AppModel::defaultMoveToTrash(const QString &path) { Trash().moveToTrash(path); }
 
@@ -413,10 +421,19 @@ void AppModel::quitSelectedApplication()
     const std::optional<InstalledApplication> application = selectedApplication();
     if (!application || !m_env.removal.terminate)
         return;
-    // A polite quit asks the application, not its helpers: it ends those itself.
-    const QList<ProcessIdentity> top = ResourceMonitor::topProcesses(membersOf(*application, m_env.removal));
-    if (!top.isEmpty())
-        m_env.removal.terminate(top);
+    // A polite quit asks the application, not its helpers: it ends those itself. Helpers that
+    // outlive it get the same signal once it has gone (waited for on a worker).
+    const QList<ResourceMonitor::GroupMember> members = membersOf(*application, m_env.removal);
+    const QList<ProcessIdentity> top = ResourceMonitor::topProcesses(members);
+    if (top.isEmpty())
+        return;
+    m_env.removal.terminate(top);
+    QList<ProcessIdentity> others;
+    for (const ResourceMonitor::GroupMember &member : members)
+        if (!top.contains(member.identity))
+            others.append(member.identity);
+    if (!others.isEmpty() && m_env.removal.endLeftovers)
+        QThreadPool::globalInstance()->start([end = m_env.removal.endLeftovers, top, others] { end(top, others); });
 }
 
 void AppModel::uninstallSelectedApplication()

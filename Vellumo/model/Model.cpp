@@ -5,6 +5,7 @@
 #include "VolumeInfo.h"
 
 #include "DiskScanner.h"
+#include "Paths.h"
 #include "PlatformProfile.h"
 #include "ScanPanels.h"
 #include "SettingsStore.h"
@@ -110,6 +111,14 @@ AppModel::AppModel(RemovalOperation moveToTrash, RemovalOperation deletePermanen
             m_removalMovesToTrash = stored;
             emit removalMovesToTrashChanged();
         }
+    });
+    // Changes then live only in memory: the user hears of it once, not at every change.
+    connect(&m_defaults, &SettingsStore::writeFailed, this, [this](const QString &reason) {
+        if (m_settingsFailureShown)
+            return;
+        m_settingsFailureShown = true;
+        setMessage(tr("Vellumo couldn’t save your settings in %1 (%2). Changes made now last only until Vellumo quits.")
+                       .arg(Paths::displayed(m_defaults.filePath()), reason));
     });
     refreshVolume();
 }

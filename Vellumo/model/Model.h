@@ -272,6 +272,10 @@ public:
     static QList<DiskEntry> resolveTrail(const QList<DiskEntry> &oldTrail, const QList<DiskEntry> &freshTopLevel);
     static QString removalSummaryTitle(qsizetype count, qint64 bytes, bool movedToTrash);
     void showRemovalToast(const QString &title, bool movedToTrash, const QStringList &failures);
+    // One removal: the error's text, or none when it went. Safe on any thread.
+    static std::optional<QString> removalError(const RemovalOperation &operation, const QString &path);
+    // "<name>: <reason>", on one line whatever the name holds.
+    static QString removalFailureLine(const QString &path, const QString &reason);
     void showFailureDetails(const QString &text);
     void reviewUninstall();
     QList<ApplicationArea> selectedApplicationAreas() const;
@@ -400,6 +404,7 @@ private:
     RemovalOperation m_deletePermanently;
     bool m_removalMovesToTrash = true;
     SettingsStore &m_defaults;
+    bool m_settingsFailureShown = false;
 
     Environment m_env;
     // The find whose batches and results may still be applied; older finds are dropped.

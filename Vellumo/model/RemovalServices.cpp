@@ -63,6 +63,9 @@ RemovalServices RemovalServices::standard()
     s.processes = &systemProcesses;
     s.uid = ::geteuid();
     s.terminate = [](const QList<ProcessIdentity> &processes) { ResourceMonitor::terminate(processes, false); };
+    s.endLeftovers = [](const QList<ProcessIdentity> &top, const QList<ProcessIdentity> &others) {
+        ResourceMonitor::endLeftovers(top, others, std::chrono::seconds(10));
+    };
     s.trackCleanedUp = [](qint64 bytes, qint64 items, const QString &source) {
         Telemetry::shared().track(TelemetryEvent::cleanedUp(bytes, items, source));
     };

@@ -29,6 +29,9 @@ struct RemovalServices {
     // Asks the processes to quit (SIGTERM), in the order given; a process whose pid was reused
     // is left alone.
     std::function<void(const QList<ProcessIdentity> &processes)> terminate;
+    // Worker, after terminate of an application's top processes: once those have exited
+    // (bounded wait), the same polite signal to its other processes still running.
+    std::function<void(const QList<ProcessIdentity> &top, const QList<ProcessIdentity> &others)> endLeftovers;
     // Usage events.
     std::function<void(qint64 bytes, qint64 items, const QString &source)> trackCleanedUp;
     std::function<void(qint64 bytes)> trackAppUninstalled;

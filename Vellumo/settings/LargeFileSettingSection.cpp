@@ -35,16 +35,20 @@ std::optional<qint64> parseCommitted(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
+    const QLocale locale;
     bool ok = false;
-    const qint64 value = QLocale().toLongLong(trimmed, &ok);
+    const qint64 value = locale.toLongLong(trimmed, &ok);
     if (ok)
         return LargeFileSetting::clamp(value);
-    // Digits beyond the integer range still mean "as large as allowed" (or as small).
-    static const QRegularExpression digits(QStringLiteral("^[-+]?[0-9][0-9,]*$"));
-    if (digits.match(trimmed).hasMatch())
-        return trimmed.startsWith(QLatin1Char('-')) ? LargeFileSetting::minimumMegabytes
-                                                    : LargeFileSetting::maximumMegabytes;
-    return std::nullopt;
+    // A whole number beyond the integer range still means "as large as allowed" (or as small),
+    // but only when the locale reads it as one number: its grouping in the right places, no
+    // fraction, no exponent. Anything else is no number.
+    static const QRegularExpression digits(QStringLiteral("^[-+]?[0-9][0-9\\p{Zs},.'’]*$"));
+    bool isNumber = false;
+    locale.toDouble(trimmed, &isNumber);
+    if (!isNumber || !digits.match(trimmed).hasMatch() || trimmed.contains(locale.decimalPoint()))
+        return std::nullopt;
+    return trimmed.startsWith(QLatin1Char('-')) ? LargeFileSetting::minimumMegabytes : LargeFileSetting::maximumMegabytes;
 }
 
 } // namespace LargeFilePicker

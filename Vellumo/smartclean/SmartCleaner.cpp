@@ -6,6 +6,8 @@
 #include "CleanupScanner.h"
 #include "FileSystem.h"
 #include "Model.h"
+#include "Paths.h"
+#include "RemovalError.h"
 #include "Remover.h"
 #include "RunningApplications.h"
 #include "SmartCleanReviewWindow.h"
@@ -16,9 +18,11 @@
 #include "Trash.h"
 #include "TrashPolicy.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QTimer>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,18 +36,21 @@ QString countText(qint64 count)
     return count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" items");
 }
 
-// The item may still go: the Trash policy accepts it where its parent folders now lead, and
-// it has not turned into a symbolic link since it was planned (a link now stands in for the
-// reviewed item, possibly pointing into a protected area).
-bool stillRemovable(const DiskEntry &entry, const PlatformProfile &profile)
+// Why the item may not go any more, if so: the Trash policy refuses it where its parent
+// folders now lead, it is gone, or it has turned into a symbolic link since it was planned (a
+// link now stands in for the reviewed item, possibly pointing into a protected area).
+std::optional<QString> refusal(const DiskEntry &entry, const PlatformProfile &profile)
 {
     const QString path = entry.path();
+    const QString refused = QCoreApplication::translate("AppModel", "protected location");
     if (!TrashPolicy::allowsTrash(path, profile))
-        return false;
+        return refused;
     struct stat st;
-    if (FileSystem::lstat(QFile::encodeName(path), &st) != 0)
-        return false;
-    return entry.isSymbolicLink() || !S_ISLNK(st.st_mode);
+    if (FileSystem::lstat(Paths::encoded(path), &st) != 0)
+        return RemovalError::describe(errno);
+    if (!entry.isSymbolicLink() && S_ISLNK(st.st_mode))
+        return refused;
+    return std::nullopt;
 }
 
 } // namespace
@@ -53,6 +60,7 @@ struct SmartCleaner::CleanRun {
     bool toTrash = false;
     qsizetype next = 0;
     QSet<QString> removed;
+    QStringList failures; // one line per ticked item that did not go
     qint64 freed = 0;
 };
 
@@ -223,22 +231,23 @@ void SmartCleaner::removeNext(std::shared_ptr<CleanRun> run)
         return;
     }
     const DiskEntry entry = run->entries.at(run->next++);
+    // The worker's answer: why the item did not go, or nothing when it went.
     auto work = [entry, toTrash = run->toTrash, profile = m_services.profile,
-                 remove = m_services.remove](std::stop_token) -> bool {
-        if (!remove || !stillRemovable(entry, profile))
-            return false;
-        try {
-            remove(entry.path(), toTrash);
-            return true;
-        } catch (...) {
-            return false;
-        }
+                 remove = m_services.remove](std::stop_token) -> std::optional<QString> {
+        if (!remove)
+            return QCoreApplication::translate("AppModel", "The item couldn’t be removed");
+        if (std::optional<QString> refused = refusal(entry, profile))
+            return refused;
+        return AppModel::removalError([&](const QString &path) { remove(path, toTrash); }, entry.path());
     };
     QThreadPool *pool = m_services.pool ? m_services.pool : QThreadPool::globalInstance();
-    Tasks::runDetached<bool>(
+    Tasks::runDetached<std::optional<QString>>(
         this, TaskHandle(), std::move(work),
-        [this, run, entry](TaskResult<bool> result) {
-            if (result.value.value_or(false) && !run->removed.contains(entry.path())) {
+        [this, run, entry](TaskResult<std::optional<QString>> result) {
+            const std::optional<QString> error = result.value ? *result.value : std::optional<QString>(result.error);
+            if (error)
+                run->failures.append(AppModel::removalFailureLine(entry.path(), *error));
+            else if (!run->removed.contains(entry.path())) {
                 run->removed.insert(entry.path());
                 run->freed += entry.bytes();
             }
@@ -257,14 +266,18 @@ void SmartCleaner::finishClean(const CleanRun &run)
     if (m_services.refreshStorage)
         m_services.refreshStorage();
     setState(count > 0 ? State::done(run.freed, count, run.toTrash) : State::of(State::Kind::nothing));
-    if (count > 0 && m_model) {
+    const QString title = count == 0   ? QString()
+                          : run.toTrash ? AppModel::removalSummaryTitle(count, run.freed, true)
+                                        : tr("Smart Clean freed ") + ByteCountFormatter::file(run.freed);
+    if (m_model && !run.failures.isEmpty()) {
+        // What was ticked and stayed is named, as after any removal: the warning toast with its
+        // count and details, or the alert when nothing went.
+        m_model->showRemovalToast(title, run.toTrash, run.failures);
+    } else if (count > 0 && m_model) {
         if (run.toTrash)
-            m_model->setToast(Toast::make(Toast::Kind::success, AppModel::removalSummaryTitle(count, run.freed, true),
-                                          Toast::openTrashDetail(), Toast::openTrashAction()));
+            m_model->setToast(Toast::make(Toast::Kind::success, title, Toast::openTrashDetail(), Toast::openTrashAction()));
         else
-            m_model->setToast(Toast::make(Toast::Kind::success,
-                                          tr("Smart Clean freed ") + ByteCountFormatter::file(run.freed),
-                                          countText(count) + tr(" deleted.")));
+            m_model->setToast(Toast::make(Toast::Kind::success, title, countText(count) + tr(" deleted.")));
     }
     scheduleReset();
 }

@@ -3,13 +3,14 @@
 #include "FileSystem.h"
 #include "Paths.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,49 +75,106 @@ struct Fd {
     }
 };
 
+std::atomic<uid_t> g_owner{uid_t(-1)};
+
+uid_t owner()
+{
+    const uid_t injected = g_owner.load(std::memory_order_relaxed);
+    return injected == uid_t(-1) ? ::geteuid() : injected;
+}
+
+// Where a symbolic link finally leads, when that is a regular file (or, with folder, a real
+// folder) owned by the user: its real path. Checked with lstat before anything is opened, so a
+// link to a FIFO or a device is never opened at all. errno is set when there is no such target.
+std::optional<QByteArray> linkTarget(const QByteArray &link, bool folder)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(link.constData(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt; // ELOOP for a loop, ENOENT for a link to nothing
+    struct stat st;
+    if (::lstat(resolved.get(), &st) != 0)
+        return std::nullopt;
+    if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
+        errno = folder ? ENOTDIR : EINVAL;
+        return std::nullopt;
+    }
+    if (st.st_uid != owner()) {
+        errno = EPERM;
+        return std::nullopt;
+    }
+    return QByteArray(resolved.get());
+}
+
+bool isLink(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Makes the missing folders of path, each private (0700), as the base-directory rules ask of
+// the folders an application creates (a fresh ~/.local/state among them).
+void makeMissingFolders(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0700) == 0 || errno != ENOENT)
+        return;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0)
+        return;
+    makeMissingFolders(path.left(slash));
+    ::mkdir(path.constData(), 0700);
+}
+
 } // namespace
+
+OwnerScope::OwnerScope(uid_t uid) { g_owner.store(uid); }
+
+OwnerScope::~OwnerScope() { g_owner.store(uid_t(-1)); }
 
 Owned readOwned(const QString &path, qint64 maxBytes)
 {
     Owned owned;
-    const Fd fd{FileSystem::open(Paths::encoded(path), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC)};
-    if (fd.fd < 0) {
-        owned.error = errno;
-        // ELOOP: the last component is a link. ENXIO: a socket, or a FIFO on some systems.
-        owned.state = errno == ENOENT ? Owned::State::missing
-                      : (errno == ELOOP || errno == ENXIO || errno == ENOTDIR || errno == EISDIR) ? Owned::State::corrupt
-                                                                                                   : Owned::State::unreadable;
+    const auto failed = [&owned](Owned::State state, int error = 0) {
+        owned.state = state;
+        owned.error = error;
         return owned;
+    };
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+    const QByteArray given = Paths::encoded(path);
+    Fd fd{FileSystem::open(given, kFlags)};
+    if (fd.fd < 0 && errno == ELOOP) {
+        // The last component is a link: followed only to the user's own regular file.
+        const std::optional<QByteArray> target = linkTarget(given, false);
+        if (!target)
+            return failed(Owned::State::corrupt, errno);
+        fd.fd = FileSystem::open(*target, kFlags);
+    }
+    if (fd.fd < 0) {
+        const int error = errno;
+        // ELOOP: a link again. ENXIO: a socket, or a FIFO on some systems.
+        return failed(error == ENOENT                                                                  ? Owned::State::missing
+                      : (error == ELOOP || error == ENXIO || error == ENOTDIR || error == EISDIR) ? Owned::State::corrupt
+                                                                                                  : Owned::State::unreadable,
+                      error);
     }
     struct stat st;
-    if (::fstat(fd.fd, &st) != 0) {
-        owned.error = errno;
-        owned.state = Owned::State::unreadable;
-        return owned;
-    }
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_size > maxBytes) {
-        owned.state = Owned::State::corrupt;
-        return owned;
-    }
+    if (::fstat(fd.fd, &st) != 0)
+        return failed(Owned::State::unreadable, errno);
+    if (!S_ISREG(st.st_mode) || st.st_uid != owner() || st.st_size > maxBytes)
+        return failed(Owned::State::corrupt);
     QByteArray data(qsizetype(st.st_size) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < data.size()) {
         const ssize_t n = ::read(fd.fd, data.data() + filled, size_t(data.size() - filled));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            owned.error = errno;
-            owned.state = Owned::State::unreadable;
-            return owned;
-        }
+        if (n < 0)
+            return failed(Owned::State::unreadable, errno);
         if (n == 0)
             break;
         filled += n;
     }
-    if (filled > maxBytes) { // grew since fstat
-        owned.state = Owned::State::corrupt;
-        return owned;
-    }
+    if (filled > maxBytes) // grew since fstat
+        return failed(Owned::State::corrupt);
     data.truncate(filled);
     owned.contents = std::move(data);
     owned.state = Owned::State::usable;
@@ -138,7 +196,23 @@ bool writeOwned(const QString &path, const QByteArray &contents, QString *error)
             *error = QString::fromLocal8Bit(std::strerror(e));
         return false;
     };
-    QByteArray temporary = Paths::encoded(path) + ".XXXXXX";
+    QByteArray target = Paths::encoded(path);
+    if (isLink(target)) {
+        // A link kept by the user (a dotfile manager's) stays: the file it leads to is replaced.
+        std::optional<QByteArray> reached = linkTarget(target, false);
+        if (!reached) {
+            const int e = errno;
+            if (error && (e == EINVAL || e == EPERM)) {
+                *error = e == EPERM ? QCoreApplication::translate("FileContents", "it is a link to another user’s file")
+                                    : QCoreApplication::translate("FileContents", "it is a link to something that is not a file");
+                return false;
+            }
+            return failed(e);
+        }
+        target = std::move(*reached);
+    }
+    // Beside the target, so the rename stays in its folder (and on its file system).
+    QByteArray temporary = target + ".XXXXXX";
     const Fd fd{::mkostemp(temporary.data(), O_CLOEXEC)}; // O_EXCL, 0600
     if (fd.fd < 0)
         return failed(errno);
@@ -154,7 +228,7 @@ bool writeOwned(const QString &path, const QByteArray &contents, QString *error)
         }
         written += n;
     }
-    if (::fsync(fd.fd) != 0 || ::rename(temporary.constData(), Paths::encoded(path).constData()) != 0) {
+    if (::fsync(fd.fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0) {
         const int e = errno;
         ::unlink(temporary.constData());
         return failed(e);
@@ -166,14 +240,17 @@ bool writeOwned(const QString &path, const QByteArray &contents, QString *error)
 
 bool ensureOwnedFolder(const QString &path)
 {
-    const QByteArray bytes = Paths::encoded(path);
-    if (::mkdir(bytes.constData(), 0700) != 0 && errno == ENOENT) {
-        QDir().mkpath(Paths::parent(path));
-        ::mkdir(bytes.constData(), 0700);
+    QByteArray folder = Paths::encoded(path);
+    makeMissingFolders(folder);
+    if (isLink(folder)) {
+        std::optional<QByteArray> reached = linkTarget(folder, true);
+        if (!reached)
+            return false;
+        folder = std::move(*reached);
     }
-    const Fd fd{FileSystem::open(bytes, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    const Fd fd{FileSystem::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     struct stat st;
-    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != owner())
         return false;
     return (st.st_mode & 07777) == 0700 || ::fchmod(fd.fd, 0700) == 0;
 }

@@ -47,10 +47,11 @@ QStringList linuxNeverQuit()
         "/System/Library/", "/System/iOSSupport/", "/sbin/", "/bin/", "/Library/Apple/",
         "/usr/lib/systemd/", "/lib/systemd/", "/usr/libexec/", "/usr/sbin/", "/usr/lib/xorg/",
     };
-    // The display servers, session managers, window managers, desktop shells and panels, the
-    // message bus, the keyring and the audio daemons.
+    // The display servers (virtual ones too: a remote or headless session runs on them),
+    // session managers, window managers, desktop shells and panels, the message bus, the
+    // keyring and the audio daemons. A nested Xephyr is the user's own.
     for (const char *program :
-         {"X", "Xorg", "Xwayland", "xinit", "gnome-shell", "gnome-session", "gnome-session-binary",
+         {"X", "Xorg", "Xwayland", "Xvfb", "Xvnc", "Xtigervnc", "Xvnc4", "Xtightvnc", "Xdummy", "xinit", "gnome-shell", "gnome-session", "gnome-session-binary",
           "gnome-keyring-daemon", "kwin_wayland", "kwin_x11", "plasmashell", "ksmserver", "startplasma-x11",
           "startplasma-wayland", "sway", "weston", "Hyprland", "i3", "openbox", "awesome", "cinnamon",
           "cinnamon-session", "marco", "mate-session", "mate-panel", "budgie-wm", "budgie-panel", "xfce4-session",

@@ -138,7 +138,7 @@ void SettingsStore::load()
         // writing over or through it.
         if (!FileContents::setAside(m_path)) {
             m_writable = false;
-            m_lastError = QStringLiteral("Settings file could not be read or set aside");
+            m_lastError = tr("the file could not be read or set aside");
         }
         return;
     }
@@ -155,8 +155,12 @@ void SettingsStore::load()
 
 void SettingsStore::save()
 {
-    if (m_path.isEmpty() || !m_writable)
+    if (m_path.isEmpty())
         return;
+    if (!m_writable) {
+        emit writeFailed(m_lastError);
+        return;
+    }
     QJsonObject object;
     for (auto it = m_values.begin(); it != m_values.end(); ++it) {
         if (it.value().metaType() == QMetaType::fromType<QJsonValue>())
@@ -165,10 +169,12 @@ void SettingsStore::save()
             object.insert(it.key(), toJson(it.value()));
     }
     if (!FileContents::ensureOwnedFolder(Paths::parent(m_path))) {
-        m_lastError = QStringLiteral("Settings folder is not a folder of this user");
+        m_lastError = tr("its folder is not a folder of yours");
+        emit writeFailed(m_lastError);
         return;
     }
-    FileContents::writeOwned(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented), &m_lastError);
+    if (!FileContents::writeOwned(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented), &m_lastError))
+        emit writeFailed(m_lastError);
 }
 
 SettingsStore::Type SettingsStore::type(const QString &key) const

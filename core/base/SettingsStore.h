@@ -14,7 +14,8 @@
 // config folder and written atomically on every change. A read tells a missing key from a
 // value of another type, so each setting can apply its own rule for both.
 // A file that cannot be parsed is set aside (renamed with a ".corrupt-<time>" suffix) and the
-// defaults are used; a file that cannot be read is never overwritten.
+// defaults are used; a file that cannot be read is never overwritten. A link to the user's own
+// file or folder (a dotfile manager's) is followed and kept; a write that fails is signalled.
 class SettingsStore final : public QObject
 {
     Q_OBJECT
@@ -62,6 +63,8 @@ public:
 
 signals:
     void changed(const QString &key);
+    // A change could not be written to the file (it stays in memory); reason is lastError().
+    void writeFailed(const QString &reason);
 
 private:
     SettingsStore(std::nullptr_t, QObject *parent);

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <vector>
 
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -285,6 +287,61 @@ QList<qint32> terminate(const QList<ProcessIdentity> &processes, bool force)
             failed.append(identity.pid);
     }
     return failed;
+}
+
+bool waitForExit(const QList<ProcessIdentity> &processes, std::chrono::milliseconds limit, std::stop_token stop)
+{
+    const ProcReader &reader = ProcReader::system();
+    // A pidfd reads as ready once its process has exited, zombie or not.
+    std::vector<pollfd> running;
+    const auto closeAll = [&running] {
+        for (const pollfd &p : running)
+            ::close(p.fd);
+    };
+    for (const ProcessIdentity &identity : processes) {
+        if (identity.pid <= 0)
+            continue;
+        const int fd = openPidfd(identity.pid);
+        if (fd < 0)
+            continue; // gone already (or no pidfd: nothing to wait on)
+        if (reader.startTime(identity.pid) != identity.started) {
+            ::close(fd);
+            continue;
+        }
+        running.push_back(pollfd{fd, POLLIN, 0});
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!running.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || stop.stop_requested()) {
+            closeAll();
+            return false;
+        }
+        // Short slices, so a stop request is seen soon.
+        const int n = ::poll(running.data(), nfds_t(running.size()), int(std::min<qint64>(left.count(), 100)));
+        if (n < 0 && errno != EINTR) {
+            closeAll();
+            return false;
+        }
+        for (auto it = running.begin(); it != running.end();) {
+            if (it->revents != 0) {
+                ::close(it->fd);
+                it = running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return true;
+}
+
+void endLeftovers(const QList<ProcessIdentity> &top, const QList<ProcessIdentity> &others,
+                  std::chrono::milliseconds limit, std::stop_token stop)
+{
+    if (others.isEmpty() || !waitForExit(top, limit, stop))
+        return;
+    // terminate() skips those that went by themselves meanwhile, and reused pids.
+    terminate(others, false);
 }
 
 } // namespace ResourceMonitor

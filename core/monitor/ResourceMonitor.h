@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -131,5 +132,16 @@ QList<ProcessIdentity> topProcesses(const QList<GroupMember> &members);
 // pids whose signal failed, in input order. A process that is gone or whose pid now belongs to
 // another process is skipped silently.
 QList<qint32> terminate(const QList<ProcessIdentity> &processes, bool force);
+
+// Waits until none of the processes runs any more (exited, even if not yet reaped, or its pid
+// taken by another process), for at most limit; true when they all ended in time. Blocking:
+// never on the GUI thread.
+bool waitForExit(const QList<ProcessIdentity> &processes, std::chrono::milliseconds limit, std::stop_token stop = {});
+
+// The rest of a polite quit: once the top processes have exited (within limit), the same
+// polite signal goes to the others still running (helpers that outlived their parent would
+// otherwise run on). Blocking: never on the GUI thread.
+void endLeftovers(const QList<ProcessIdentity> &top, const QList<ProcessIdentity> &others,
+                  std::chrono::milliseconds limit, std::stop_token stop = {});
 
 } // namespace ResourceMonitor

@@ -1,9 +1,9 @@
 #include "HeldFiles.h"
 
+#include "Paths.h"
 #include "ProcReader.h"
 #include "RunningApplications.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -15,18 +15,19 @@
 
 namespace {
 
-// The path a /proc link or maps line names, or nothing when it names no file.
-std::optional<QString> heldPath(QByteArray text)
+// The path a /proc link or maps line names, as the file system's bytes, or nothing when it
+// names no file.
+std::optional<QByteArray> heldPath(QByteArray text)
 {
     static const QByteArray deleted(" (deleted)");
     if (!text.startsWith('/'))
         return std::nullopt;
     if (text.endsWith(deleted))
         text.chop(deleted.size());
-    return QFile::decodeName(text);
+    return text;
 }
 
-void readDescriptors(const QByteArray &folder, QStringList &out)
+void readDescriptors(const QByteArray &folder, std::vector<QByteArray> &out)
 {
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
@@ -39,17 +40,17 @@ void readDescriptors(const QByteArray &folder, QStringList &out)
         const ssize_t n = ::readlink(link.constData(), target.data(), size_t(target.size()));
         if (n <= 0 || n >= target.size())
             continue;
-        if (std::optional<QString> path = heldPath(QByteArray(target.constData(), n)))
-            out.append(*path);
+        if (std::optional<QByteArray> path = heldPath(QByteArray(target.constData(), n)))
+            out.push_back(std::move(*path));
     }
     ::closedir(dir);
 }
 
 // Each line: address perms offset dev inode [path]; the path starts at the first "/" after
 // the inode field and may hold spaces.
-void readMaps(const QByteArray &file, QStringList &out)
+void readMaps(const QByteArray &file, std::vector<QByteArray> &out)
 {
-    QFile maps(QFile::decodeName(file));
+    QFile maps(Paths::decoded(file));
     if (!maps.open(QIODevice::ReadOnly))
         return;
     const QByteArray all = maps.readAll();
@@ -65,8 +66,8 @@ void readMaps(const QByteArray &file, QStringList &out)
             // Consecutive segments of one file name it again.
             if (text != last) {
                 last = text;
-                if (std::optional<QString> path = heldPath(text))
-                    out.append(*path);
+                if (std::optional<QByteArray> path = heldPath(text))
+                    out.push_back(std::move(*path));
             }
         }
         start = end + 1;
@@ -75,7 +76,16 @@ void readMaps(const QByteArray &file, QStringList &out)
 
 } // namespace
 
-HeldFiles::HeldFiles(const QStringList &paths) : m_paths(paths.cbegin(), paths.cend())
+HeldFiles::HeldFiles(const QStringList &paths)
+{
+    std::vector<QByteArray> bytes;
+    bytes.reserve(size_t(paths.size()));
+    for (const QString &path : paths)
+        bytes.push_back(Paths::encoded(path));
+    *this = HeldFiles(std::move(bytes));
+}
+
+HeldFiles::HeldFiles(std::vector<QByteArray> paths) : m_paths(std::move(paths))
 {
     std::sort(m_paths.begin(), m_paths.end());
     m_paths.erase(std::unique(m_paths.begin(), m_paths.end()), m_paths.end());
@@ -84,25 +94,26 @@ HeldFiles::HeldFiles(const QStringList &paths) : m_paths(paths.cbegin(), paths.c
 HeldFiles HeldFiles::read(const QString &procRoot, uid_t uid, pid_t exceptPid)
 {
     const ProcReader reader(procRoot);
-    QStringList paths;
+    std::vector<QByteArray> paths;
     for (pid_t pid : RunningApplications::userProcesses(reader, uid)) {
         if (pid == exceptPid)
             continue;
-        const QByteArray folder = QFile::encodeName(procRoot) + '/' + QByteArray::number(pid);
+        const QByteArray folder = Paths::encoded(procRoot) + '/' + QByteArray::number(pid);
         readDescriptors(folder + "/fd", paths);
         readMaps(folder + "/maps", paths);
     }
-    return HeldFiles(paths);
+    return HeldFiles(std::move(paths));
 }
 
 bool HeldFiles::holdsAnyUnder(const QString &path) const
 {
     if (m_paths.empty())
         return false;
-    if (std::binary_search(m_paths.begin(), m_paths.end(), path))
+    const QByteArray bytes = Paths::encoded(path);
+    if (std::binary_search(m_paths.begin(), m_paths.end(), bytes))
         return true;
     // Everything below path sorts together, right after path + "/".
-    const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    const QByteArray prefix = bytes.endsWith('/') ? bytes : bytes + '/';
     const auto it = std::lower_bound(m_paths.begin(), m_paths.end(), prefix);
     return it != m_paths.end() && it->startsWith(prefix);
 }

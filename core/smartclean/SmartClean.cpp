@@ -1,10 +1,12 @@
 #include "SmartClean.h"
 
 #include "CleanupScanner.h"
+#include "Paths.h"
 #include "PlatformProfile.h"
 #include "SettingsStore.h"
 #include "TrashPolicy.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace SmartClean {
@@ -59,6 +61,17 @@ Plan buildPlan(const QList<JunkGroup> &groups, const SafeToDelete::Apps &apps, c
     // An empty identifier names nothing of ours.
     const bool excluding = excluded && !excluded->isEmpty();
 
+    // The held files are real paths: each candidate's folder is resolved (once per plan), its
+    // own name kept, since removing a link removes nothing under its target.
+    QHash<QString, QString> realFolders;
+    const auto realPath = [&realFolders](const QString &path) {
+        const QString folder = Paths::parent(path);
+        auto it = realFolders.constFind(folder);
+        if (it == realFolders.cend())
+            it = realFolders.insert(folder, Paths::resolvingSymlinks(folder));
+        return Paths::appending(*it, Paths::lastComponent(path));
+    };
+
     TrashPolicy::Judge policy(paths);
     Plan plan;
     for (const JunkGroup &group : groups) {
@@ -77,7 +90,7 @@ Plan buildPlan(const QList<JunkGroup> &groups, const SafeToDelete::Apps &apps, c
             const SafeToDelete::Verdict verdict = SafeToDelete::evaluate(path, facts, apps, home, at, &paths);
             if (verdict.level != SafeToDelete::Level::safe)
                 continue;
-            if (belongsToRunningApp(entry, apps) || held.holdsAnyUnder(path)) {
+            if (belongsToRunningApp(entry, apps) || (!held.isEmpty() && held.holdsAnyUnder(realPath(path)))) {
                 ++plan.skippedRunning;
                 continue;
             }

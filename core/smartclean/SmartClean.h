@@ -43,9 +43,10 @@ struct Plan {
 // The plan for a clean-up scan's groups. Only entries of the six categories with bytes, that
 // the Trash policy accepts, that are not named after excludedName (any letter case), and whose
 // verdict from the scan's facts alone is safe are offered; a safe entry that a running
-// application owns (by name, or because a process holds a file under it open) is counted in
-// skippedRunning instead. Callable from any thread; reads nothing but the symbolic links of
-// the entries' parent folders (for the Trash policy). profile defaults to the Linux profile
+// application owns (by name, or because a process of the user holds a file under it open or
+// mapped, compared by bytes on real paths) is counted in skippedRunning instead. Callable from
+// any thread; reads nothing but the symbolic links of the entries' parent folders (for the
+// Trash policy and the held files). profile defaults to the Linux profile
 // of home; now to the current time.
 Plan buildPlan(const QList<JunkGroup> &groups, const SafeToDelete::Apps &apps, const QString &home,
                const std::optional<QString> &excludedName, const HeldFiles &held = {},

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 #include <QTest>
+#include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
 
 #include <condition_variable>
@@ -79,6 +81,11 @@ struct Fixture {
     QHash<qint32, ActivityModel::RunningApplication> apps;
     QList<QPair<qint32, bool>> appQuits;
     bool appAccepts = true;
+    // The second step of polite quits: (top, others), and whether each ran off the GUI thread.
+    std::mutex leftoversLock;
+    QList<QPair<QList<ProcessIdentity>, QList<ProcessIdentity>>> leftovers;
+    QList<bool> leftoversOffGuiThread;
+    QList<qint32> displayServers;
     ActivityModel *model = nullptr; // owned by ownedModel or, once handed over, by a page
     std::unique_ptr<ActivityModel> ownedModel;
 
@@ -108,6 +115,12 @@ struct Fixture {
             signalled.append({p, force});
             return signalFailures;
         };
+        s.endLeftovers = [this](const QList<ProcessIdentity> &top, const QList<ProcessIdentity> &others) {
+            std::lock_guard lock(leftoversLock);
+            leftovers.append({top, others});
+            leftoversOffGuiThread.append(QThread::currentThread() != QCoreApplication::instance()->thread());
+        };
+        s.displayServers = [this] { return displayServers; };
         s.userID = kUser;
         ownedModel = std::make_unique<ActivityModel>(s);
         model = ownedModel.get();

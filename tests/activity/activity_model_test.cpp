@@ -1,9 +1,12 @@
 // The activity model's loop, search, history and quit routing over fake services.
 #include "ActivityFakes.h"
+#include "ProcReader.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -295,6 +298,70 @@ TEST(ActivityModel, QuitRoutingTable)
     }
 }
 
+// A polite quit asks the top processes, then (off the GUI thread, once those have gone) the
+// row's other processes; a force quit or a failed signal has no second step.
+TEST(ActivityModel, PoliteQuitEndsLeftoversAfterTheTopProcesses)
+{
+    const QList<ProcessIdentity> processes{{20, 100}, {21, 200}, {22, 300}};
+    const struct {
+        const char *what;
+        bool force;
+        QList<qint32> signalFailures;
+        bool secondStep;
+    } cases[] = {
+        {"polite", false, {}, true},
+        {"force", true, {}, false},
+        {"the first signal failed", false, {20}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.signalFailures = c.signalFailures;
+        auto r = request("Mail", "/Applications/Mail.app", processes, c.force, true);
+        r.row.topProcesses = {processes[0]};
+        f.model->quit(r);
+        QThreadPool::globalInstance()->waitForDone();
+        std::lock_guard lock(f.leftoversLock);
+        if (c.secondStep) {
+            ASSERT_EQ(f.leftovers.size(), 1);
+            EXPECT_EQ(f.leftovers[0].first, QList<ProcessIdentity>{processes[0]});
+            EXPECT_EQ(f.leftovers[0].second, (QList<ProcessIdentity>{processes[1], processes[2]}));
+            EXPECT_TRUE(f.leftoversOffGuiThread[0]);
+        } else {
+            EXPECT_TRUE(f.leftovers.isEmpty());
+        }
+    }
+}
+
+// The server behind the app's own display is never offered for quitting, nor signalled; a
+// nested X server of the user's that is not the app's display stays quittable.
+TEST(ActivityModel, TheOwnDisplayServerIsNeverQuit)
+{
+    Fixture f;
+    f.displayServers = {30};
+    f.script->push(sampleAt(1, {reading(30, "/usr/bin/Xephyr"), reading(31, "/usr/bin/Xephyr")}, ticks(1, 1)));
+    f.model->run();
+    f.awaitReading();
+    const auto row = [](qint32 pid) {
+        ResourceRow r;
+        r.name = "Xephyr";
+        r.path = "/usr/bin/Xephyr";
+        r.pids = {pid};
+        r.processes = {{pid, 1000}};
+        r.userOwned = true;
+        return r;
+    };
+    EXPECT_FALSE(f.model->canQuit(row(30), 1));
+    EXPECT_TRUE(f.model->canQuit(row(31), 1));
+    for (const bool force : {false, true}) {
+        f.model->quit({QUuid::createUuid(), row(30), force, false});
+        EXPECT_TRUE(f.signalled.isEmpty());
+        EXPECT_TRUE(f.model->error().has_value());
+    }
+    f.model->quit({QUuid::createUuid(), row(31), false, false});
+    EXPECT_EQ(f.signalled.size(), 1);
+}
+
 // A real child in a temporary folder, ended through the default services' signal path.
 class StubChild : public ::testing::Test
 {
@@ -361,6 +428,73 @@ TEST_F(StubChild, AnExitedChildIsNotReported)
     ActivityModel model;
     model.quit({QUuid::createUuid(), *it, false, true});
     EXPECT_EQ(model.error(), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// An application whose helper outlives it: the polite quit ends both, signalling only the
+// processes this test started.
+TEST_F(StubChild, APoliteQuitEndsTheHelpersThatOutliveTheApplication)
+{
+    const QString parent = dir.filePath("stub-parent");
+    {
+        QFile f(parent);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // The helper (sleep) is started in the background; the shell waits, and dies of SIGTERM.
+        f.write("#!/bin/sh\nsleep 300 &\necho $! > \"$1\"\nwait\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString pidFile = dir.filePath("helper.pid");
+    QProcess application;
+    application.start(parent, {pidFile});
+    ASSERT_TRUE(application.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(pidFile).size() > 0; }, 5000));
+    QFile pidText(pidFile);
+    ASSERT_TRUE(pidText.open(QIODevice::ReadOnly));
+    const qint32 helperPid = pidText.readAll().trimmed().toInt();
+    ASSERT_GT(helperPid, 0);
+    const ProcReader &reader = ProcReader::system();
+    const ProcessIdentity top{qint32(application.processId()), reader.startTime(qint32(application.processId())).value_or(0)};
+    const ProcessIdentity helper{helperPid, reader.startTime(helperPid).value_or(0)};
+
+    ResourceRow row;
+    row.name = "Stub";
+    row.path = parent;
+    row.pids = {top.pid, helper.pid};
+    row.processes = {top, helper};
+    row.topProcesses = {top};
+    row.userOwned = true;
+    ActivityModel model;
+    model.quit({QUuid::createUuid(), row, false, true});
+    EXPECT_EQ(model.error(), std::nullopt);
+    EXPECT_TRUE(application.waitForFinished(5000));
+    const bool helperEnded = ResourceMonitor::waitForExit({helper}, 5s);
+    EXPECT_TRUE(helperEnded);
+    if (!helperEnded)
+        ResourceMonitor::terminate({helper}, true);
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// The wait ends when the processes do, and not before the limit otherwise.
+TEST_F(StubChild, WaitForExitIsBounded)
+{
+    QProcess child;
+    child.start(script, {});
+    ASSERT_TRUE(child.waitForStarted());
+    const qint32 pid = qint32(child.processId());
+    const ProcessIdentity identity{pid, ProcReader::system().startTime(pid).value_or(0)};
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(ResourceMonitor::waitForExit({identity}, 200ms));
+    EXPECT_GE(timer.elapsed(), 190);
+    // A pid now taken by another process (another start time) counts as gone.
+    EXPECT_TRUE(ResourceMonitor::waitForExit({{pid, identity.started + 1}}, 200ms));
+    ResourceMonitor::terminate({identity}, false);
+    EXPECT_TRUE(ResourceMonitor::waitForExit({identity}, 5s));
+    child.waitForFinished(5000);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "AlertFakes.h"
 #include "AnalyticsClient.h"
 #include "CrashReporter.h"
+#include "FileContents.h"
 #include "SettingsStore.h"
 #include "Telemetry.h"
 
@@ -357,13 +358,14 @@ TEST(OwnFiles, AnalyticsIdInAnotherThingsPlace)
     }
 }
 
-TEST(OwnFiles, CrashReportFolderThatIsALinkIsRefused)
+TEST(OwnFiles, CrashReportFolderLinkedToAnotherUsersFolderIsRefused)
 {
     HttpStub stub;
     QTemporaryDir dir;
     const QString elsewhere = dir.filePath("elsewhere");
     ASSERT_TRUE(QDir().mkdir(elsewhere));
     ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
+    const FileContents::OwnerScope someoneElse(4242);
     const QString kept = writeReport(elsewhere, "crash-1-1.partial", "someone's file");
     const QString folder = dir.filePath("crash-reports");
     ASSERT_TRUE(QFile::link(elsewhere, folder));

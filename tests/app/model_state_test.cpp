@@ -1,7 +1,11 @@
 #include "AppTestSupport.h"
 #include "Fixtures.h"
 
+#include "FileContents.h"
 #include "PlatformProfile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -297,3 +301,22 @@ TEST(ModelState, PagesHaveTheirTitlesAndParseExactly)
 }
 
 } // namespace
+
+// Settings that cannot be written are named to the user once per session, with the file and
+// the reason; the change still holds for this session.
+TEST(ModelState, ASettingsWriteFailureIsShownOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkdir(dir.filePath("theirs")));
+    const FileContents::OwnerScope someoneElse(4242);
+    SettingsStore settings(dir.filePath("theirs/settings.json"));
+    AppModel model([](const QString &) {}, [](const QString &) {}, settings, fakeEnvironment());
+    model.setRemovalMovesToTrash(false);
+    ASSERT_TRUE(model.message().has_value());
+    EXPECT_EQ(*model.message(), "Vellumo couldn’t save your settings in " + dir.filePath("theirs/settings.json")
+                                    + " (its folder is not a folder of yours). Changes made now last only until Vellumo quits.");
+    EXPECT_FALSE(model.removalMovesToTrash());
+    model.setMessage(std::nullopt);
+    model.setRemovalMovesToTrash(true);
+    EXPECT_FALSE(model.message().has_value());
+}

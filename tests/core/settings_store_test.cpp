@@ -214,35 +214,180 @@ TEST(OwnedFiles, ReadAndFolderRule)
     own.write("12345");
     own.close();
     ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo")).constData(), 0600), 0);
-    QFile::link(at("own"), at("link"));
     using State = FileContents::Owned::State;
     EXPECT_EQ(FileContents::readOwned(at("own"), 5).contents, "12345");
     EXPECT_EQ(FileContents::readOwned(at("own"), 4).state, State::corrupt);
     EXPECT_EQ(FileContents::readOwned(at("fifo"), 100).state, State::corrupt);
-    EXPECT_EQ(FileContents::readOwned(at("link"), 100).state, State::corrupt);
     EXPECT_EQ(FileContents::readOwned(at("missing"), 100).state, State::missing);
     {
         FileSystem::FaultScope faults;
         faults.fail(at("own"), EACCES, FileSystem::Open);
         EXPECT_EQ(FileContents::readOwned(at("own"), 100).state, State::unreadable);
     }
-    // Written by rename: a link in the file's place is replaced, its target untouched.
-    EXPECT_TRUE(FileContents::writeOwned(at("link"), "new"));
-    EXPECT_EQ(FileContents::readOwned(at("link"), 100).contents, "new");
-    EXPECT_EQ(FileContents::readOwned(at("own"), 100).contents, "12345");
-
-    // Folders: made private, or refused when they are links or someone else's.
+    // Folders: made private, or refused when they are someone else's or no folder.
     EXPECT_TRUE(FileContents::ensureOwnedFolder(at("made/inner")));
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(at("made/inner")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     ASSERT_TRUE(QDir().mkdir(at("shared")));
-    ::chmod(QFile::encodeName(at("shared")).constData(), 0755);
-    QFile::link(at("shared"), at("folder-link"));
-    EXPECT_FALSE(FileContents::ensureOwnedFolder(at("folder-link")));
-    ASSERT_EQ(::stat(QFile::encodeName(at("shared")).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
     ASSERT_EQ(::chown(QFile::encodeName(at("shared")).constData(), 4242, 4242), 0);
     EXPECT_FALSE(FileContents::ensureOwnedFolder(at("shared")));
     EXPECT_FALSE(FileContents::ensureOwnedFolder(at("own")));
+}
+
+namespace {
+
+mode_t lmode(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(contents);
+}
+
+} // namespace
+
+// Dotfile managers link the app's config folder or file into a repository of the user's: the
+// link is followed and stays a link. Links to what is not the user's own regular file or folder
+// are refused without being opened.
+TEST(OwnedFiles, LinksAreFollowedOnlyToTheUsersOwnFileOrFolder)
+{
+    using State = FileContents::Owned::State;
+    QTemporaryDir dir;
+    const auto at = [&](const char *name) { return dir.filePath(name); };
+    ASSERT_TRUE(QDir().mkpath(at("dotfiles/vellumo")));
+    ::chmod(QFile::encodeName(at("dotfiles/vellumo")).constData(), 0755);
+    writeFile(at("dotfiles/settings.json"), "old");
+
+    // A linked file: read through, replaced in its own folder, the link kept.
+    ASSERT_TRUE(QFile::link(at("dotfiles/settings.json"), at("file-link")));
+    EXPECT_EQ(FileContents::readOwned(at("file-link"), 100).contents, "old");
+    EXPECT_TRUE(FileContents::writeOwned(at("file-link"), "new"));
+    EXPECT_TRUE(S_ISLNK(lmode(at("file-link"))));
+    EXPECT_EQ(contentsOf(at("dotfiles/settings.json")), "new");
+    EXPECT_EQ(QDir(at("dotfiles")).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
+    // A link to a link to the file: what it finally reaches counts.
+    ASSERT_TRUE(QFile::link(at("file-link"), at("link-to-link")));
+    EXPECT_EQ(FileContents::readOwned(at("link-to-link"), 100).contents, "new");
+
+    // A linked folder: accepted (made private), the link kept; its files are written inside it.
+    ASSERT_TRUE(QFile::link(at("dotfiles/vellumo"), at("folder-link")));
+    EXPECT_TRUE(FileContents::ensureOwnedFolder(at("folder-link")));
+    EXPECT_TRUE(S_ISLNK(lmode(at("folder-link"))));
+    EXPECT_EQ(lmode(at("dotfiles/vellumo")) & 07777, 0700u);
+    EXPECT_TRUE(FileContents::writeOwned(at("folder-link/id"), "1"));
+    EXPECT_EQ(contentsOf(at("dotfiles/vellumo/id")), "1");
+
+    // Refused: nothing opened, nothing written through, the thing reached left as it was.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo")).constData(), 0600), 0);
+    writeFile(at("theirs"), "theirs");
+    const struct {
+        const char *name;
+        const char *target;
+    } refused[] = {
+        {"a link to a FIFO", "fifo"},
+        {"a link to /dev/zero", "/dev/zero"},
+        {"a link loop", "loop"},
+        {"a link to nothing", "missing"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(at("bad"));
+        const QString target = QString::fromUtf8(c.target).startsWith('/') ? QString::fromUtf8(c.target) : at(c.target);
+        ASSERT_TRUE(QFile::link(target, at("bad")));
+        if (QByteArray(c.target) == "loop") {
+            ASSERT_TRUE(QFile::link(at("bad"), at("loop")));
+        }
+        EXPECT_EQ(FileContents::readOwned(at("bad"), 100).state, State::corrupt);
+        QString error;
+        EXPECT_FALSE(FileContents::writeOwned(at("bad"), "x", &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(S_ISLNK(lmode(at("bad"))));
+        EXPECT_FALSE(FileContents::ensureOwnedFolder(at("bad")));
+        EXPECT_TRUE(S_ISLNK(lmode(at("bad"))));
+    }
+    EXPECT_TRUE(S_ISFIFO(lmode(at("fifo"))));
+
+    // What another user owns, through a link: refused, left as it was.
+    {
+        const FileContents::OwnerScope someoneElse(4242);
+        QFile::remove(at("bad"));
+        ASSERT_TRUE(QFile::link(at("theirs"), at("bad")));
+        EXPECT_EQ(FileContents::readOwned(at("bad"), 100).state, State::corrupt);
+        QString error;
+        EXPECT_FALSE(FileContents::writeOwned(at("bad"), "x", &error));
+        EXPECT_EQ(error, "it is a link to another user’s file");
+        EXPECT_FALSE(FileContents::ensureOwnedFolder(at("folder-link")));
+    }
+    EXPECT_EQ(contentsOf(at("theirs")), "theirs");
+}
+
+// The app's own folders are private, their missing parents too (a fresh ~/.local/state).
+TEST(OwnedFiles, MissingParentsAreMadePrivate)
+{
+    QTemporaryDir dir;
+    const QString state = dir.filePath("home/.local/state");
+    ASSERT_TRUE(FileContents::ensureOwnedFolder(state + "/Vellumo/crash-reports"));
+    for (const QString &folder : {dir.filePath("home/.local"), state, state + "/Vellumo", state + "/Vellumo/crash-reports"})
+        EXPECT_EQ(lmode(folder) & 07777, 0700u) << folder.toStdString();
+}
+
+// Settings in a linked config folder, or a linked settings file, survive a restart; the links
+// stay links.
+TEST(SettingsStore, LinkedConfigFolderOrFileKeepsEveryChange)
+{
+    for (const bool linkFolder : {true, false}) {
+        SCOPED_TRACE(linkFolder ? "linked folder" : "linked file");
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("dotfiles/vellumo")));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("config")));
+        const QString folder = dir.filePath("config/Vellumo");
+        const QString repositoryFile = dir.filePath("dotfiles/vellumo/settings.json");
+        if (linkFolder) {
+            ASSERT_TRUE(QFile::link(dir.filePath("dotfiles/vellumo"), folder));
+        } else {
+            ASSERT_TRUE(QDir().mkdir(folder));
+            writeFile(repositoryFile, R"({"flag": false})");
+            ASSERT_TRUE(QFile::link(repositoryFile, folder + "/settings.json"));
+        }
+        {
+            SettingsStore store(folder + "/settings.json");
+            QSignalSpy failures(&store, &SettingsStore::writeFailed);
+            store.setBool("flag", true);
+            store.setInteger("size", 500);
+            EXPECT_EQ(failures.count(), 0);
+            EXPECT_TRUE(store.lastError().isEmpty()) << store.lastError().toStdString();
+        }
+        SettingsStore again(folder + "/settings.json");
+        EXPECT_EQ(again.boolValue("flag"), true);
+        EXPECT_EQ(again.integerValue("size"), 500);
+        EXPECT_TRUE(S_ISLNK(lmode(linkFolder ? folder : folder + "/settings.json")));
+        EXPECT_TRUE(contentsOf(repositoryFile).contains("500"));
+    }
+}
+
+// A change that cannot be written is signalled with its reason, every time.
+TEST(SettingsStore, AFailedWriteIsSignalled)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkdir(dir.filePath("theirs")));
+    const FileContents::OwnerScope someoneElse(4242);
+    SettingsStore store(dir.filePath("theirs/settings.json"));
+    QSignalSpy failures(&store, &SettingsStore::writeFailed);
+    store.setBool("flag", true);
+    store.setBool("flag", false);
+    ASSERT_EQ(failures.count(), 2);
+    EXPECT_EQ(failures.first().first().toString(), "its folder is not a folder of yours");
+    EXPECT_EQ(store.boolValue("flag"), false);
 }

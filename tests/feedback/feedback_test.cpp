@@ -69,6 +69,15 @@ TEST(FeedbackSender, OutcomesAgainstALoopbackServer)
         FeedbackSender sender(c.endpoint, FeedbackConfig::Style::json, FeedbackSender::networkTransport(2000));
         EXPECT_EQ(sendAndWait(sender, message("  hello\n")), c.outcome) << c.name;
     }
+    // The status alone tells the outcome, however long the answer's body: a success is never
+    // reported as a failure that invites a second send.
+    stub.body = QByteArray(200 * 1024, 'x');
+    for (const Case &c : cases.mid(1)) {
+        stub.status = c.status;
+        FeedbackSender sender(c.endpoint, FeedbackConfig::Style::json, FeedbackSender::networkTransport(2000));
+        EXPECT_EQ(sendAndWait(sender, message("hello")), c.outcome) << c.name << " with a 200 KB body";
+    }
+    stub.body.clear();
     EXPECT_EQ(FeedbackError::failed(500).errorDescription(),
               "The feedback service returned an error (500). Please try again later.");
 

@@ -1,4 +1,5 @@
 // The login item as an autostart entry, and the volume figures.
+#include "FileContents.h"
 #include "Fixtures.h"
 #include "LoginItem.h"
 #include "VolumeInfo.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/statvfs.h>
 
@@ -118,6 +120,8 @@ TEST(VolumeInfo, ReadsTheVolumeOfAFolder)
     EXPECT_GT(VolumeInfo::readHomeVolumeCapacity().capacity, 0);
 }
 
+// The entry follows the rule for the app's own files: a FIFO is never waited on; a link is
+// followed only to the user's own file (a dotfile manager's), and then stays a link.
 TEST(LoginItem, AnEntryThatIsAFifoOrALinkIsNeitherWaitedOnNorWrittenThrough)
 {
     FixtureTree tree;
@@ -129,11 +133,18 @@ TEST(LoginItem, AnEntryThatIsAFifoOrALinkIsNeitherWaitedOnNorWrittenThrough)
     ASSERT_TRUE(item.setEnabled(true));
     EXPECT_TRUE(item.isEnabled());
 
-    const QString target = tree.file("other.desktop", QByteArray("[Desktop Entry]\nExec=other\n"));
+    const QString target = tree.file("dotfiles/vellumo.desktop", QByteArray("[Desktop Entry]\nHidden=true\n"));
     ASSERT_TRUE(QFile::remove(entry));
     ASSERT_TRUE(QFile::link(target, entry));
     EXPECT_FALSE(item.isEnabled());
     ASSERT_TRUE(item.setEnabled(true));
-    EXPECT_EQ(readAll(target), "[Desktop Entry]\nExec=other\n");
     EXPECT_TRUE(item.isEnabled());
+    EXPECT_TRUE(QFileInfo(entry).isSymLink());
+    EXPECT_TRUE(readAll(target).contains("Exec="));
+
+    // Another user's file behind the link: no entry of ours, never written through.
+    const FileContents::OwnerScope someoneElse(4242);
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_FALSE(item.setEnabled(true));
+    EXPECT_TRUE(QFileInfo(entry).isSymLink());
 }

@@ -343,7 +343,11 @@ TEST(ResourceMonitor, QuitRule)
         // The session's own programs, matched exactly: a user's program that merely starts with
         // one's name stays quittable.
         {"a user's nested X server", make("/usr/bin/Xephyr"), false, true},
-        {"a user's X tool", make("/usr/bin/Xvfb"), false, true},
+        // Virtual X servers: a remote or headless session (this app's, perhaps) runs on them.
+        {"a virtual X server", make("/usr/bin/Xvfb"), false, false},
+        {"a VNC X server", make("/usr/bin/Xvnc"), false, false},
+        {"a TigerVNC X server", make("/usr/bin/Xtigervnc"), false, false},
+        {"an older VNC X server", make("/usr/bin/Xvnc4"), false, false},
         {"a program named like a compositor", make("/usr/bin/swaybg"), false, true},
         {"plasma startup", make("/usr/bin/startplasma-x11"), false, false},
     };

@@ -16,12 +16,14 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -73,6 +75,10 @@ struct Removal {
     QList<qint64> uninstalled;
     QList<RunningProcess> processes;
     QList<QList<ProcessIdentity>> terminated;
+    // The second step of polite quits, (top, others), run on a worker.
+    std::shared_ptr<std::mutex> leftoversLock = std::make_shared<std::mutex>();
+    std::shared_ptr<QList<QPair<QList<ProcessIdentity>, QList<ProcessIdentity>>>> leftovers =
+        std::make_shared<QList<QPair<QList<ProcessIdentity>, QList<ProcessIdentity>>>>();
     std::optional<QString> refusal;
     std::function<DiskEntry(const DiskEntry &, std::stop_token)> measure;
     std::atomic<int> trashMeasures{0}; // finished measurements of the home Trash
@@ -106,6 +112,11 @@ struct Removal {
             s.uid = 1000;
             s.processes = [this] { return processes; };
             s.terminate = [this](const QList<ProcessIdentity> &ids) { terminated.append(ids); };
+            s.endLeftovers = [lock = leftoversLock, done = leftovers](const QList<ProcessIdentity> &top,
+                                                                      const QList<ProcessIdentity> &others) {
+                std::lock_guard guard(*lock);
+                done->append({top, others});
+            };
         }
         env.sizeFoundFolder = [this](const DiskEntry &e, std::stop_token stop) {
             return measure ? measure(e, stop) : NameSearch::sized(e, stop);
@@ -968,6 +979,14 @@ TEST(QuitSelectedApplication, AsksEveryInstanceInListOrder)
     ASSERT_EQ(a.r.terminated.size(), 2);
     EXPECT_EQ(a.r.terminated[1], (QList<ProcessIdentity>{{30, 5}, {36, 3}, {50, 4}}));
     a.r.terminated.removeLast();
+    // Helpers that outlive their application get the same signal once it has gone.
+    QThreadPool::globalInstance()->waitForDone();
+    {
+        std::lock_guard guard(*a.r.leftoversLock);
+        ASSERT_EQ(a.r.leftovers->size(), 1); // the first quit had no helpers
+        EXPECT_EQ(a.r.leftovers->at(0).first, (QList<ProcessIdentity>{{30, 5}, {36, 3}, {50, 4}}));
+        EXPECT_EQ(a.r.leftovers->at(0).second, (QList<ProcessIdentity>{{5, 1}, {31, 6}, {33, 9}, {51, 8}}));
+    }
 
     // No selected application: nothing is asked.
     a.model().setApplicationID(QString());

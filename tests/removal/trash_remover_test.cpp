@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -102,6 +104,37 @@ TEST(Trash, FailuresLeaveNothingBehind)
     const QString moved = trash.moveToTrash(t.path("x"));
     EXPECT_THROW(trash.moveToTrash(moved), RemovalError);
     EXPECT_THROW(trash.moveToTrash(t.path("Trash")), RemovalError);
+}
+
+// A Trash that cannot be used is named as the cause, with its path and the reason; the item
+// stays where it was.
+TEST(Trash, ABrokenTrashIsNamedAsTheCause)
+{
+    const struct {
+        const char *name;
+        std::function<void(FixtureTree &)> make;
+        const char *folder; // the Trash folder named
+        const char *reason;
+    } cases[] = {
+        {"the Trash is a file", [](FixtureTree &t) { t.file("data/Trash", 1); }, "data/Trash", "Not a directory"},
+        {"its data folder is a file", [](FixtureTree &t) { t.file("data", 1); }, "data/Trash", "Not a directory"},
+        {"files/ is a file", [](FixtureTree &t) { t.file("data/Trash/files", 1); }, "data/Trash/files", "Not a directory"},
+        {"info/ is a link", [](FixtureTree &t) { t.symlink("data/Trash/info", t.mkdir("elsewhere")); },
+         "data/Trash/info", "It is a symbolic link"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureTree t;
+        c.make(t);
+        const QString item = t.file("docs/notes.txt", 1);
+        try {
+            Trash(t.path("data/Trash")).moveToTrash(item);
+            FAIL() << "the move must fail";
+        } catch (const RemovalError &e) {
+            EXPECT_EQ(e.description(), QStringLiteral("The Trash folder %1 couldn’t be used: %2").arg(t.path(c.folder), c.reason));
+        }
+        EXPECT_TRUE(exists(item));
+    }
 }
 
 TEST(Remover, RemovesTheItemAndNothingElse)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -386,4 +387,16 @@ TEST_F(SearchToolTest, CacheAndIndexInAnotherThingsPlace)
     const ToolAnswer walked = runTool(arguments, {"VELLUMO_MDFIND_DB=" + fifo});
     EXPECT_EQ(walked.exitCode, 0);
     EXPECT_FALSE(walked.paths.isEmpty());
+}
+
+// The folder to search is taken by its own bytes, also when its name is not UTF-8.
+TEST_F(SearchToolTest, AFolderWhoseNameIsNotUtf8IsSearchedByItsBytes)
+{
+    const QByteArray odd = QFile::encodeName(tree.root()) + "/odd\xff";
+    ASSERT_EQ(::mkdir(odd.constData(), 0700), 0);
+    ASSERT_EQ(::close(::open((odd + "/report-odd.txt").constData(), O_CREAT | O_WRONLY, 0600)), 0);
+    const ToolAnswer walked = runTool({"-0", "-onlyin", odd, nameQuery("report-odd")}, {kWalk});
+    EXPECT_EQ(walked.exitCode, 0) << walked.error.toStdString();
+    ASSERT_EQ(walked.paths.size(), 1);
+    EXPECT_TRUE(walked.paths.first().endsWith("/report-odd.txt"));
 }

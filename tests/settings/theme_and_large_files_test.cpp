@@ -91,6 +91,12 @@ TEST(LargeFilePicker, Rows)
     const QList<std::pair<QString, std::optional<qint64>>> typed = {
         {"0", 1}, {"-20", 1}, {"2,500,000", 1'000'000}, {"2500000", 1'000'000}, {"1000", 1000}, {" 750 ", 750},
         {"99999999999999999999999", 1'000'000}, {"", std::nullopt}, {"abc", std::nullopt}, {"12.5", std::nullopt},
+        // Only what the locale reads as one whole number counts; misplaced grouping is no number.
+        {"1,2,3", std::nullopt}, {"1,00", std::nullopt}, {"5,", std::nullopt}, {",5", std::nullopt},
+        {"12abc", std::nullopt}, {"1e3", std::nullopt}, {"+42", 42}, {"-5", 1}, {"1,000", 1000},
+        {"12,345", 12'345}, {"1,000,000,000,000,000,000,000", 1'000'000}, {"-1,000,000,000,000,000,000,000", 1},
+        {"1,0000000000000000000000", std::nullopt}, {"99999999999999999999999.5", std::nullopt},
+        {"1e30", std::nullopt}, {"  ", std::nullopt},
     };
     for (const auto &[text, value] : typed)
         EXPECT_EQ(LargeFilePicker::parseCommitted(text), value) << text.toStdString();

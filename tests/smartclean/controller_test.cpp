@@ -2,8 +2,11 @@
 // applications, remover, scheduler, presenter and telemetry.
 #include "Fixtures.h"
 #include "Model.h"
+#include "Paths.h"
+#include "Remover.h"
 #include "SettingsStore.h"
 #include "SmartCleanTestSupport.h"
+#include "Trash.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,8 @@
 #include <QTimer>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +56,8 @@ struct Harness {
     QList<std::pair<qint64, qint64>> events;
     int storageRefreshes = 0;
     std::unique_ptr<SmartCleaner> cleaner;
+    // The app's own removal instead of the fake, when set.
+    std::function<void(const QString &path, bool toTrash)> remover;
 
     Harness() { make(); }
 
@@ -85,6 +92,8 @@ struct Harness {
                 throw std::runtime_error("busy");
             removed->append(path);
         };
+        if (remover)
+            s.remove = remover;
         s.sleep = [this](std::chrono::milliseconds delay, QObject *context, std::function<void()> then) {
             scheduler.pending.push_back({delay, context, std::move(then)});
         };
@@ -254,8 +263,15 @@ TEST(SmartCleaner, PartialFailuresReportExactlyTheRemoved)
     h.confirmAndWait(items, false);
     EXPECT_EQ(h.state(), SmartCleaner::State::done(300, 2, false));
     EXPECT_EQ(h.events, (QList<std::pair<qint64, qint64>>{{300, 2}}));
+    // The ticked item that stayed is named: the failure line, its count and the details.
+    EXPECT_EQ(model.toast()->kind, Toast::Kind::warning);
     EXPECT_EQ(model.toast()->title, QStringLiteral("Smart Clean freed 300 bytes"));
-    EXPECT_EQ(model.toast()->detail, QStringLiteral("2 items deleted."));
+    EXPECT_EQ(model.toast()->detail, QStringLiteral("1 item couldn’t be deleted."));
+    ASSERT_TRUE(model.toast()->action.has_value());
+    model.toast()->action->perform();
+    EXPECT_EQ(model.message(), QStringLiteral("a: busy"));
+    model.setMessage(std::nullopt);
+    model.setToast(std::nullopt);
 
     // One removed: the count text is "1 item".
     Harness one;
@@ -281,6 +297,8 @@ TEST(SmartCleaner, EveryRemovalFailingEndsInNothing)
     EXPECT_EQ(h.state().kind, Kind::nothing);
     EXPECT_TRUE(h.events.isEmpty());
     EXPECT_FALSE(model.toast().has_value());
+    // Nothing went: the alert lists every ticked item with its reason.
+    EXPECT_EQ(model.message(), QStringLiteral("a: busy\nb: busy\nc: busy"));
     EXPECT_EQ(h.storageRefreshes, 1);
     EXPECT_EQ(h.scheduler.pending.size(), 1u);
 }
@@ -358,4 +376,38 @@ TEST(SmartCleaner, SlowRemoverLeavesTheGuiThreadResponsive)
     ASSERT_TRUE(pumpUntil([&] { return cleaner.state().kind != Kind::cleaning; }));
     EXPECT_EQ(*removedCount, 3);
     EXPECT_EQ(cleaner.state(), SmartCleaner::State::done(600, 3, false));
+}
+
+// An item whose name is not UTF-8 is removed by its own bytes, in both modes.
+TEST(SmartCleaner, NamesThatAreNotUtf8AreRemovedInBothModes)
+{
+    for (const bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash ? "to the Trash" : "for good");
+        FixtureTree trashHome;
+        const QByteArray raw = Paths::encoded(homeFolder() + QStringLiteral("/Library/Caches")) + "/odd\xff\xfe" + (toTrash ? "t" : "d");
+        ASSERT_EQ(::mkdir(raw.constData(), 0700), 0);
+        Harness h;
+        h.found = {DiskEntry(Paths::decoded(raw), 100, true, false, std::nullopt, {}, false)};
+        const QString trash = trashHome.path(QStringLiteral("Trash"));
+        h.remover = [trash](const QString &path, bool moveToTrash) {
+            if (moveToTrash)
+                Trash(trash).moveToTrash(path);
+            else
+                Remover::deletePermanently(path);
+        };
+        h.make();
+        AppModel model([](const QString &) {}, [](const QString &) {}, *h.settings);
+        h.cleaner->setModel(&model);
+        h.scanToReview();
+        ASSERT_EQ(h.cleaner->review()->plan.items.size(), 1);
+        h.confirmAndWait(h.cleaner->review()->plan.items, toTrash);
+        EXPECT_EQ(h.state(), SmartCleaner::State::done(100, 1, toTrash));
+        struct stat st;
+        EXPECT_NE(::lstat(raw.constData(), &st), 0);
+        EXPECT_FALSE(model.message().has_value());
+        if (toTrash) {
+            const QByteArray trashed = Paths::encoded(trash) + "/files/odd\xff\xfet";
+            EXPECT_EQ(::lstat(trashed.constData(), &st), 0);
+        }
+    }
 }

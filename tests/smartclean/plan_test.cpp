@@ -2,6 +2,7 @@
 // and the held-files rule read from a fixture proc folder.
 #include "Fixtures.h"
 #include "HeldFiles.h"
+#include "Paths.h"
 #include "PlatformProfile.h"
 #include "RunningApplications.h"
 #include "SettingsStore.h"
@@ -9,6 +10,12 @@
 #include "TrashPolicy.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -243,6 +250,49 @@ TEST(SmartCleanHeldFiles, ReadsDescriptorsAndMapsOfTheUsersProcesses)
     EXPECT_FALSE(held.holdsAnyUnder("/home/ada/.cache/ours"));
     EXPECT_EQ(held.size(), 3);
     EXPECT_TRUE(HeldFiles::read(tree.path("missing"), 1000, 0).isEmpty());
+}
+
+// Processes name real paths as bytes: a name that is not UTF-8, and a home folder reached
+// through a link, still match the entries the scan built.
+TEST(SmartCleanHeldFiles, MatchByRealBytesOnRealPaths)
+{
+    FixtureTree tree;
+    tree.mkdir("real/.cache/free");
+    tree.symlink("home", tree.path("real"));
+    const QByteArray cache = Paths::encoded(tree.path("real/.cache"));
+    ASSERT_EQ(::mkdir((cache + "/bad\xff").constData(), 0700), 0);
+    ASSERT_EQ(::close(::open((cache + "/bad\xff/held.db").constData(), O_CREAT | O_WRONLY, 0600)), 0);
+    ASSERT_EQ(::close(::open((cache + "/lib\xfe.so").constData(), O_CREAT | O_WRONLY, 0600)), 0);
+    // Twins whose names differ only in bytes that are not UTF-8: one held, one not.
+    ASSERT_EQ(::mkdir((cache + "/twin\xfe").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((cache + "/twin\xfd").constData(), 0700), 0);
+
+    tree.file("proc/stat", QByteArray("cpu  1 1 1 1\nbtime 1700000000\n"));
+    tree.file("proc/10/stat", "10 (p) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 100 1 1 1 1 1 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n");
+    tree.file("proc/10/status", "Name:\tp\nUid:\t1000\t1000\t0\t0\n");
+    tree.mkdir("proc/10/fd");
+    const QByteArray fd = Paths::encoded(tree.path("proc/10/fd"));
+    ASSERT_EQ(::symlink((cache + "/bad\xff/held.db").constData(), (fd + "/0").constData()), 0);
+    ASSERT_EQ(::symlink((cache + "/twin\xfe/x").constData(), (fd + "/1").constData()), 0);
+    tree.file("proc/10/maps", "7f00-7f01 r-xp 00000000 08:01 1 " + cache + "/lib\xfe.so\n");
+    const HeldFiles held = HeldFiles::read(tree.path("proc"), 1000, 0);
+
+    const QString home = tree.path("home");
+    const QString homeCache = home + "/.cache/";
+    const auto at = [&](const QByteArray &name, bool folder) {
+        return DiskEntry(homeCache + Paths::decoded(name), 100, folder, false, std::nullopt, {}, false);
+    };
+    const QList<JunkGroup> groups = {group(QStringLiteral("Developer package caches"),
+                                           {at("bad\xff", true), at("lib\xfe.so", false), at("twin\xfe", true),
+                                            at("twin\xfd", true), at("free", true)})};
+    const PlatformProfile profile = PlatformProfile::linux(home);
+    const SmartClean::Plan p = SmartClean::buildPlan(groups, apps(), home, std::nullopt, held, &profile);
+    QList<QByteArray> offered;
+    for (const DiskEntry &e : p.items)
+        offered << Paths::encoded(e.name());
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (QList<QByteArray>{"free", "twin\xfd"}));
+    EXPECT_EQ(p.skippedRunning, 3);
 }
 
 TEST(SmartCleanRunningApplications, BundleIdentifiersOfTheUsersBundles)
