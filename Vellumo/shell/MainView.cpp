@@ -4,6 +4,7 @@
 #include "LargeFileSetting.h"
 
 #include "PlainTextLabels.h"
+#include "ScrollColumn.h"
 #include "SettingsStore.h"
 #include "SidebarView.h"
 #include "Style.h"
@@ -106,9 +107,12 @@ MainView::MainView(AppModel &model, const ShellServices &services, SettingsStore
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(24);
     buildHeader(column);
-    m_pageSlot = new QVBoxLayout;
-    m_pageSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_pageSlot, 1);
+    // The page gets the room left, and scrolls when it needs more than that: in a small window
+    // (or on a small screen) its pieces keep their own minimum size instead of overlapping.
+    m_pageSlot = new ScrollColumn(mainColumn);
+    m_pageSlot->setObjectName(QStringLiteral("pageColumn"));
+    m_pageSlot->setFocusPolicy(Qt::NoFocus); // the page's own controls take the focus
+    column->addWidget(m_pageSlot, 1);
     buildStatusLine(column);
     row->addWidget(mainColumn, 1);
 
@@ -377,7 +381,7 @@ void MainView::refreshTheme()
 void MainView::rebuildPage()
 {
     if (m_page) {
-        m_pageSlot->removeWidget(m_page);
+        m_pageSlot->setContent(nullptr);
         m_page->hide();
         m_page->deleteLater();
         m_page = nullptr;
@@ -395,7 +399,7 @@ void MainView::rebuildPage()
         layout->addWidget(label);
     }
     m_page->setObjectName(QStringLiteral("page"));
-    m_pageSlot->addWidget(m_page);
+    m_pageSlot->setContent(m_page);
     m_page->show();
     // The notice floats over every page.
     if (m_toast)

@@ -19,6 +19,7 @@ class QPushButton;
 class QVBoxLayout;
 class SettingsStore;
 class SidebarView;
+class ScrollColumn;
 class ToastOverlay;
 
 // The main window: the theme's gradient, the sidebar, and a column of header, page and
@@ -107,7 +108,7 @@ private:
     QPushButton *m_chooseFolder = nullptr;
     QPushButton *m_findApplications = nullptr;
     QPushButton *m_scanJunk = nullptr;
-    QVBoxLayout *m_pageSlot = nullptr;
+    ScrollColumn *m_pageSlot = nullptr;
     QWidget *m_page = nullptr;
     Spinner *m_spinner = nullptr;
     QLabel *m_shield = nullptr;
