@@ -12,8 +12,6 @@
 #include "Style.h"
 
 #include <QGridLayout>
-#include "ScrollColumn.h"
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,11 +36,9 @@ OverviewView::OverviewView(AppModel &model, Sources sources, QWidget *parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new ScrollColumn(this);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-
-    auto *body = new QWidget;
+    // The main window's page column scrolls the page: the page keeps its full size here.
+    auto *body = new QWidget(this);
+    outer->addWidget(body);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
@@ -78,7 +74,6 @@ OverviewView::OverviewView(AppModel &model, Sources sources, QWidget *parent)
     card("folder", tr("File explorer"), [this] { openPage(Page::explorer); }, m_explorer);
     column->addLayout(grid);
     column->addStretch(1);
-    scroll->setContent(body);
 
     connect(&model.defaults(), &SettingsStore::changed, this, [this](const QString &key) {
         if (key == LargeFileSetting::key && m_viewing)

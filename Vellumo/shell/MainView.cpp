@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -86,14 +87,9 @@ MainView::MainView(AppModel &model, const ShellServices &services, SettingsStore
     setAutoFillBackground(false);
 
     // The window never asks for more than the screen has.
-    QSize minimum = kMinimumSize;
     QSize size = kDefaultSize;
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QSize available = screen->availableGeometry().size();
-        minimum = minimum.boundedTo(available);
-        size = size.boundedTo(available);
-    }
-    setMinimumSize(minimum);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
     resize(size);
 
     auto *row = new QHBoxLayout(this);
@@ -104,6 +100,7 @@ MainView::MainView(AppModel &model, const ShellServices &services, SettingsStore
 
     auto *mainColumn = new QWidget(this);
     auto *column = new QVBoxLayout(mainColumn);
+    m_mainColumn = column;
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(24);
     buildHeader(column);
@@ -401,9 +398,36 @@ void MainView::rebuildPage()
     m_page->setObjectName(QStringLiteral("page"));
     m_pageSlot->setContent(m_page);
     m_page->show();
+    m_page->installEventFilter(this);
+    fitMinimumToPage();
     // The notice floats over every page.
     if (m_toast)
         m_toast->raise();
+}
+
+void MainView::fitMinimumToPage()
+{
+    // The designed minimum, wider when the page needs more width than that leaves it (a page
+    // taller than the window scrolls instead), and never more than the screen has.
+    QSize minimum = kMinimumSize;
+    if (m_page) {
+        const QMargins margins = m_mainColumn->contentsMargins();
+        const int needed = m_sidebar->minimumWidth() + margins.left() + margins.right() + m_page->minimumSizeHint().width()
+                           + m_pageSlot->verticalScrollBar()->sizeHint().width();
+        minimum.setWidth(std::max(minimum.width(), needed));
+    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        minimum = minimum.boundedTo(screen->availableGeometry().size());
+    if (minimum != minimumSize())
+        setMinimumSize(minimum);
+}
+
+bool MainView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The page's content changed what it needs.
+    if (watched == m_page && event->type() == QEvent::LayoutRequest)
+        m_fitMinimum.schedule();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *MainView::topmostSheet() const

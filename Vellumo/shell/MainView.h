@@ -80,6 +80,7 @@ public:
     void flush();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -96,6 +97,7 @@ private:
     void syncAlert();
     void syncSheet(bool shown, QPointer<QDialog> &sheet, bool review);
     QWidget *topmostSheet() const;
+    void fitMinimumToPage();
     qint64 largeMegabytes() const;
 
     AppModel &m_model;
@@ -108,6 +110,7 @@ private:
     QPushButton *m_chooseFolder = nullptr;
     QPushButton *m_findApplications = nullptr;
     QPushButton *m_scanJunk = nullptr;
+    QVBoxLayout *m_mainColumn = nullptr;
     ScrollColumn *m_pageSlot = nullptr;
     QWidget *m_page = nullptr;
     Spinner *m_spinner = nullptr;
@@ -118,6 +121,7 @@ private:
     QPointer<QDialog> m_reviewSheet;
     QPointer<QDialog> m_uninstallSheet;
     CoalescedRefresh m_refresh{this, [this] { refresh(); }};
+    CoalescedRefresh m_fitMinimum{this, [this] { fitMinimumToPage(); }};
     bool m_started = false;
     bool m_syncingAlert = false;
 };
