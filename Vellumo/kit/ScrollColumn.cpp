@@ -29,6 +29,8 @@ ScrollColumn::ScrollColumn(QWidget *parent) : QScrollArea(parent)
 QWidget *ScrollColumn::setContent(QWidget *content)
 {
     QWidget *previous = takeWidget();
+    if (previous)
+        previous->setParent(this); // hidden by the move, never a window of its own
     if (content) {
         setWidget(content);
         // The window's gradient shows through (setWidget turns filling on).

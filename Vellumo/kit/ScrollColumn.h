@@ -12,6 +12,7 @@ class ScrollColumn final : public QScrollArea
     Q_OBJECT
 public:
     explicit ScrollColumn(QWidget *parent = nullptr);
-    // Shows content in the column; the previous content is handed back, not deleted.
+    // Shows content in the column (none for nothing); the previous content is handed back
+    // hidden, still a child of the column, for the caller to delete.
     QWidget *setContent(QWidget *content);
 };
