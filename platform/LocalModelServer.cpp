@@ -336,15 +336,29 @@ LanguageModel::Availability LocalModelServer::probe() const
     return Availability::unavailable;
 }
 
-void LocalModelServer::refreshAvailability()
+void LocalModelServer::refreshAvailability(std::function<void()> done)
 {
-    if (m_state->probing.exchange(true))
-        return;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (done)
+            m_state->waiting.push_back(std::move(done));
+        if (m_state->probing)
+            return;
+        m_state->probing = true;
+    }
     // The probe holds copies, never this object.
     const LocalModelServer copy(m_endpoint, m_model, m_limits);
     QThreadPool::globalInstance()->start([copy, state = m_state]() {
-        state->availability.store(int(copy.probe()));
-        state->probing.store(false);
+        const Availability answer = copy.probe();
+        std::vector<std::function<void()>> waiting;
+        {
+            std::lock_guard lock(state->mutex);
+            state->availability.store(int(answer));
+            state->probing = false;
+            waiting.swap(state->waiting);
+        }
+        for (const auto &told : waiting)
+            told();
     });
 }
 

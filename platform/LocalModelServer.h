@@ -6,8 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 // A language model served on this computer by a local model server that speaks the
 // OpenAI-compatible chat-completions protocol with streaming (server-sent events). Only
@@ -38,12 +41,13 @@ public:
     // NoLanguageModel when the variable is unset or names a host that is not loopback.
     static std::shared_ptr<LanguageModel> fromEnvironment();
 
-    // Starts unavailable until the first probe; call refreshAvailability() to probe.
+    // Starts unavailable until the first probe; call refreshAvailability() to probe. One probe
+    // runs at a time, bounded in time; a refresh asked for during a probe takes its answer.
     LocalModelServer(Endpoint endpoint, QString modelName);
     LocalModelServer(Endpoint endpoint, QString modelName, Limits limits);
 
     Availability availability() const override { return Availability(m_state->availability.load()); }
-    void refreshAvailability() override;
+    void refreshAvailability(std::function<void()> done = {}) override;
     QString respond(const Request &request, const std::function<void(const QString &)> &onPartial,
                     std::stop_token stop) override;
 
@@ -53,7 +57,9 @@ public:
 private:
     struct State {
         std::atomic<int> availability{int(Availability::unavailable)};
-        std::atomic<bool> probing{false};
+        std::mutex mutex; // guards probing and waiting
+        bool probing = false;
+        std::vector<std::function<void()>> waiting; // told when the running probe ends
     };
     Endpoint m_endpoint;
     QString m_model;

@@ -5,9 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <limits>
-
-#include <sys/statvfs.h>
 
 namespace {
 
@@ -22,13 +21,21 @@ qint64 bytes(fsblkcnt_t blocks, unsigned long blockSize)
 
 namespace VolumeInfo {
 
+VolumeCapacity fromStatvfs(const struct statvfs &st)
+{
+    const unsigned long unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    // Some file systems report more available than free blocks: then nothing is reserved.
+    const fsblkcnt_t reserved = st.f_bfree > st.f_bavail ? st.f_bfree - st.f_bavail : 0;
+    const fsblkcnt_t usable = st.f_blocks > reserved ? st.f_blocks - reserved : 0;
+    return {bytes(usable, unit), bytes(std::min(st.f_bavail, usable), unit)};
+}
+
 VolumeCapacity read(const QString &folder)
 {
     struct statvfs st{};
     if (folder.isEmpty() || ::statvfs(Paths::encoded(folder).constData(), &st) != 0)
         return {};
-    const unsigned long unit = st.f_frsize ? st.f_frsize : st.f_bsize;
-    return {bytes(st.f_blocks, unit), bytes(st.f_bavail, unit)};
+    return fromStatvfs(st);
 }
 
 VolumeCapacity readHomeVolumeCapacity()

@@ -321,7 +321,8 @@ void ActivityView::presentQuitDialog()
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(qobject_cast<QPushButton *>(box->button(QMessageBox::Cancel)));
     // Room for the title on one line where no window manager frames the dialog.
-    box->setStyleSheet(QStringLiteral("QLabel { min-width: 280px; }"));
+    // Only the title label: the icon label keeps its own width.
+    box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 280px; }"));
     connect(box, &QMessageBox::finished, this, [this, box, confirm, request = *request] {
         const bool confirmed = box->clickedButton() == confirm;
         box->disconnect(this);

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -349,10 +350,13 @@ FindPanel::FindPanel(AppModel &model, QWidget *parent) : QWidget(parent), m_mode
     refresh();
 }
 
-FindPanel::~FindPanel()
+FindPanel::~FindPanel() { stopSearch(); }
+
+void FindPanel::stopSearch()
 {
-    // A search still waiting for its 0.3 s never starts; a running one is the model's.
+    // A search still waiting for its 0.3 s never starts; a running one stops writing.
     m_timer.stop();
+    m_search.cancel();
 }
 
 QAbstractButton *FindPanel::scopeButton(int index) const { return m_scopes->buttons().value(index); }
@@ -367,7 +371,12 @@ void FindPanel::identityChanged()
     m_timer.start(m_model.findQuery().isEmpty() ? 0 : kDelayMs);
 }
 
-void FindPanel::runSearch() { m_model.find(); }
+void FindPanel::runSearch()
+{
+    m_search.cancel();
+    m_search = TaskHandle();
+    m_model.find(m_search);
+}
 
 void FindPanel::refresh()
 {
@@ -394,6 +403,21 @@ void FindPanel::showEvent(QShowEvent *event)
         m_focused = true;
         m_query->setFocus(Qt::OtherFocusReason);
     }
+    // Back on the page after leaving it: search again with the current inputs.
+    if (m_stopped) {
+        m_stopped = false;
+        m_timer.start(m_model.findQuery().isEmpty() ? 0 : kDelayMs);
+    }
+}
+
+void FindPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window is still on the page; a page switch or a closed window is not.
+    if (event->spontaneous())
+        return;
+    stopSearch();
+    m_stopped = true;
 }
 
 // ---- ApplicationPanel ----

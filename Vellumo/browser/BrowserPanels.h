@@ -111,7 +111,7 @@ private:
 
 // The find page's query, scope and deep box. One search runs 0.3 s after the inputs last
 // changed; clearing the query runs it at once. Owned by the browser page; leaving the page
-// (destroying the panel) cancels its search.
+// (hiding or destroying the panel) cancels its search, so nothing it finds late is written.
 class FindPanel final : public QWidget
 {
     Q_OBJECT
@@ -131,10 +131,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void identityChanged();
     void runSearch();
+    void stopSearch();
 
     AppModel &m_model;
     QLineEdit *m_query = nullptr;
@@ -145,6 +147,8 @@ private:
     QLabel *m_counts = nullptr;
     QTimer m_timer;
     QString m_identity;
+    TaskHandle m_search; // the latest search this panel started
+    bool m_stopped = false; // a hide stopped the search; showing again runs it afresh
     bool m_focused = false;
 };
 

@@ -3,6 +3,7 @@
 #include "FileKind.h"
 #include "SettingsStore.h"
 
+#include <QChildEvent>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,6 +27,8 @@ BrowserView::BrowserView(AppModel &model, Look look, QWidget *parent)
         m_accessBannerSlot->setObjectName(QStringLiteral("accessBannerSlot"));
         auto *slotLayout = new QVBoxLayout(m_accessBannerSlot);
         slotLayout->setContentsMargins(0, 0, 0, 0);
+        // The banner comes after the first refresh and shows or hides itself: the place follows.
+        m_accessBannerSlot->installEventFilter(this);
         m_column->addWidget(m_accessBannerSlot);
         m_groupGrid = new GroupGrid([this](const QString &id) { chooseGroup(id); }, this);
         m_column->addWidget(m_groupGrid);
@@ -81,6 +84,23 @@ BrowserView::BrowserView(AppModel &model, Look look, QWidget *parent)
 qint64 BrowserView::largeMegabytes() const
 {
     return m_model.defaults().integerValue(LargeFileSetting::key).value_or(LargeFileSetting::defaultMegabytes);
+}
+
+bool BrowserView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_accessBannerSlot) {
+        if (event->type() == QEvent::ChildAdded) {
+            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
+                child->installEventFilter(this);
+            schedule();
+        } else if (event->type() == QEvent::ChildRemoved) {
+            schedule();
+        }
+    } else if (m_accessBannerSlot && watched->parent() == m_accessBannerSlot
+               && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        schedule();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BrowserView::schedule()

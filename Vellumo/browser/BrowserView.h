@@ -58,6 +58,9 @@ public:
     // Applies pending refreshes now (tests, snapshots, benchmarks).
     void flush();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void schedule();
     void refresh();

@@ -21,9 +21,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-FeedbackSettings::FeedbackSettings(FeedbackDraft *draft, std::optional<QString> supportEmail, ThemeStore &themes,
-                                   Telemetry *telemetry, QWidget *parent)
-    : QWidget(parent), m_draft(draft), m_supportEmail(std::move(supportEmail)), m_themes(themes), m_telemetry(telemetry)
+FeedbackSettings::FeedbackSettings(FeedbackDraft *draft, std::optional<QString> supportEmail,
+                                   std::optional<QUrl> socialProfile, ThemeStore &themes, Telemetry *telemetry,
+                                   QWidget *parent)
+    : QWidget(parent), m_draft(draft), m_supportEmail(std::move(supportEmail)), m_hasSocialLink(socialProfile.has_value()),
+      m_themes(themes), m_telemetry(telemetry)
 {
     m_draft->setParent(this);
     auto *layout = new QVBoxLayout(this);
@@ -161,7 +163,8 @@ void FeedbackSettings::show()
     const bool mail = !configured && m_draft->mailLink(m_supportEmail).has_value();
     m_send->setVisible(configured);
     m_mailLink->setVisible(mail);
-    m_note->setVisible(!configured && !mail);
+    // The note sends the user to the Contact tab's X row: only a build with that row says so.
+    m_note->setVisible(!configured && !mail && m_hasSocialLink);
     m_send->setEnabled(!sending && !FeedbackPayload::trimmed(m_draft->message()).isEmpty());
     m_send->setText(sending ? QString() : tr("Send"));
     m_spinner->setVisible(sending);

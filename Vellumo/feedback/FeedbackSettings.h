@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <optional>
@@ -18,15 +19,16 @@ class Telemetry;
 class ThemeStore;
 
 // The Feedback tab's form over a draft: kind, message, reply address and the send row, or the
-// thank-you rows after a send. Without an endpoint it offers the text by e-mail, or says that
-// feedback is not connected. Owned by the settings window; the draft is its child.
+// thank-you rows after a send. Without an endpoint it offers the text by e-mail, or, when the
+// build has a profile on X for the Contact tab to show, points there. Owned by the settings
+// window; the draft is its child.
 class FeedbackSettings final : public QWidget
 {
     Q_OBJECT
 public:
-    // telemetry may be null; supportEmail is the build's address, if any.
-    FeedbackSettings(FeedbackDraft *draft, std::optional<QString> supportEmail, ThemeStore &themes, Telemetry *telemetry,
-                     QWidget *parent = nullptr);
+    // telemetry may be null; supportEmail and socialProfile are the build's, if any.
+    FeedbackSettings(FeedbackDraft *draft, std::optional<QString> supportEmail, std::optional<QUrl> socialProfile,
+                     ThemeStore &themes, Telemetry *telemetry, QWidget *parent = nullptr);
 
     FeedbackDraft *draft() const { return m_draft; }
     QComboBox *kindPicker() const { return m_kind; }
@@ -49,6 +51,7 @@ private:
 
     FeedbackDraft *m_draft;
     std::optional<QString> m_supportEmail;
+    bool m_hasSocialLink;
     ThemeStore &m_themes;
     Telemetry *m_telemetry;
     FormSection *m_section = nullptr;

@@ -12,8 +12,6 @@
 #include "Style.h"
 
 #include <QGridLayout>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,21 +36,9 @@ OverviewView::OverviewView(AppModel &model, Sources sources, QWidget *parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    // A slim scroll bar that sits on the window's gradient.
-    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 30px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-                                                   .arg(Style::css(Style::white(0.18))));
-    outer->addWidget(scroll);
-
-    auto *body = new QWidget;
+    // The main window's page column scrolls the page: the page keeps its full size here.
+    auto *body = new QWidget(this);
+    outer->addWidget(body);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
@@ -88,9 +74,6 @@ OverviewView::OverviewView(AppModel &model, Sources sources, QWidget *parent)
     card("folder", tr("File explorer"), [this] { openPage(Page::explorer); }, m_explorer);
     column->addLayout(grid);
     column->addStretch(1);
-    scroll->setWidget(body);
-    // The window's gradient shows through the page (setWidget turns filling on).
-    body->setAutoFillBackground(false);
 
     connect(&model.defaults(), &SettingsStore::changed, this, [this](const QString &key) {
         if (key == LargeFileSetting::key && m_viewing)

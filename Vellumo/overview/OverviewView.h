@@ -18,9 +18,9 @@ class LargestFilesCardContent;
 class StatusModel;
 class StorageHeader;
 
-// The overview page: in one scrolling column the Full Disk Access banner, the storage header
-// and five cards (Clean up, Activity, Applications, Largest files, File explorer), each card
-// leading to its page when clicked.
+// The overview page: in one column (scrolled by the main window's page column) the Full Disk
+// Access banner, the storage header and five cards (Clean up, Activity, Applications, Largest
+// files, File explorer), each card leading to its page when clicked.
 //
 // While the page is on screen it counts as one viewer of the live status (added when shown,
 // removed when hidden, minimised or destroyed, so the count always returns to where it was).

@@ -40,6 +40,16 @@ DetailedExplanations::Parts DetailedExplanations::Parts::fromAnswer(const QStrin
     return {field(fields, kWhatItIs), field(fields, kWhatItsFor), field(fields, kIfDeleted)};
 }
 
+std::optional<DetailedExplanations::Parts> DetailedExplanations::completeParts(const QString &answer)
+{
+    const Parts parts = Parts::fromAnswer(answer);
+    if (answer.trimmed().isEmpty())
+        return parts; // a stream that ended before anything arrived
+    if (!parts.whatItIs || !parts.whatItsFor || !parts.ifDeleted)
+        return std::nullopt;
+    return parts;
+}
+
 DetailedExplanations::Environment DetailedExplanations::Environment::standard()
 {
     Environment env;
@@ -159,8 +169,11 @@ void DetailedExplanations::explain(const DiskEntry &entry, const SafeToDelete::V
                 store(key, State{State::Kind::failed, {}, failureMessage(LanguageModelError::Kind::notGeneration, result.error)});
             } else if (result.value->error) {
                 store(key, State{State::Kind::failed, {}, failureMessage(*result.value->error, result.value->description)});
+            } else if (const std::optional<Parts> parts = completeParts(result.value->answer); !parts) {
+                // Prose, or an object short of a field: nothing to show, so a failure to retry.
+                store(key, State{State::Kind::failed, {}, failureMessage(LanguageModelError::Kind::otherGeneration)});
             } else {
-                store(key, State{State::Kind::done, Parts::fromAnswer(result.value->answer), {}});
+                store(key, State{State::Kind::done, *parts, {}});
                 if (m_env.trackExplained)
                     m_env.trackExplained(levelText(level));
             }
@@ -202,6 +215,22 @@ DetailedExplanations::Availability DetailedExplanations::availability() const
         break;
     }
     return {};
+}
+
+void DetailedExplanations::refreshAvailability()
+{
+    if (!m_env.model)
+        return;
+    QPointer<DetailedExplanations> self(this);
+    m_env.model->refreshAvailability([self] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self)
+                    emit self->availabilityRefreshed();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QUrl DetailedExplanations::settingsURL()

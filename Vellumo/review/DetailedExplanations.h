@@ -32,6 +32,9 @@ public:
         // The fields of a JSON answer so far (absent until begun).
         static Parts fromAnswer(const QString &answer);
     };
+    // The parts of a finished answer: all three fields, or none for an empty answer; nothing
+    // for an answer that is not the expected object (prose, a missing field).
+    static std::optional<Parts> completeParts(const QString &answer);
 
     struct State {
         enum class Kind { writing, done, failed };
@@ -74,6 +77,9 @@ public:
     void cancelAll();
 
     Availability availability() const;
+    // Asks the model again in the background (bounded by the model); availabilityRefreshed
+    // follows on the GUI thread once the answer is in.
+    void refreshAvailability();
     // The settings page that turns the model on.
     static QUrl settingsURL();
 
@@ -90,6 +96,7 @@ signals:
     void stateChanged(const QString &key);
     void statesChanged();
     void tasksChanged();
+    void availabilityRefreshed();
 
 private:
     void store(const QString &key, std::optional<State> state);

@@ -144,6 +144,26 @@ RemovalReviewSheet::~RemovalReviewSheet()
     m_safety->explanations().cancelAll();
 }
 
+void RemovalReviewSheet::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Back from the settings the notice points to: its reason may have passed.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_notice->isHidden())
+        m_safety->recheckAvailability();
+}
+
+void RemovalReviewSheet::recheckWhileNoticeShows()
+{
+    // A model still loading becomes ready by itself: ask again now and then while the notice says so.
+    const bool shown = !m_notice->isHidden();
+    if (shown && !m_recheckTimer)
+        m_recheckTimer = startTimer(kRecheckMs);
+    else if (!shown && m_recheckTimer) {
+        killTimer(m_recheckTimer);
+        m_recheckTimer = 0;
+    }
+}
+
 void RemovalReviewSheet::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
@@ -161,6 +181,7 @@ void RemovalReviewSheet::refreshSafety()
     if (!verdicts) {
         m_safetySummary->hide();
         m_notice->hide();
+        recheckWhileNoticeShows();
         return;
     }
     // Wider, with a taller list, once verdicts are in (even none).
@@ -171,6 +192,7 @@ void RemovalReviewSheet::refreshSafety()
     const bool notReady = availability.kind == DetailedExplanations::Availability::Kind::notReady;
     m_noticeText->setText(availability.message);
     m_notice->setVisible(notReady && !availability.message.isEmpty());
+    recheckWhileNoticeShows();
     if (availability.kind == DetailedExplanations::Availability::Kind::available && !m_explanationView) {
         m_explanationView = new DetailedExplanationView(m_safety->explanations(), [this] { return m_model.removalMovesToTrash(); }, this);
         m_delegate->setExtra(m_explanationView);
@@ -204,6 +226,10 @@ void RemovalReviewSheet::explanationChanged(const QString &key)
 
 void RemovalReviewSheet::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == m_recheckTimer) {
+        m_safety->recheckAvailability();
+        return;
+    }
     if (event->timerId() != m_spinnerTimer)
         return QWidget::timerEvent(event);
     m_step = (m_step + 1) % Spinner::kFrames;

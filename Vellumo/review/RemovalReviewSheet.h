@@ -33,6 +33,8 @@ public:
     static constexpr int kListHeight = 200;
     static constexpr int kCheckedWidth = 620;
     static constexpr int kCheckedListHeight = 340;
+    // While the not-ready notice shows, how often the model is asked again.
+    static constexpr int kRecheckMs = 10000;
 
     // A new safety check for this presentation, over the given environment.
     RemovalReviewSheet(AppModel &model, QWidget *parent = nullptr);
@@ -68,6 +70,7 @@ public:
     void flush();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
@@ -76,6 +79,7 @@ private:
     void refresh();
     void refreshSafety();
     void explanationChanged(const QString &key);
+    void recheckWhileNoticeShows();
 
     AppModel &m_model;
     QLabel *m_title = nullptr;
@@ -94,6 +98,7 @@ private:
     QLabel *m_noticeText = nullptr;
     DetailedExplanationView *m_explanationView = nullptr;
     int m_spinnerTimer = 0;
+    int m_recheckTimer = 0;
     int m_step = 0;
     bool m_refreshPending = false;
     bool m_relayoutPending = false;

@@ -26,6 +26,24 @@ SafetyCheck::SafetyCheck(Environment environment, QObject *parent)
       m_env(std::move(environment)),
       m_explanations(new DetailedExplanations(m_env.explanations, this))
 {
+    connect(m_explanations, &DetailedExplanations::availabilityRefreshed, this, [this] {
+        if (m_started)
+            setExplainAvailability(m_explanations->availability());
+    });
+}
+
+void SafetyCheck::setExplainAvailability(const DetailedExplanations::Availability &availability)
+{
+    if (availability == m_explainAvailability)
+        return;
+    m_explainAvailability = availability;
+    emit explainAvailabilityChanged();
+}
+
+void SafetyCheck::recheckAvailability()
+{
+    if (m_started && m_explainAvailability.kind != DetailedExplanations::Availability::Kind::available)
+        m_explanations->refreshAvailability();
 }
 
 void SafetyCheck::setRunning(bool running)
@@ -39,11 +57,11 @@ void SafetyCheck::setRunning(bool running)
 void SafetyCheck::check(const QStringList &paths)
 {
     setRunning(true);
-    const DetailedExplanations::Availability availability = m_explanations->availability();
-    if (availability != m_explainAvailability) {
-        m_explainAvailability = availability;
-        emit explainAvailabilityChanged();
-    }
+    m_started = true;
+    // The last known answer now; a model that was not ready, or a server started since, may
+    // answer otherwise when asked again.
+    setExplainAvailability(m_explanations->availability());
+    recheckAvailability();
     const auto compute = m_env.computeVerdicts;
     Tasks::runDetached<QHash<QString, SafeToDelete::Verdict>>(
         this, TaskHandle(),

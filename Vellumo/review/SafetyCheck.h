@@ -36,8 +36,12 @@ public:
     DetailedExplanations &explanations() const { return *m_explanations; }
     const DetailedExplanations::Availability &explainAvailability() const { return m_explainAvailability; }
 
-    // Starts a check of the paths (the review's items, in order) and returns at once.
+    // Starts a check of the paths (the review's items, in order) and returns at once. When the
+    // explanations are not available, their availability is asked again in the background.
     void check(const QStringList &paths);
+    // Asks again whether explanations are available, when they are not and a check has
+    // started (the reason given for them may have passed); explainAvailability follows.
+    void recheckAvailability();
 
     // The app's computation: every verdict, for the given home folder.
     static QHash<QString, SafeToDelete::Verdict> standardVerdicts(const QStringList &paths, const QString &home);
@@ -49,10 +53,12 @@ signals:
 
 private:
     void setRunning(bool running);
+    void setExplainAvailability(const DetailedExplanations::Availability &availability);
 
     Environment m_env;
     std::optional<QHash<QString, SafeToDelete::Verdict>> m_verdicts;
     bool m_running = false;
+    bool m_started = false; // a check has started: explainAvailability is read from the model
     DetailedExplanations *m_explanations = nullptr;
     DetailedExplanations::Availability m_explainAvailability;
 };

@@ -46,7 +46,8 @@ SettingsServices SettingsServices::shared()
         auto *draft = new FeedbackDraft(AnalyticsClient::platformName(),
                                         FeedbackSender(BuildLinks::feedbackEndpoint(), BuildLinks::feedbackStyle()),
                                         AppInfo::versionText(AppInfo::load()), QSysInfo::prettyProductName());
-        return new FeedbackSettings(draft, BuildLinks::supportEmail(), ThemeStore::shared(), &Telemetry::shared(), parent);
+        return new FeedbackSettings(draft, BuildLinks::supportEmail(), BuildLinks::socialProfile(), ThemeStore::shared(),
+                                    &Telemetry::shared(), parent);
     };
     s.makeUpdatesSection = [](QWidget *parent) {
         const QJsonObject info = AppInfo::load();

@@ -4,6 +4,7 @@
 #include "LargeFileSetting.h"
 
 #include "PlainTextLabels.h"
+#include "ScrollColumn.h"
 #include "SettingsStore.h"
 #include "SidebarView.h"
 #include "Style.h"
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -85,14 +87,9 @@ MainView::MainView(AppModel &model, const ShellServices &services, SettingsStore
     setAutoFillBackground(false);
 
     // The window never asks for more than the screen has.
-    QSize minimum = kMinimumSize;
     QSize size = kDefaultSize;
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QSize available = screen->availableGeometry().size();
-        minimum = minimum.boundedTo(available);
-        size = size.boundedTo(available);
-    }
-    setMinimumSize(minimum);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
     resize(size);
 
     auto *row = new QHBoxLayout(this);
@@ -103,12 +100,16 @@ MainView::MainView(AppModel &model, const ShellServices &services, SettingsStore
 
     auto *mainColumn = new QWidget(this);
     auto *column = new QVBoxLayout(mainColumn);
+    m_mainColumn = column;
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(24);
     buildHeader(column);
-    m_pageSlot = new QVBoxLayout;
-    m_pageSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_pageSlot, 1);
+    // The page gets the room left, and scrolls when it needs more than that: in a small window
+    // (or on a small screen) its pieces keep their own minimum size instead of overlapping.
+    m_pageSlot = new ScrollColumn(mainColumn);
+    m_pageSlot->setObjectName(QStringLiteral("pageColumn"));
+    m_pageSlot->setFocusPolicy(Qt::NoFocus); // the page's own controls take the focus
+    column->addWidget(m_pageSlot, 1);
     buildStatusLine(column);
     row->addWidget(mainColumn, 1);
 
@@ -377,7 +378,7 @@ void MainView::refreshTheme()
 void MainView::rebuildPage()
 {
     if (m_page) {
-        m_pageSlot->removeWidget(m_page);
+        m_pageSlot->setContent(nullptr);
         m_page->hide();
         m_page->deleteLater();
         m_page = nullptr;
@@ -395,11 +396,38 @@ void MainView::rebuildPage()
         layout->addWidget(label);
     }
     m_page->setObjectName(QStringLiteral("page"));
-    m_pageSlot->addWidget(m_page);
+    m_pageSlot->setContent(m_page);
     m_page->show();
+    m_page->installEventFilter(this);
+    fitMinimumToPage();
     // The notice floats over every page.
     if (m_toast)
         m_toast->raise();
+}
+
+void MainView::fitMinimumToPage()
+{
+    // The designed minimum, wider when the page needs more width than that leaves it (a page
+    // taller than the window scrolls instead), and never more than the screen has.
+    QSize minimum = kMinimumSize;
+    if (m_page) {
+        const QMargins margins = m_mainColumn->contentsMargins();
+        const int needed = m_sidebar->minimumWidth() + margins.left() + margins.right() + m_page->minimumSizeHint().width()
+                           + m_pageSlot->verticalScrollBar()->sizeHint().width();
+        minimum.setWidth(std::max(minimum.width(), needed));
+    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        minimum = minimum.boundedTo(screen->availableGeometry().size());
+    if (minimum != minimumSize())
+        setMinimumSize(minimum);
+}
+
+bool MainView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The page's content changed what it needs.
+    if (watched == m_page && event->type() == QEvent::LayoutRequest)
+        m_fitMinimum.schedule();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *MainView::topmostSheet() const

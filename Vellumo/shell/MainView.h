@@ -19,6 +19,7 @@ class QPushButton;
 class QVBoxLayout;
 class SettingsStore;
 class SidebarView;
+class ScrollColumn;
 class ToastOverlay;
 
 // The main window: the theme's gradient, the sidebar, and a column of header, page and
@@ -79,6 +80,7 @@ public:
     void flush();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -95,6 +97,7 @@ private:
     void syncAlert();
     void syncSheet(bool shown, QPointer<QDialog> &sheet, bool review);
     QWidget *topmostSheet() const;
+    void fitMinimumToPage();
     qint64 largeMegabytes() const;
 
     AppModel &m_model;
@@ -107,7 +110,8 @@ private:
     QPushButton *m_chooseFolder = nullptr;
     QPushButton *m_findApplications = nullptr;
     QPushButton *m_scanJunk = nullptr;
-    QVBoxLayout *m_pageSlot = nullptr;
+    QVBoxLayout *m_mainColumn = nullptr;
+    ScrollColumn *m_pageSlot = nullptr;
     QWidget *m_page = nullptr;
     Spinner *m_spinner = nullptr;
     QLabel *m_shield = nullptr;
@@ -117,6 +121,7 @@ private:
     QPointer<QDialog> m_reviewSheet;
     QPointer<QDialog> m_uninstallSheet;
     CoalescedRefresh m_refresh{this, [this] { refresh(); }};
+    CoalescedRefresh m_fitMinimum{this, [this] { fitMinimumToPage(); }};
     bool m_started = false;
     bool m_syncingAlert = false;
 };

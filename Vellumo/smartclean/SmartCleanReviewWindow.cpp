@@ -82,10 +82,16 @@ void SmartCleanReviewWindow::present(const SmartCleaner::Review &review)
     delete m_content;
     m_content = new SmartCleanReview(review, m_cleaner, m_settings, this);
     layout()->addWidget(m_content);
-    adjustSize();
-    setFixedSize(sizeHint());
+    // In a window already shown, new content would only show (and count in the layout) on the
+    // next pass of the event loop, after the window was sized and placed without it.
+    m_content->show();
+    layout()->activate();
+    const QSize size = layout()->totalSizeHint();
+    setFixedSize(size);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
+        // Centred with its frame, which the window manager adds once the window is shown.
+        const QSize frameSize = size + (frameGeometry().size() - geometry().size());
+        QRect frame(QPoint(), frameSize);
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }

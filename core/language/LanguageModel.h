@@ -49,8 +49,13 @@ public:
     virtual Availability availability() const = 0;
     // The languages the model writes, as BCP 47 tags ("en-US"); empty when unknown.
     virtual QStringList supportedLanguages() const { return {}; }
-    // Asks again in the background; availability() follows when the answer is in.
-    virtual void refreshAvailability() {}
+    // Asks again in the background; availability() follows when the answer is in, and then done
+    // runs (on any thread). A provider that has nothing to ask runs done at once.
+    virtual void refreshAvailability(std::function<void()> done = {})
+    {
+        if (done)
+            done();
+    }
     // Streams the answer: onPartial gets the whole answer so far each time it grows (on the
     // calling thread); returns the complete answer. Throws Cancelled when stop is requested and
     // LanguageModelError for every other failure. Bounded in time and size.

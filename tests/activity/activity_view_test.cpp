@@ -280,6 +280,24 @@ TEST(ActivityView, ConfirmQuitsOnceCancelDoesNothing)
     EXPECT_FALSE(p.f.model->pendingQuit().has_value());
 }
 
+TEST(ActivityView, ConfirmationRoomIsForTheTitleNotTheIcon)
+{
+    Page p;
+    ResourceRow row{"/x/A", "A", "/x/A", {30}, {}, 0, 0, {{30, 7}}, true, {}};
+    p.f.script->push(sampleAt(1, {}, {}));
+    p.view->show();
+    p.view->requestQuit(row, false);
+    QMessageBox *box = p.view->quitDialog();
+    ASSERT_TRUE(box);
+    QCoreApplication::processEvents();
+    auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"));
+    auto *title = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_TRUE(icon && title);
+    EXPECT_LE(icon->width(), icon->pixmap().deviceIndependentSize().width() + 16) << "the icon label was widened";
+    EXPECT_GE(title->width(), 280);
+    box->button(QMessageBox::Cancel)->click();
+}
+
 TEST(ActivityChart, NearestPointAndTip)
 {
     const QDateTime t0(QDate(2026, 1, 1), QTime(10, 0, 0));

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -59,6 +60,59 @@ TEST(Install, PutsTheAppItsToolInformationListEntryAndIconInTheirPlaces)
     EXPECT_TRUE(entry.contains(QStringLiteral("Icon=vellumo")));
     EXPECT_TRUE(entry.contains(QStringLiteral("Exec=\"") + prefix.filePath(QStringLiteral("bin/Vellumo")) + QLatin1Char('"')))
         << qPrintable(entry.join(QLatin1Char('\n')));
+}
+
+TEST(BuildSettings, QuotesAndBackslashesReachTheAppAsGiven)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString feed = QStringLiteral("https://updates.example/feed\"x\\y.json");
+    const QString handle = QStringLiteral("maker\\\"; evil");
+    const QString driver = dir.filePath(QStringLiteral("write.cmake"));
+    {
+        QFile f(driver);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("include(\"%1\")\nvellumo_write_build_files(\"%2\" \"1.2.3\")\n")
+                    .arg(sourceFile(QStringLiteral("resources/BuildFiles.cmake")), dir.path())
+                    .toUtf8());
+    }
+    const auto configure = [&](const QStringList &settings) {
+        QProcess cmake;
+        cmake.start(QStringLiteral("cmake"), settings + QStringList{QStringLiteral("-P"), driver});
+        EXPECT_TRUE(cmake.waitForFinished(30000));
+        return std::pair(cmake.exitCode(), QString::fromUtf8(cmake.readAllStandardError()));
+    };
+    const auto [code, errors] = configure({QStringLiteral("-DVELLUMO_UPDATE_FEED_URL=") + feed,
+                                           QStringLiteral("-DVELLUMO_SOCIAL_HANDLE=") + handle});
+    ASSERT_EQ(code, 0) << qPrintable(errors);
+
+    QJsonParseError error;
+    const QJsonDocument info = QJsonDocument::fromJson(readText(dir.filePath(QStringLiteral("AppInfo.json"))).toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << qPrintable(error.errorString());
+    EXPECT_EQ(info.object().value(QStringLiteral("SUFeedURL")).toString(), feed);
+    EXPECT_EQ(info.object().value(QStringLiteral("CFBundleShortVersionString")).toString(), QStringLiteral("1.2.3"));
+
+    // The header compiles, and its literal holds the value as given.
+    const QString compiler = QStandardPaths::findExecutable(QStringLiteral("c++"));
+    ASSERT_FALSE(compiler.isEmpty());
+    const QString check = dir.filePath(QStringLiteral("check.cpp"));
+    {
+        QFile f(check);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#include \"BuildConfig.h\"\n"
+                "constexpr bool same(const char *a, const char *b) { return *a == *b && (!*a || same(a + 1, b + 1)); }\n"
+                "static_assert(same(BuildConfig::socialHandle, R\"(" + handle.toUtf8() + ")\"));\n"
+                "static_assert(same(BuildConfig::feedbackEndpoint, \"\"));\n");
+    }
+    QProcess compile;
+    compile.start(compiler, {QStringLiteral("-std=c++20"), QStringLiteral("-fsyntax-only"), QStringLiteral("-I") + dir.path(), check});
+    ASSERT_TRUE(compile.waitForFinished(60000));
+    EXPECT_EQ(compile.exitCode(), 0) << compile.readAllStandardError().toStdString();
+
+    // A line break cannot be written in either file: the configure stops and names the setting.
+    const auto [refused, message] = configure({QStringLiteral("-DVELLUMO_MAKER_DOMAIN=vellumo.example\nx")});
+    EXPECT_NE(refused, 0);
+    EXPECT_TRUE(message.contains(QStringLiteral("VELLUMO_MAKER_DOMAIN"))) << qPrintable(message);
 }
 
 TEST(Readme, ShowsTheInstallCommandAndEveryBuildSettingWithItsDefault)

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "BrowserView.h"
 #include "FocusRingButton.h"
 #include "MainView.h"
 #include "ScanPanels.h"
@@ -366,7 +367,67 @@ TEST(MainView, WindowFitsTheScreen)
     EXPECT_EQ(view.size(), MainView::kDefaultSize.boundedTo(screen));
 }
 
+// Each piece of the page column (and each card and control inside them) at least as tall as it
+// needs, and no two visible neighbours on top of each other.
+void expectNothingSqueezed(QWidget *page, const QString &where)
+{
+    QList<QWidget *> parents{page};
+    for (QWidget *w : page->findChildren<QWidget *>())
+        if (qobject_cast<GroupGrid *>(w) || qobject_cast<ItemTable *>(w))
+            parents << w << w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *parent : std::as_const(parents)) {
+        QList<QWidget *> shown;
+        for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && !child->isWindow())
+                shown << child;
+        for (int i = 0; i < shown.size(); ++i) {
+            const QWidget *a = shown[i];
+            const QString name = where + QLatin1Char(' ') + QString::fromLatin1(a->metaObject()->className());
+            // A wrapping text needs the height of its lines at its width.
+            const int needed = a->hasHeightForWidth() ? a->heightForWidth(a->width()) : a->minimumSizeHint().height();
+            EXPECT_GE(a->height(), needed) << qPrintable(name) << " is clipped";
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(a->geometry().intersects(shown[j]->geometry()))
+                    << qPrintable(name) << " overlaps " << shown[j]->metaObject()->className();
+        }
+    }
+}
+
 } // namespace
+
+TEST(MainView, SmallWindowsScrollThePageInsteadOfSqueezingIt)
+{
+    ViewFixture f;
+    f.services.makePage = [](Page, AppModel &model, QWidget *parent) -> QWidget * {
+        return new BrowserView(model, BrowserView::Look{}, parent);
+    };
+    QList<JunkGroup> groups;
+    QList<DiskEntry> items;
+    for (int i = 0; i < 6; ++i)
+        items << fileEntry(QStringLiteral("/home/test/.cache/item%1").arg(i), 1'000'000 * (i + 1));
+    for (int i = 0; i < 9; ++i)
+        groups << JunkGroup{QStringLiteral("Group %1").arg(i), QStringLiteral("cpu"), QStringLiteral("A note."), i == 0 ? items : QList<DiskEntry>{}};
+    f.model->setGroups(groups);
+    f.model->setJunkScanned(true);
+    f.model->setGroupID(QStringLiteral("Group 0"));
+    f.model->setPage(Page::cleanup);
+    f.model->setSelected({items[0].path(), items[1].path()});
+    MainView &view = f.make();
+    // A small screen lowers the window's minimum; the sizes below are all a window may have.
+    view.setMinimumSize(640, 480);
+    view.show();
+    for (const QSize size : {QSize(1120, 780), QSize(1280, 730), QSize(900, 600), QSize(1280, 860)}) {
+        view.resize(size);
+        for (int pass = 0; pass < 10; ++pass) // a grid that changes its columns lays out again
+            QApplication::processEvents();
+        QWidget *page = view.pageWidget();
+        ASSERT_TRUE(page);
+        const QString where = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        expectNothingSqueezed(page, where);
+        // What does not fit scrolls: the page keeps its own minimum height.
+        EXPECT_GE(page->height(), page->minimumSizeHint().height()) << qPrintable(where);
+    }
+}
 
 namespace {
 

@@ -21,10 +21,13 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -335,6 +338,40 @@ TEST(BrowserView, TypingQuicklyRunsOneSearchAndClearingRunsAtOnce)
     EXPECT_EQ(b.spotlight, 2);
 }
 
+TEST(BrowserView, LeavingTheFindPageStopsItsSearch)
+{
+    // A full walk that runs until it is stopped, then ends as a finished walk would.
+    struct Walk {
+        std::atomic<bool> started{false};
+        std::atomic<bool> stopped{false};
+    };
+    auto walk = std::make_shared<Walk>();
+    AppModel::Environment env = fakeEnvironment();
+    env.fullWalkSearch = [walk](const QString &, const QString &, const QSet<QString> &, qint64, ScanProgress *,
+                                const AppModel::Environment::FoundBatch &, std::stop_token stop) {
+        walk->started = true;
+        for (int i = 0; i < 500 && !stop.stop_requested(); ++i)
+            QThread::msleep(2);
+        walk->stopped = stop.stop_requested();
+    };
+    ModelFixture f(env);
+    f.model->setPage(Page::find);
+    f.model->setFindDeep(true);
+    auto view = std::make_unique<BrowserView>(*f.model, BrowserView::Look{});
+    view->show();
+    QTest::keyClicks(view->findPanel()->queryField(), QStringLiteral("ame"));
+    ASSERT_TRUE(waitUntil([&] { return walk->started.load(); }));
+
+    // Leaving the page hides it, then deletes it later.
+    view->hide();
+    EXPECT_TRUE(waitUntil([&] { return walk->stopped.load(); })) << "the walk ran on after the page was left";
+    view.reset();
+    QTest::qWait(50);
+    f.model->setStatus(QStringLiteral("Explorer status"));
+    QTest::qWait(1200); // past the walk's own end and the ticker's next tick
+    EXPECT_EQ(f.model->status(), QStringLiteral("Explorer status")) << "a late status line of the find";
+}
+
 TEST(BrowserView, SummaryTilesFilterAndOpen)
 {
     BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
@@ -561,6 +598,17 @@ TEST(BrowserView, BannerPlaceTakesRoomOnlyWhileTheBannerShows)
     // Other pages have no place for it.
     BrowserFixture explorer(Page::explorer);
     EXPECT_EQ(explorer.view->accessBannerSlot(), nullptr);
+}
+
+TEST(BrowserView, BannerShowsWhenAccessWasMissingBeforeThePageWasMade)
+{
+    // The host adds the banner after the page's first refresh, as the app does.
+    BrowserFixture b(Page::cleanup, [](AppModel &m) { m.setHasFullDiskAccess(false); });
+    QWidget *place = b.view->accessBannerSlot();
+    place->layout()->addWidget(new AccessBanner(b.model(), place));
+    b.settle();
+    EXPECT_FALSE(place->isHidden());
+    EXPECT_GT(place->height(), 0);
 }
 
 TEST(BrowserView, NamesThatAreNotUtf8AreActedOnByTheirBytes)

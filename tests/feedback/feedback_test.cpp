@@ -221,11 +221,12 @@ struct FormFixture {
     ManualTransport transport;
     FormFixture() { telemetry.setEnabled(true); }
 
-    std::unique_ptr<FeedbackSettings> form(std::optional<QUrl> endpoint, std::optional<QString> support = std::nullopt)
+    std::unique_ptr<FeedbackSettings> form(std::optional<QUrl> endpoint, std::optional<QString> support = std::nullopt,
+                                           std::optional<QUrl> social = std::nullopt)
     {
         auto *draft = new FeedbackDraft("Linux", FeedbackSender(endpoint, FeedbackConfig::Style::json, transport.transport()),
                                         "1.2.0", "Debian 12");
-        return std::make_unique<FeedbackSettings>(draft, support, themes, &telemetry);
+        return std::make_unique<FeedbackSettings>(draft, support, social, themes, &telemetry);
     }
 };
 
@@ -311,11 +312,16 @@ TEST(FeedbackSettings, WithoutAnEndpointOffersMailOrTheNote)
     EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "Vellumo: Feature idea");
     EXPECT_TRUE(query.queryItemValue("body", QUrl::FullyDecoded).startsWith("hi\n\n\u2014\nFeature idea \u00b7 Vellumo 1.2.0"));
 
+    // The note points at the Contact tab's X row, so only a build with that link shows it.
+    auto social = f.form(std::nullopt, std::nullopt, QUrl("https://x.com/vellumo"));
+    EXPECT_TRUE(social->sendButton()->isHidden());
+    EXPECT_TRUE(social->mailLinkLabel()->isHidden());
+    EXPECT_FALSE(social->noteLabel()->isHidden());
+    EXPECT_EQ(social->noteLabel()->text(), "Feedback isn’t connected yet. Share ideas on X from the Contact tab.");
     auto none = f.form(std::nullopt);
     EXPECT_TRUE(none->sendButton()->isHidden());
     EXPECT_TRUE(none->mailLinkLabel()->isHidden());
-    EXPECT_FALSE(none->noteLabel()->isHidden());
-    EXPECT_EQ(none->noteLabel()->text(), "Feedback isn’t connected yet. Share ideas on X from the Contact tab.");
+    EXPECT_TRUE(none->noteLabel()->isHidden()) << "the Contact tab has no X row in this build";
 }
 
 TEST(ContactSettings, RowsPerBuildAndClickableAcrossTheRow)

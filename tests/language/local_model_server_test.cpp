@@ -287,13 +287,18 @@ TEST(LocalModelServer, ProbeReportsAvailability)
     EXPECT_EQ(server(closed).probe(), LanguageModel::Availability::unavailable);
     // Unprobed, it says unavailable; the background refresh brings the answer.
     StubServer stub;
-    stub.add({{{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 0ms}}});
+    stub.add({{{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 200ms}}});
     LocalModelServer s = server(stub.port());
     EXPECT_EQ(s.availability(), LanguageModel::Availability::unavailable);
-    s.refreshAvailability();
+    // A refresh asked for while one runs joins it: both hear the one answer.
+    std::atomic<int> told{0};
+    s.refreshAvailability([&] { ++told; });
+    s.refreshAvailability([&] { ++told; });
     const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (s.availability() != LanguageModel::Availability::available && std::chrono::steady_clock::now() < deadline)
+    while (told < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(told.load(), 2);
+    EXPECT_EQ(stub.requests().size(), 1);
     EXPECT_EQ(s.availability(), LanguageModel::Availability::available);
 }
 

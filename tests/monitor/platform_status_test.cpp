@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <sys/stat.h>
 
 #include <QDir>
@@ -110,7 +112,8 @@ TEST(VolumeInfo, ReadsTheVolumeOfAFolder)
     const VolumeCapacity v = VolumeInfo::read(tree.root());
     struct statvfs st{};
     ASSERT_EQ(statvfs(QFile::encodeName(tree.root()).constData(), &st), 0);
-    EXPECT_EQ(v.capacity, qint64(st.f_blocks) * qint64(st.f_frsize));
+    EXPECT_EQ(v.capacity, qint64(st.f_blocks - (st.f_bfree - st.f_bavail)) * qint64(st.f_frsize));
+    EXPECT_EQ(v.available, qint64(st.f_bavail) * qint64(st.f_frsize));
     EXPECT_GT(v.capacity, 0);
     EXPECT_GE(v.available, 0);
     EXPECT_LE(v.available, v.capacity);
@@ -118,6 +121,40 @@ TEST(VolumeInfo, ReadsTheVolumeOfAFolder)
     EXPECT_EQ(VolumeInfo::read(tree.path("missing")), VolumeCapacity{});
     EXPECT_EQ(VolumeInfo::read(QString()), VolumeCapacity{});
     EXPECT_GT(VolumeInfo::readHomeVolumeCapacity().capacity, 0);
+}
+
+TEST(VolumeInfo, ReservedBlocksAreNotCountedAsUsed)
+{
+    // statvfs figures in blocks; df's Used is blocks - free, its Use% used / (used + available).
+    const struct Case {
+        const char *what;
+        fsblkcnt_t blocks, free, available;
+        unsigned long frsize, bsize;
+        qint64 capacity, avail;
+        int dfUsePercent; // rounded half away from zero, as the header rounds
+    } cases[] = {
+        {"usual ext4, 5% reserved", 1000, 800, 750, 4096, 4096, 950 * 4096LL, 750 * 4096LL, 21},
+        {"a large reserve", 1000, 800, 200, 4096, 4096, 400 * 4096LL, 200 * 4096LL, 50},
+        {"no reserve", 1000, 250, 250, 512, 4096, 1000 * 512LL, 250 * 512LL, 75},
+        {"more available than free", 1000, 300, 400, 4096, 4096, 1000 * 4096LL, 400 * 4096LL, 60},
+        {"no fragment size", 10, 5, 5, 0, 1024, 10 * 1024LL, 5 * 1024LL, 50},
+        {"a reserve larger than the volume", 10, 20, 0, 4096, 4096, 0, 0, 0},
+        {"empty", 0, 0, 0, 4096, 4096, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        struct statvfs st{};
+        st.f_blocks = c.blocks;
+        st.f_bfree = c.free;
+        st.f_bavail = c.available;
+        st.f_frsize = c.frsize;
+        st.f_bsize = c.bsize;
+        const VolumeCapacity v = VolumeInfo::fromStatvfs(st);
+        EXPECT_EQ(v, (VolumeCapacity{c.capacity, c.avail})) << c.what;
+        const double used = double(v.capacity - v.available);
+        EXPECT_EQ(v.capacity > 0 ? int(std::round(used * 100 / double(v.capacity))) : 0, c.dfUsePercent) << c.what;
+        if (c.blocks >= c.free && c.free >= c.available)
+            EXPECT_EQ(v.capacity - v.available, qint64(c.blocks - c.free) * qint64(c.frsize ? c.frsize : c.bsize)) << c.what;
+    }
 }
 
 // The entry follows the rule for the app's own files: a FIFO is never waited on; a link is

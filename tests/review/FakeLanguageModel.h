@@ -28,6 +28,9 @@ public:
     };
 
     std::atomic<int> availabilityValue{int(Availability::available)};
+    // What asking again finds (-1: the same answer), and how often it was asked.
+    std::atomic<int> refreshedValue{-1};
+    std::atomic<int> refreshes{0};
     std::atomic<int> calls{0};
     std::atomic<bool> held{false};
     std::atomic<bool> sawStop{false};
@@ -46,6 +49,14 @@ public:
 
     Availability availability() const override { return Availability(availabilityValue.load()); }
     QStringList supportedLanguages() const override { return supported; }
+    void refreshAvailability(std::function<void()> done) override
+    {
+        ++refreshes;
+        if (refreshedValue >= 0)
+            availabilityValue = refreshedValue.load();
+        if (done)
+            done();
+    }
 
     QString respond(const Request &request, const std::function<void(const QString &)> &onPartial, std::stop_token stop) override
     {

@@ -117,6 +117,25 @@ TEST(DetailedExplanations, FailureThenRetryAndTheEventOnlyOnSuccess)
     EXPECT_EQ(x.events.size(), 1);
 }
 
+TEST(DetailedExplanations, AProseAnswerFailsAndCanBeTriedAgain)
+{
+    Explaining x;
+    x.model->setScripts({{{QStringLiteral("This folder holds"), QStringLiteral("This folder holds caches of the browser.")}},
+                         {{QStringLiteral("{\"whatItIs\":\"A cache.\"}")}},
+                         {{answer("A", "B", "C")}}});
+    x.explanations->explain(item(), kReview);
+    ASSERT_TRUE(x.settled());
+    EXPECT_EQ(*x.state(), (State{Kind::failed, {}, QStringLiteral("Couldn’t write an explanation. Try again.")}));
+    x.explanations->explain(item(), kReview);
+    ASSERT_TRUE(x.settled());
+    EXPECT_EQ(x.state()->kind, Kind::failed) << "an object short of a field";
+    EXPECT_TRUE(x.events.isEmpty());
+    x.explanations->explain(item(), kReview);
+    ASSERT_TRUE(x.settled());
+    EXPECT_EQ(x.state()->kind, Kind::done);
+    EXPECT_EQ(x.events.size(), 1);
+}
+
 TEST(DetailedExplanations, FailureMessages)
 {
     using K = LanguageModelError::Kind;
@@ -233,11 +252,45 @@ TEST(SafetyCheck, EmptyListAndTheEvent)
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0], (std::pair<qint64, QString>(0, QStringLiteral("safe"))));
 
+    EXPECT_EQ(model->refreshes.load(), 1) << "not available: asked again at the start of the check";
+
     SafetyCheck second(env);
     second.check({QStringLiteral("/x/a"), QStringLiteral("/x/keep"), QStringLiteral("/x/a")});
     ASSERT_TRUE(waitUntil([&] { return !second.running(); }));
     EXPECT_EQ(second.verdicts()->size(), 2);
     EXPECT_EQ(events.value(1), (std::pair<qint64, QString>(3, QStringLiteral("keep")))) << "the count is of the paths given";
+}
+
+TEST(SafetyCheck, AvailabilityIsAskedAgainWhenItWasNotAvailable)
+{
+    SafetyCheck::Environment env;
+    env.computeVerdicts = [](const QStringList &) { return QHash<QString, SafeToDelete::Verdict>(); };
+    auto model = std::make_shared<FakeLanguageModel>();
+    env.explanations.model = model;
+    using A = DetailedExplanations::Availability::Kind;
+    const struct {
+        LanguageModel::Availability cached, asked;
+        A shown;
+        int refreshes;
+    } cases[] = {
+        {LanguageModel::Availability::unavailable, LanguageModel::Availability::available, A::available, 1}, // started later
+        {LanguageModel::Availability::notReady, LanguageModel::Availability::available, A::available, 1},
+        {LanguageModel::Availability::notReady, LanguageModel::Availability::notReady, A::notReady, 1},
+        {LanguageModel::Availability::available, LanguageModel::Availability::unavailable, A::available, 0},
+    };
+    for (const auto &c : cases) {
+        model->availabilityValue = int(c.cached);
+        model->refreshedValue = int(c.asked);
+        model->refreshes = 0;
+        SafetyCheck check(env);
+        check.recheckAvailability();
+        EXPECT_EQ(model->refreshes.load(), 0) << "nothing is asked before a check";
+        check.check({});
+        ASSERT_TRUE(waitUntil([&] { return !check.running(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(check.explainAvailability().kind, c.shown) << int(c.cached) << " then " << int(c.asked);
+        EXPECT_EQ(model->refreshes.load(), c.refreshes) << int(c.cached);
+    }
 }
 
 namespace {
@@ -304,6 +357,25 @@ TEST(RemovalReviewSheetSafety, NotReadyShowsTheNoticeOnceAndNoBlocks)
     s.runCheck();
     EXPECT_EQ(s.sheet->noticeText(), QStringLiteral("Apple Intelligence is still downloading its model. Detailed explanations will work once it’s ready."));
     EXPECT_FALSE(s.sheet->explanationsShown());
+}
+
+TEST(RemovalReviewSheetSafety, TheNoticeGoesWhenTheModelBecomesReady)
+{
+    CheckedSheet s(LanguageModel::Availability::notReady);
+    s.runCheck();
+    ASSERT_FALSE(s.sheet->noticeText().isEmpty());
+    // Ready now: coming back to the sheet (from the settings the notice points to) asks again.
+    s.model->refreshedValue = int(LanguageModel::Availability::available);
+    const int before = s.model->refreshes;
+    QWidget settings; // the window the user went to
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return settings.isActiveWindow(); }));
+    EXPECT_FALSE(s.sheet->explanationsShown());
+    s.sheet->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return s.sheet->explanationsShown(); }));
+    EXPECT_GT(s.model->refreshes.load(), before);
+    EXPECT_TRUE(s.sheet->noticeText().isEmpty());
 }
 
 TEST(RemovalReviewSheetSafety, ExplanationBlocksFollowTheStateAndTheTrashChoice)

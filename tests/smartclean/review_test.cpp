@@ -16,9 +16,12 @@
 #include "Trash.h"
 #include "TrashChoice.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -217,10 +220,17 @@ TEST(SmartCleanReviewWindow, KeysCloseAndFreshTicks)
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_EQ(window->width(), 600);
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    // Within the frame the window manager adds at the first show, which is not known before.
+    const auto centred = [&] { return (window->frameGeometry().center() - centre).manhattanLength() <= 6; };
+    EXPECT_TRUE(centred()) << window->frameGeometry().x() << "," << window->frameGeometry().y();
 
     window->content()->setItemSelected(QStringLiteral("/h/x/odd"), false);
     presenter->show(review(), cleaner); // shown again: every item ticked
     EXPECT_TRUE(window->content()->keep().isEmpty());
+    QApplication::processEvents();
+    EXPECT_TRUE(centred()) << "shown again while open: " << window->frameGeometry().x() << "," << window->frameGeometry().y();
+    EXPECT_EQ(window->width(), 600);
 
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());

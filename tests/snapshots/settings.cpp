@@ -105,7 +105,7 @@ struct SettingsModels {
                                             QStringLiteral("1.0.0"), QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
             draft->setKind(FeedbackMessage::Kind::bug);
             draft->setMessage(QStringLiteral("The Large files page misses my videos folder."));
-            return new FeedbackSettings(draft, std::nullopt, themes, &telemetry, parent);
+            return new FeedbackSettings(draft, std::nullopt, std::nullopt, themes, &telemetry, parent);
         };
         s.makeUpdatesSection = [this](QWidget *parent) {
             return UpdateSettingsSection::make(updater, QStringLiteral("1.0.0"), QStringLiteral("vellumo.example"), parent);
