@@ -152,8 +152,9 @@ TEST(VolumeInfo, ReservedBlocksAreNotCountedAsUsed)
         EXPECT_EQ(v, (VolumeCapacity{c.capacity, c.avail})) << c.what;
         const double used = double(v.capacity - v.available);
         EXPECT_EQ(v.capacity > 0 ? int(std::round(used * 100 / double(v.capacity))) : 0, c.dfUsePercent) << c.what;
-        if (c.blocks >= c.free && c.free >= c.available)
+        if (c.blocks >= c.free && c.free >= c.available) {
             EXPECT_EQ(v.capacity - v.available, qint64(c.blocks - c.free) * qint64(c.frsize ? c.frsize : c.bsize)) << c.what;
+        }
     }
 }
 
