@@ -2,6 +2,8 @@
 #include "ActivityChart.h"
 #include "ActivityFakes.h"
 #include "ActivityView.h"
+#include "DisplayText.h"
+#include "DrawnText.h"
 #include "ProcessTableModel.h"
 #include "ProcessTableView.h"
 #include "StatCard.h"
@@ -314,3 +316,36 @@ TEST(ActivityChart, NearestPointAndTip)
 }
 
 } // namespace
+
+TEST(ActivityView, HostileNamesNeverActInRowsOrConfirmations)
+{
+    Page p;
+    p.f.model->setAppsOnly(false);
+    QList<ProcessReading> readings;
+    qint32 pid = 1;
+    for (const QString &name : DrawnText::hostileNames())
+        readings.append(reading(pid++, "/x/" + name));
+    p.f.script->push(sampleAt(1, readings, ticks(100, 100)));
+    p.view->show();
+    p.f.awaitReading();
+    p.settle();
+    ASSERT_EQ(p.view->table()->rowCount(), readings.size());
+    // The delegate's title and subtitle, and each row's tooltip.
+    const QStringList painted = DrawnText::painted(p.view.get());
+    EXPECT_EQ(DrawnText::acting(painted), QStringList());
+    EXPECT_TRUE(painted.contains(QStringLiteral("\uFFFDgnp.exe"))) << painted.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(painted.contains(QStringLiteral("two\uFFFDlines")));
+    QStringList tips;
+    for (int row = 0; row < p.view->table()->rowCount(); ++row)
+        tips << p.view->table()->data(p.view->table()->index(row), Qt::ToolTipRole).toString();
+    EXPECT_EQ(DrawnText::acting(tips), QStringList());
+
+    // The confirmation: title, message and window title, the name isolated in each sentence.
+    const ResourceRow row = *p.view->table()->row(0);
+    p.view->requestQuit(row, true);
+    ASSERT_TRUE(p.view->quitDialog());
+    EXPECT_EQ(DrawnText::acting(DrawnText::held(p.view->quitDialog())), QStringList());
+    EXPECT_EQ(p.view->quitDialog()->text(), "Force quit " + DisplayText::isolated(row.name) + "?");
+    p.view->quitDialog()->button(QMessageBox::Cancel)->click();
+    QCoreApplication::processEvents();
+}

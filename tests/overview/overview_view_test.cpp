@@ -3,7 +3,9 @@
 #include "FittingLabel.h"
 #include "Style.h"
 #include "DashboardCard.h"
+#include "DisplayText.h"
 #include "DonutChart.h"
+#include "DrawnText.h"
 #include "HoverTip.h"
 #include "LargeFileSetting.h"
 #include "Model.h"
@@ -480,4 +482,60 @@ TEST(AccessBanner, OpensThePrivacySettingsLink)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toString(), QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
     EXPECT_TRUE(f.model->hasFullDiskAccess());
+}
+
+TEST(OverviewView, HostileNamesNeverActInLegendsFilesOrBusiestApps)
+{
+    Fixture f;
+    const QString home = QStringLiteral("/home/test");
+    QList<DiskEntry> children;
+    QList<InstalledApplication> apps;
+    QHash<QString, ApplicationReport> reports;
+    qint64 bytes = 100 * GB;
+    for (const QString &name : DrawnText::hostileNames()) {
+        bytes -= GB;
+        children.append(file(home + QLatin1Char('/') + name, bytes));
+        f.found->append(file(home + QLatin1Char('/') + name, bytes));
+        const InstalledApplication app{name, QString(), QStringLiteral("/Applications/") + name + QStringLiteral(".app")};
+        apps.append(app);
+        ApplicationReport report;
+        report.application = app;
+        report.areas = {{{app.path, QStringLiteral("Application"), ApplicationDataKind::bundle, false}, file(app.path, bytes)}};
+        reports.insert(app.path, report);
+    }
+    f.model->setRoot(DiskEntry(home + QStringLiteral("/\u202Egpj.exe folder"), 1000 * GB, true, false, std::nullopt, children, false));
+    f.model->setApplications(apps);
+    f.model->setApplicationsLoaded(true);
+    f.model->setApplicationReports(reports);
+    // The busiest programs: two readings with time spent between them.
+    ResourceSample first, second;
+    first.cpuTicks = {0, 0, 0, 0};
+    second.cpuTicks = {500, 0, 500, 0};
+    qint32 pid = 10;
+    for (const QString &name : DrawnText::hostileNames()) {
+        first.processes.append({pid, 1, home + QStringLiteral("/bin/") + name, 0, 1'000'000, 1, 0, 0});
+        second.processes.append({pid, 1, home + QStringLiteral("/bin/") + name, quint64(pid) * 10'000'000, 1'000'000, 1, 0, 0});
+        ++pid;
+    }
+    {
+        std::lock_guard guard(f.samples->lock);
+        f.samples->queue = {first, second};
+    }
+    auto page = f.page();
+    page->resize(1400, 1100);
+    page->show();
+    ASSERT_TRUE(f.nextSample());
+    ASSERT_TRUE(f.nextSample());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.status->largestLoaded() && !f.status->topCPU().isEmpty(); }, 5000));
+    page->flush();
+
+    const QStringList painted = DrawnText::painted(page.get());
+    EXPECT_EQ(DrawnText::acting(painted), QStringList());
+    EXPECT_EQ(DrawnText::acting(DrawnText::held(page.get())), QStringList());
+    EXPECT_TRUE(painted.contains(QStringLiteral("\uFFFDgnp.exe"))) << painted.join(QLatin1Char('|')).toStdString();
+    // The tips: a file's and the processor's, which names the busiest program.
+    ChartTipContent cpu = page->activityCard()->cpuTipContent();
+    EXPECT_EQ(DrawnText::acting(cpu.lines), QStringList());
+    EXPECT_TRUE(cpu.lines.last().contains(DisplayText::isolated(f.status->topCPU().first().name)));
+    EXPECT_EQ(DrawnText::acting(page->explorerCard()->legendTexts()), QStringList());
 }

@@ -1,0 +1,131 @@
+#include "DrawnText.h"
+
+#include "DisplayText.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QWidget>
+
+namespace DrawnText {
+
+namespace {
+
+// Records text items and draws nothing.
+class TextEngine final : public QPaintEngine
+{
+public:
+    TextEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override { texts.append(item.text()); }
+    Type type() const override { return QPaintEngine::User; }
+    QStringList texts;
+};
+
+class TextDevice final : public QPaintDevice
+{
+public:
+    explicit TextDevice(QSize size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QStringList texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    QSize m_size;
+    mutable TextEngine m_engine;
+};
+
+} // namespace
+
+QStringList painted(QWidget *root)
+{
+    TextDevice device(root->size().expandedTo(QSize(1, 1)));
+    root->render(&device);
+    return device.texts();
+}
+
+QStringList held(QWidget *root)
+{
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    QStringList out;
+    for (QWidget *w : std::as_const(widgets)) {
+        out << w->toolTip() << w->accessibleName() << w->windowTitle();
+        if (auto *label = qobject_cast<QLabel *>(w))
+            out << label->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            out << button->text();
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < combo->count(); ++i)
+                out << combo->itemText(i);
+    }
+    out.removeAll(QString());
+    return out;
+}
+
+QStringList acting(const QStringList &texts)
+{
+    QStringList out;
+    for (const QString &text : texts) {
+        // Painting hands isolates over in pieces: an isolate alone is checked where it is held.
+        QString shown = text;
+        shown.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        if (DisplayText::drawableLines(shown) != shown)
+            out << text;
+    }
+    return out;
+}
+
+QStringList hostileNames()
+{
+    return {
+        QStringLiteral("\u202Egnp.exe"), // shows as "exe.png" when it acts
+        QStringLiteral("\u202Agpj\u202C.exe"),
+        QStringLiteral("\u2067x\u2069.exe"),
+        QStringLiteral("two\nlines"),
+        QStringLiteral("tab\there"),
+        QStringLiteral("c1\u0085\u009Bname"),
+        QStringLiteral("עברית.pdf"),
+        QStringLiteral("עברית\u202Efdp.exe"),
+    };
+}
+
+} // namespace DrawnText
