@@ -30,6 +30,8 @@ struct Line {
         return (line.cursorToX(int(i)) + line.cursorToX(int(i + 1))) / 2;
     }
     qreal x(const QString &part) const { return x(text.indexOf(part)); }
+    // The x of the cursor before the character at i.
+    qreal cursor(qsizetype i) const { return layout.lineAt(0).cursorToX(int(i)); }
 };
 
 } // namespace
@@ -54,7 +56,8 @@ TEST(DisplayRule, AnIsolatedNameNeverReordersTheSentence)
     const Line shown(DisplayText::isolated(hebrew) + QStringLiteral(" · 12 MB"));
     EXPECT_GT(shown.x(QStringLiteral("12")), shown.x(hebrew));
     // The name itself still reads right to left.
-    EXPECT_GT(shown.x(1), shown.x(2)); // after the isolate: the first letter is rightmost
+    const qsizetype letter = shown.text.indexOf(hebrew);
+    EXPECT_GT(shown.cursor(letter + 1), shown.cursor(letter + 2));
 
     // An override inside a name in a sentence reverses neither the name nor the sentence.
     const QString hint = DisplayText::isolated(QStringLiteral("\u202Egpj.exe folder")) + QStringLiteral(" holds 40% of this folder.");

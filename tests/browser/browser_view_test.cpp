@@ -416,7 +416,7 @@ TEST(BrowserView, ApplicationPanelChoosesAndShowsWarnings)
         m.setApplicationTrail({report.areas.first().tree});
     });
     ApplicationPanel *panel = b.view->applicationPanel();
-    EXPECT_EQ(panel->picker()->currentText(), QStringLiteral("Sketch · 3 MB"));
+    EXPECT_EQ(panel->picker()->currentText(), QStringLiteral("\u2068Sketch\u2069 · 3 MB"));
     EXPECT_EQ(panel->picker()->itemText(1), QStringLiteral("Notes"));
     EXPECT_EQ(panel->pathLabel()->text(), sketch.path);
     EXPECT_TRUE(panel->uninstallButton()->isEnabled());
@@ -589,7 +589,7 @@ TEST(BrowserView, NamesThatAreNotUtf8AreActedOnByTheirBytes)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().toEncoded().endsWith("caf%E9.txt")) << opened.first().toEncoded().constData();
     // Shown with the replacement character.
-    EXPECT_EQ(BrowserRules::checkboxLabel(entry), QStringLiteral("Select caf\uFFFD.txt"));
+    EXPECT_EQ(BrowserRules::checkboxLabel(entry), QStringLiteral("Select \u2068caf\uFFFD.txt\u2069"));
 }
 
 TEST(BrowserView, HostileNamesNeverActInAnyPiece)
@@ -605,13 +605,13 @@ TEST(BrowserView, HostileNamesNeverActInAnyPiece)
     b.view->resize(1400, 900);
     b.settle();
     ASSERT_EQ(b.table().rows()->rowCount(), children.size());
-    QStringList painted = DrawnText::painted(b.view.get());
+    const DrawnText::Painted painted = DrawnText::painted(b.view.get());
     const QStringList held = DrawnText::held(b.view.get());
     EXPECT_EQ(DrawnText::acting(painted), QStringList());
     EXPECT_EQ(DrawnText::acting(held), QStringList());
     // Each name shows whole on its one line, the override in view.
-    EXPECT_TRUE(painted.contains(QStringLiteral("\uFFFDgnp.exe"))) << painted.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(painted.contains(QStringLiteral("two\uFFFDlines")));
+    EXPECT_TRUE(painted.hasLine({QStringLiteral("\uFFFD"), QStringLiteral("gnp.exe")})) << painted.lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(painted.hasLine({QStringLiteral("two\uFFFDlines")}));
     // Tooltips of rows come from the delegate.
     for (int row = 0; row < b.table().rows()->rowCount(); ++row) {
         const DiskEntry entry = b.table().rows()->entry(row);

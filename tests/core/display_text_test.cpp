@@ -53,8 +53,9 @@ TEST(DisplayText, HostileNamesOnOneLine)
         // Shown text goes through again unchanged, on one line or on several.
         EXPECT_EQ(DisplayText::oneLine(shown), shown) << c.what;
         EXPECT_EQ(DisplayText::drawable(shown), shown) << c.what;
-        if (!c.in.contains(QLatin1Char('\n')))
+        if (!c.in.contains(QLatin1Char('\n'))) {
             EXPECT_EQ(DisplayText::lines(c.in), shown) << c.what;
+        }
         // In a sentence: isolated, the inside through the same rule.
         EXPECT_EQ(DisplayText::isolated(c.in), kFsi + shown + kPdi) << c.what;
         EXPECT_EQ(DisplayText::drawable("Open " + DisplayText::isolated(c.in) + " now"), "Open " + kFsi + shown + kPdi + " now")

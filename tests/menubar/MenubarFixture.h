@@ -30,6 +30,8 @@ struct StatusFixture {
     int samples = 0;
     bool pastLimit = false;
     QList<DiskEntry> files;
+    // The executables of the running programs, busiest first.
+    QStringList programs{"/Applications/Mail.app/Contents/MacOS/Mail"};
     bool filesFail = false;
     int searches = 0;
     std::unique_ptr<StatusModel> status;
@@ -43,8 +45,9 @@ struct StatusFixture {
             r.uptime = samples * 2;
             r.cpuTicks = {quint32(samples * 40), 0, quint32(samples * 60), 0};
             r.activeMemory = 6'000'000'000ULL;
-            r.processes = {ProcessReading{11, 1, "/Applications/Mail.app/Contents/MacOS/Mail", quint64(samples) * 600'000'000,
-                                          300'000'000, 12, 501}};
+            for (qsizetype i = 0; i < programs.size(); ++i)
+                r.processes.append(ProcessReading{qint32(11 + i), 1, programs.at(i), quint64(samples) * 600'000'000 / (i + 1),
+                                                  300'000'000, 12, 501});
             return r;
         };
         s.readVolume = [] { return VolumeCapacity{500'000'000'000, 120'000'000'000}; };

@@ -285,7 +285,7 @@ TEST(OverviewView, CardsFollowTheModel)
     EXPECT_EQ(page->applicationsCard()->button()->text(), QStringLiteral("Analyze"));
 
     EXPECT_EQ(page->explorerCard()->centreText(), QStringLiteral("1"));
-    EXPECT_EQ(page->explorerCard()->legendTexts(), (QStringList{QStringLiteral("Projects · 12 GB"), QStringLiteral("a | 12 GB")}));
+    EXPECT_EQ(page->explorerCard()->legendTexts(), (QStringList{QStringLiteral("\u2068Projects\u2069 · 12 GB"), QStringLiteral("a | 12 GB")}));
     EXPECT_EQ(page->explorerCard()->footerText(), QStringLiteral("1 folders"));
     EXPECT_EQ(page->explorerCard()->button()->text(), QStringLiteral("Rescan"));
     EXPECT_FALSE(page->explorerCard()->button()->isEnabled());
@@ -511,10 +511,13 @@ TEST(OverviewView, HostileNamesNeverActInLegendsFilesOrBusiestApps)
     ResourceSample first, second;
     first.cpuTicks = {0, 0, 0, 0};
     second.cpuTicks = {500, 0, 500, 0};
+    first.uptime = 1;
+    second.uptime = 3;
     qint32 pid = 10;
     for (const QString &name : DrawnText::hostileNames()) {
-        first.processes.append({pid, 1, home + QStringLiteral("/bin/") + name, 0, 1'000'000, 1, 0, 0});
-        second.processes.append({pid, 1, home + QStringLiteral("/bin/") + name, quint64(pid) * 10'000'000, 1'000'000, 1, 0, 0});
+        const QString program = "/Applications/" + name + ".app/Contents/MacOS/x";
+        first.processes.append({pid, 1, program, 0, 1'000'000, 1, 0, 0});
+        second.processes.append({pid, 1, program, quint64(pid) * 10'000'000, 1'000'000, 1, 0, 0});
         ++pid;
     }
     {
@@ -529,13 +532,14 @@ TEST(OverviewView, HostileNamesNeverActInLegendsFilesOrBusiestApps)
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.status->largestLoaded() && !f.status->topCPU().isEmpty(); }, 5000));
     page->flush();
 
-    const QStringList painted = DrawnText::painted(page.get());
+    const DrawnText::Painted painted = DrawnText::painted(page.get());
     EXPECT_EQ(DrawnText::acting(painted), QStringList());
     EXPECT_EQ(DrawnText::acting(DrawnText::held(page.get())), QStringList());
-    EXPECT_TRUE(painted.contains(QStringLiteral("\uFFFDgnp.exe"))) << painted.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(painted.hasLine({QStringLiteral("\uFFFD"), QStringLiteral("gnp.exe")})) << painted.lines.join(QLatin1Char('|')).toStdString();
     // The tips: a file's and the processor's, which names the busiest program.
     ChartTipContent cpu = page->activityCard()->cpuTipContent();
     EXPECT_EQ(DrawnText::acting(cpu.lines), QStringList());
     EXPECT_TRUE(cpu.lines.last().contains(DisplayText::isolated(f.status->topCPU().first().name)));
-    EXPECT_EQ(DrawnText::acting(page->explorerCard()->legendTexts()), QStringList());
+    // The legend's heading names the folder inside a sentence of its own.
+    EXPECT_TRUE(page->explorerCard()->legendTexts().value(0).startsWith(DisplayText::isolated(QStringLiteral("\u202Egpj.exe folder"))));
 }

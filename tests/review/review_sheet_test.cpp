@@ -161,7 +161,7 @@ TEST(RemovalReviewSheet, ItemsThatChangedAfterTheReviewAreReportedNotRemoved)
     ASSERT_TRUE(model.message());
     const QStringList lines = model.message()->split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("b.bin: ")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\u2068b.bin\u2069: ")));
     // The sheet, were it still shown, would not show a stale count.
     sheet.flush();
     EXPECT_EQ(sheet.rows()->rowCount(), 0);

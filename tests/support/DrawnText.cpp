@@ -9,6 +9,9 @@
 #include <QPaintEngine>
 #include <QWidget>
 
+#include <algorithm>
+#include <optional>
+
 namespace DrawnText {
 
 namespace {
@@ -20,15 +23,23 @@ public:
     TextEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     bool begin(QPaintDevice *) override { return true; }
     bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & QPaintEngine::DirtyTransform)
+            transform = state.transform();
+    }
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
     void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
     void drawPath(const QPainterPath &) override {}
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
     void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF &, const QTextItem &item) override { texts.append(item.text()); }
+    void drawTextItem(const QPointF &at, const QTextItem &item) override
+    {
+        texts.append({transform.map(at), item.text()});
+    }
     Type type() const override { return QPaintEngine::User; }
-    QStringList texts;
+    QTransform transform;
+    QList<std::pair<QPointF, QString>> texts;
 };
 
 class TextDevice final : public QPaintDevice
@@ -36,7 +47,7 @@ class TextDevice final : public QPaintDevice
 public:
     explicit TextDevice(QSize size) : m_size(size) {}
     QPaintEngine *paintEngine() const override { return &m_engine; }
-    QStringList texts() const { return m_engine.texts; }
+    QList<std::pair<QPointF, QString>> texts() const { return m_engine.texts; }
 
 protected:
     int metric(PaintDeviceMetric metric) const override
@@ -75,11 +86,42 @@ private:
 
 } // namespace
 
-QStringList painted(QWidget *root)
+Painted painted(QWidget *root)
 {
     TextDevice device(root->size().expandedTo(QSize(1, 1)));
     root->render(&device);
-    return device.texts();
+    QList<std::pair<QPointF, QString>> texts = device.texts();
+    Painted out;
+    for (const auto &[at, text] : std::as_const(texts))
+        out.pieces << text;
+    std::stable_sort(texts.begin(), texts.end(), [](const auto &a, const auto &b) {
+        const int ya = qRound(a.first.y()), yb = qRound(b.first.y());
+        return ya != yb ? ya < yb : a.first.x() < b.first.x();
+    });
+    std::optional<int> baseline;
+    for (const auto &[at, text] : std::as_const(texts)) {
+        if (baseline != qRound(at.y()))
+            out.lines << QString();
+        baseline = qRound(at.y());
+        out.lines.last() += text;
+    }
+    return out;
+}
+
+bool Painted::hasLine(const QStringList &parts) const
+{
+    for (const QString &line : lines) {
+        qsizetype from = 0;
+        bool found = true;
+        for (qsizetype i = 0; i < parts.size() && found; ++i) {
+            const qsizetype at = line.indexOf(parts[i], from);
+            found = at >= 0 && (i == 0 || at - from <= 1);
+            from = at + parts[i].size();
+        }
+        if (found)
+            return true;
+    }
+    return false;
 }
 
 QStringList held(QWidget *root)
@@ -104,12 +146,20 @@ QStringList held(QWidget *root)
 QStringList acting(const QStringList &texts)
 {
     QStringList out;
-    for (const QString &text : texts) {
-        // Painting hands isolates over in pieces: an isolate alone is checked where it is held.
-        QString shown = text;
-        shown.replace(QChar::LineSeparator, QLatin1Char('\n'));
-        if (DisplayText::drawableLines(shown) != shown)
+    for (const QString &text : texts)
+        if (DisplayText::drawableLines(text) != text)
             out << text;
+    return out;
+}
+
+QStringList acting(const Painted &painted)
+{
+    QStringList out;
+    for (const QString &piece : painted.pieces) {
+        QString shown = piece;
+        shown.remove(QChar(0x2068)).remove(QChar(0x2069));
+        if (DisplayText::oneLine(shown) != shown)
+            out << piece;
     }
     return out;
 }
