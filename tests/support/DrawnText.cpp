@@ -1,7 +1,5 @@
 #include "DrawnText.h"
 
-#include "DisplayText.h"
-
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -143,11 +141,42 @@ QStringList held(QWidget *root)
     return out;
 }
 
+namespace {
+
+// Written out here rather than taken from the rule, so that the check does not trust it.
+bool acts(const QString &text, bool lineBreaks, bool isolatesInPairs)
+{
+    bool open = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (u == '\n' && lineBreaks)
+            continue;
+        if (u == 0x2068 || u == 0x2069) {
+            if (!isolatesInPairs)
+                continue;
+            if (open == (u == 0x2068))
+                return true; // nested or unpaired
+            open = !open;
+            continue;
+        }
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029 || (u >= 0x202a && u <= 0x202e)
+            || u == 0x2066 || u == 0x2067 || u == 0x200e || u == 0x200f || u == 0x061c || QChar::isSurrogate(u))
+            return true;
+    }
+    return open;
+}
+
+} // namespace
+
 QStringList acting(const QStringList &texts)
 {
     QStringList out;
     for (const QString &text : texts)
-        if (DisplayText::drawableLines(text) != text)
+        if (acts(text, true, true))
             out << text;
     return out;
 }
@@ -155,12 +184,9 @@ QStringList acting(const QStringList &texts)
 QStringList acting(const Painted &painted)
 {
     QStringList out;
-    for (const QString &piece : painted.pieces) {
-        QString shown = piece;
-        shown.remove(QChar(0x2068)).remove(QChar(0x2069));
-        if (DisplayText::oneLine(shown) != shown)
+    for (const QString &piece : painted.pieces)
+        if (acts(piece, false, false))
             out << piece;
-    }
     return out;
 }
 
