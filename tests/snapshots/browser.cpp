@@ -167,8 +167,8 @@ VELLUMO_SNAPSHOTS(browser)
         leaf(home, QStringLiteral("\u2067x\u2069.exe"), 400'000'000),
         leaf(home, QStringLiteral("two\nlines\ttab.txt"), 300'000'000),
         leaf(home, QStringLiteral("c1\u0085\u009Bname"), 200'000'000),
-        leaf(home, QStringLiteral("עברית.pdf"), 150'000'000),
-        leaf(home, QStringLiteral("עברית\u202Efdp.exe"), 100'000'000),
+        leaf(home, QStringLiteral("עברית.pdf"), 580'000'000),
+        leaf(home, QStringLiteral("עברית\u202Efdp.exe"), 560'000'000),
     }));
     shot(Page::explorer, QStringLiteral("explorer-hostile-names"));
     model.open(model.root()->children().first());
