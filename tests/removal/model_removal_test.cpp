@@ -621,7 +621,7 @@ TEST(RemovalLeavesEverythingElseUnprivileged, ReadOnlyFolderIsOneLine)
         ASSERT_TRUE(r.model->toast());
         r.model->toast()->action->perform();
         const QStringList lines = r.model->message()->split('\n');
-        EXPECT_EQ(lines.first(), "stuck.txt: " + RemovalError::describe(EACCES));
+        EXPECT_EQ(lines.first(), "\u2068stuck.txt\u2069: " + RemovalError::describe(EACCES));
         EXPECT_FALSE(exists(fine));
         if (toTrash) {
             EXPECT_EQ(lines.size(), 1);
@@ -629,7 +629,7 @@ TEST(RemovalLeavesEverythingElseUnprivileged, ReadOnlyFolderIsOneLine)
         } else {
             // What could be deleted inside the tree went; the read-only part stays, reported.
             ASSERT_EQ(lines.size(), 2);
-            EXPECT_TRUE(lines[1].startsWith("tree: ro/held.txt: " + RemovalError::describe(EACCES))) << lines[1].toStdString();
+            EXPECT_TRUE(lines[1].startsWith("\u2068tree\u2069: ro/held.txt: " + RemovalError::describe(EACCES))) << lines[1].toStdString();
             EXPECT_EQ(readAll(r.path("home/work/tree/ro/held.txt")), "held");
             EXPECT_EQ(without(snapshot(r.home), {r.homeTrash}),
                       without(before, {fine, r.path("home/work/tree/free.txt")}));
