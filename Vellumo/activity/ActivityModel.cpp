@@ -1,6 +1,7 @@
 #include "ActivityModel.h"
 
 #include "ApplicationCatalogue.h"
+#include "DisplayText.h"
 #include "OwnDisplay.h"
 #include "Paths.h"
 #include "StatusModel.h"
@@ -200,7 +201,7 @@ void ActivityModel::store(const ResourceSample &sample)
 
 QString ActivityModel::quitFailureText(const QString &name, bool force)
 {
-    return tr("Couldn’t ") + (force ? tr("force quit") : tr("quit")) + QLatin1Char(' ') + name
+    return tr("Couldn’t ") + (force ? tr("force quit") : tr("quit")) + QLatin1Char(' ') + DisplayText::isolated(name)
         + tr(". It may have already exited or be protected by macOS.");
 }
 

@@ -6,6 +6,7 @@
 #include "ByteCountFormatter.h"
 #include "ChartPalette.h"
 #include "DesktopWindows.h"
+#include "DisplayText.h"
 #include "FileViewer.h"
 #include "PlainTextLabels.h"
 #include "ProcReader.h"
@@ -275,15 +276,16 @@ QString ActivityView::quitDialogTitle(const std::optional<ActivityModel::QuitReq
 {
     if (!request)
         return {};
-    return (request->force ? tr("Force quit") : tr("Quit")) + QLatin1Char(' ') + request->row.name + QLatin1Char('?');
+    return (request->force ? tr("Force quit") : tr("Quit")) + QLatin1Char(' ') + DisplayText::isolated(request->row.name)
+        + QLatin1Char('?');
 }
 
 QString ActivityView::quitDialogMessage(const ActivityModel::QuitRequest &request)
 {
     if (request.force)
-        return tr("Unsaved changes in ") + request.row.name + tr(" will be lost.");
+        return tr("Unsaved changes in ") + DisplayText::isolated(request.row.name) + tr(" will be lost.");
     if (request.isApp)
-        return request.row.name + tr(" may ask you to save open documents.");
+        return DisplayText::isolated(request.row.name) + tr(" may ask you to save open documents.");
     return tr("The process is asked to exit. Unsaved work in it may be lost.");
 }
 
@@ -393,6 +395,6 @@ void ActivityView::refresh()
     m_unreadable->setVisible(unreadable >= 1);
 
     const auto error = m_model->error();
-    m_error->setText(error.value_or(QString()));
+    m_error->setText(DisplayText::drawableLines(error.value_or(QString())));
     m_error->setVisible(error.has_value());
 }

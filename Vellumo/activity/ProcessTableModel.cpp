@@ -1,6 +1,8 @@
 #include "ProcessTableModel.h"
 
 #include "ByteCountFormatter.h"
+#include "DisplayText.h"
+#include "Style.h"
 
 #include <QHash>
 #include <QStringList>
@@ -36,9 +38,10 @@ QString ProcessTableModel::threadsText(const ResourceRow &row)
 
 QString ProcessTableModel::subtitle(const ResourceRow &row, bool appsOnly)
 {
+    const QString path = DisplayText::isolated(row.path);
     if (appsOnly)
-        return QString::number(row.pids.size()) + tr(" process(es) · ") + row.path;
-    return tr("PID ") + QString::number(row.pids.value(0)) + QStringLiteral(" · ") + row.path;
+        return QString::number(row.pids.size()) + tr(" process(es) · ") + path;
+    return tr("PID ") + QString::number(row.pids.value(0)) + QStringLiteral(" · ") + path;
 }
 
 QString ProcessTableModel::toolTip(const ResourceRow &row)
@@ -46,7 +49,7 @@ QString ProcessTableModel::toolTip(const ResourceRow &row)
     QStringList pids;
     for (const qint32 pid : row.pids)
         pids << QString::number(pid);
-    return row.path + QLatin1Char('\n') + tr("PIDs: ") + pids.join(QStringLiteral(", "));
+    return DisplayText::oneLine(row.path) + QLatin1Char('\n') + tr("PIDs: ") + pids.join(QStringLiteral(", "));
 }
 
 QVariant ProcessTableModel::data(const QModelIndex &index, int role) const
@@ -59,8 +62,7 @@ QVariant ProcessTableModel::data(const QModelIndex &index, int role) const
     case NameRole:
         return r.name;
     case Qt::ToolTipRole:
-        // Paths are outside text: escaped so a tooltip never renders them as markup.
-        return ProcessTableModel::toolTip(r).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        return Style::plainToolTip(ProcessTableModel::toolTip(r));
     case RowRole:
         return QVariant::fromValue(r);
     case SubtitleRole:

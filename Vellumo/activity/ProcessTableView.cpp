@@ -1,5 +1,6 @@
 #include "ProcessTableView.h"
 
+#include "DisplayText.h"
 #include "ProcessTableModel.h"
 #include "Style.h"
 #include "Symbols.h"
@@ -190,7 +191,7 @@ void ProcessRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const QString inUseText = ProcessListView::tr("In use");
     const QFont inUseFont = Style::font(9, Style::Weight::semibold);
     const int inUseWidth = inUse ? QFontMetrics(inUseFont).horizontalAdvance(inUseText) + 8 : 0;
-    const QString name = nameMetrics.elidedText(index.data(ProcessTableModel::NameRole).toString(), Qt::ElideRight,
+    const QString name = nameMetrics.elidedText(DisplayText::oneLine(index.data(ProcessTableModel::NameRole).toString()), Qt::ElideRight,
                                                 std::max(0, textWidth - inUseWidth));
     p->setFont(nameFont);
     p->setPen(Style::color(Style::Color::primaryText));
@@ -206,7 +207,8 @@ void ProcessRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     p->setPen(secondary);
     p->drawText(QRect(textLeft, top + nameMetrics.height() + 4, textWidth, subtitleMetrics.height()),
                 Qt::AlignLeft | Qt::AlignVCenter,
-                subtitleMetrics.elidedText(index.data(ProcessTableModel::SubtitleRole).toString(), Qt::ElideMiddle, textWidth));
+                subtitleMetrics.elidedText(DisplayText::drawable(index.data(ProcessTableModel::SubtitleRole).toString()),
+                                           Qt::ElideMiddle, textWidth));
 
     // Figures.
     p->setFont(Style::font(12, Style::Weight::regular, Style::Design::monospaced));

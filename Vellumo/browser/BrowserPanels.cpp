@@ -7,7 +7,7 @@
 #include "Style.h"
 #include "Symbols.h"
 #include "NameSearch.h"
-#include "Paths.h"
+#include "DisplayText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -208,7 +208,7 @@ TrailBar::TrailBar(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
 void TrailBar::refresh(const QColor &accent)
 {
     const QList<DiskEntry> &trail = m_model.activeTrail();
-    QStringList shown{Paths::displayed(m_model.viewTitle())};
+    QStringList shown{DisplayText::oneLine(m_model.viewTitle())};
     for (const DiskEntry &folder : trail)
         shown.append(folder.path() + QLatin1Char('\n') + m_model.displayName(folder.path()));
     m_up->setIcon(Symbols::icon(QStringLiteral("arrow.left"), Style::white(0.85)));
@@ -230,8 +230,8 @@ void TrailBar::refresh(const QColor &accent)
             }
             auto *step = plainButton(m_path);
             step->setFont(Style::font(12));
-            // Folder names are shown as they are: a tool button never reads rich text.
-            QString title = i == 0 ? shown[i] : Paths::displayed(m_model.displayName(trail[i - 1].path()));
+            // A tool button never reads rich text; "&" would mark a shortcut.
+            QString title = i == 0 ? shown[i] : DisplayText::oneLine(m_model.displayName(trail[i - 1].path()));
             step->setText(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
             if (i == 0)
                 step->setIcon(folderIcon);
@@ -512,7 +512,7 @@ void ApplicationPanel::refresh(const QColor &accent)
     m_analyze->setStyleSheet(Style::buttonSheet(true, accent));
     const std::optional<InstalledApplication> app = m_model.selectedApplication();
     m_path->setVisible(b.pathShown);
-    m_path->setText(app ? Paths::displayed(app->path) : QString());
+    m_path->setText(app ? DisplayText::oneLine(app->path) : QString());
     m_hint->setText(m_model.applicationHint());
     m_notice->setVisible(b.partialNotice);
 }

@@ -1,6 +1,7 @@
 #include "BrowserRules.h"
 
 #include "ByteCountFormatter.h"
+#include "DisplayText.h"
 #include "NameSearch.h"
 #include "Paths.h"
 #include "TextOrder.h"
@@ -58,21 +59,21 @@ QString detailText(const AppModel &model, const DiskEntry &entry)
 
 QString rowToolTip(const AppModel &model, const DiskEntry &entry)
 {
-    const QString path = entry.path();
+    const QString path = DisplayText::oneLine(entry.path());
     if (model.page() != Page::applications)
         return path;
     QString note;
     if (const ApplicationReport *report = chosenReport(model))
-        if (const std::optional<ApplicationDataKind> kind = report->dataKind(path))
+        if (const std::optional<ApplicationDataKind> kind = report->dataKind(entry.path()))
             note = ApplicationDataKinds::note(*kind);
     return path + QLatin1Char('\n') + note;
 }
 
-QString checkboxLabel(const DiskEntry &entry) { return tr("Select ") + entry.displayName(); }
+QString checkboxLabel(const DiskEntry &entry) { return tr("Select ") + DisplayText::isolated(entry.name()); }
 
 QString trashHelp(const DiskEntry &entry, bool removable)
 {
-    return removable ? tr("Remove ") + entry.displayName() + QStringLiteral("…")
+    return removable ? tr("Remove ") + DisplayText::isolated(entry.name()) + QStringLiteral("…")
                      : tr("Protected by macOS; can’t be removed here");
 }
 
@@ -177,9 +178,9 @@ QString emptyDetail(const AppModel &model, const QString &largeFileLabel)
         if (model.finding() || model.foundQuery() != trimmed)
             return tr("Searching…");
         if (model.findDeep())
-            return tr("Nothing named “") + model.foundQuery() + tr("” in ")
+            return tr("Nothing named “") + DisplayText::isolated(model.foundQuery()) + tr("” in ")
                 + NameSearch::title(model.findScope()).toLower() + QStringLiteral(".");
-        return tr("Nothing named “") + model.foundQuery()
+        return tr("Nothing named “") + DisplayText::isolated(model.foundQuery())
             + tr("” in the Spotlight index. Tick “Include hidden and Library folders” to search everywhere.");
     }
     if (model.busy())
@@ -201,7 +202,7 @@ QString emptyDetail(const AppModel &model, const QString &largeFileLabel)
     }
     if (page == Page::large && model.root())
         return tr("No files of ") + largeFileLabel + tr(" or more in ")
-            + Paths::displayed(Paths::lastComponent(model.root()->path()))
+            + DisplayText::isolated(Paths::lastComponent(model.root()->path()))
             + tr(". Change the large-file size in Settings.");
     if (!model.root())
         return tr("Choose a folder to analyze its files and subfolders.");
@@ -277,10 +278,12 @@ QList<std::pair<QString, QString>> applicationChoices(const AppModel &model)
     if (model.applications().isEmpty())
         choices.append({tr("No applications loaded"), QString()});
     for (const InstalledApplication &app : model.applications()) {
-        QString title = app.name;
+        // The name is isolated so that a right-to-left one keeps the size after it.
+        QString title = DisplayText::oneLine(app.name);
         const auto report = model.applicationReports().constFind(app.path);
         if (report != model.applicationReports().constEnd())
-            title += QStringLiteral(" · ") + ByteCountFormatter::file(report->totalBytes());
+            title = DisplayText::isolated(app.name) + QStringLiteral(" · ")
+                + ByteCountFormatter::file(report->totalBytes());
         choices.append({title, app.path});
     }
     return choices;

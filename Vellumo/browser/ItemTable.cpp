@@ -1,5 +1,6 @@
 #include "ItemTable.h"
 
+#include "DisplayText.h"
 #include "FileSystem.h"
 #include "FileViewer.h"
 #include "Paths.h"
@@ -29,23 +30,14 @@
 
 namespace {
 
-// One line of outside text: control characters (line breaks, tabs) become U+FFFD, one for
-// one, so that match positions still hold.
-QString singleLine(QString text)
-{
-    for (QChar &c : text)
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    return text;
-}
-
 // Draws one line of text left to right whatever its characters' direction, elided, with the
 // marked ranges in the accent colour and bold.
 void drawLine(QPainter *p, const QRect &rect, const QString &raw, const QFont &font, const QColor &color,
               Qt::TextElideMode elide, const QList<std::pair<qsizetype, qsizetype>> &marks = {},
               const QColor &markColor = QColor())
 {
-    const QString text = singleLine(raw);
+    // One for one, so that match positions still hold.
+    const QString text = DisplayText::drawable(raw);
     const QFontMetrics fm(font);
     const QString shown = fm.elidedText(text, elide, rect.width());
     QList<QTextLayout::FormatRange> formats;
@@ -307,16 +299,15 @@ void ItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const 
     const int top = titles.top() + (titles.height() - nameHeight - 4 - detailHeight) / 2;
     const QRect nameRect(titles.left(), top, titles.width(), nameHeight);
     const QRect detailRect(titles.left(), top + nameHeight + 4, titles.width(), detailHeight);
-    // Names and paths are read as displayed: bytes that are not UTF-8 show as U+FFFD.
+    // Matches are found in the name as searched; the rule keeps their positions.
     if (findPage) {
-        const QString name = entry.displayName();
-        drawLine(p, nameRect, name, nameFont, Style::white(0.95), Qt::ElideRight,
-                 BrowserRules::highlightMatches(name, model.foundQuery()), accent);
+        drawLine(p, nameRect, DisplayText::oneLine(entry.name()), nameFont, Style::white(0.95), Qt::ElideRight,
+                 BrowserRules::highlightMatches(entry.displayName(), model.foundQuery()), accent);
     } else {
-        drawLine(p, nameRect, Paths::displayed(model.displayName(entry.path())), nameFont, Style::white(0.95),
+        drawLine(p, nameRect, DisplayText::oneLine(model.displayName(entry.path())), nameFont, Style::white(0.95),
                  Qt::ElideRight);
     }
-    drawLine(p, detailRect, Paths::displayed(BrowserRules::detailText(model, entry)), detailFont,
+    drawLine(p, detailRect, BrowserRules::detailText(model, entry), detailFont,
              Style::color(Style::Color::secondaryText), Qt::ElideMiddle);
     p->restore();
 }
@@ -391,7 +382,7 @@ bool ItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const Q
         text = BrowserRules::rowToolTip(model, entry);
         break;
     }
-    QToolTip::showText(event->globalPos(), Style::plainToolTip(Paths::displayed(text)), view->viewport(), option.rect);
+    QToolTip::showText(event->globalPos(), Style::plainToolTip(text), view->viewport(), option.rect);
     return true;
 }
 
@@ -581,7 +572,8 @@ bool ItemTable::stillThere(const DiskEntry &entry)
     struct stat st;
     if (FileSystem::lstat(entry.pathBytes(), &st) == 0)
         return true;
-    m_model.setMessage(tr("“") + entry.displayName() + tr("” can’t be found. It may have been moved or removed."));
+    m_model.setMessage(tr("“") + DisplayText::isolated(entry.name())
+                       + tr("” can’t be found. It may have been moved or removed."));
     return false;
 }
 

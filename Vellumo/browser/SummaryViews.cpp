@@ -3,7 +3,7 @@
 #include "BrowserRules.h"
 #include "ByteCountFormatter.h"
 #include "ChartPalette.h"
-#include "Paths.h"
+#include "DisplayText.h"
 #include "Style.h"
 #include "Symbols.h"
 
@@ -26,10 +26,10 @@ void CardButton::setContent(const QString &icon, const QString &title, qint64 by
                             double share, const QColor &barColor)
 {
     m_icon = icon;
-    // Titles may be folder names: shown as people read them.
-    m_title = Paths::displayed(title);
+    // Titles may be folder names.
+    m_title = DisplayText::oneLine(title);
     m_bytes = bytes;
-    m_detail = detail;
+    m_detail = DisplayText::drawable(detail);
     m_share = qBound(0.0, share, 1.0);
     m_bar = barColor;
     setAccessibleName(m_title);
@@ -76,11 +76,8 @@ void CardButton::paintEvent(QPaintEvent *)
     p.setFont(titleFont);
     p.setPen(Style::white(0.85));
     const QRect titleRect(content.left() + 17, y, content.width() - 17, 15);
-    // Outside text (folder names): drawn as plain text, on one line.
-    QString title = m_title;
-    title.replace(QLatin1Char('\n'), QChar::ReplacementCharacter);
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(titleFont).elidedText(title, Qt::ElideMiddle, titleRect.width()));
+               QFontMetrics(titleFont).elidedText(m_title, Qt::ElideMiddle, titleRect.width()));
     y += 15 + (m_kind == Kind::group ? 7 : 5);
 
     const QFont sizeFont = m_kind == Kind::group ? Style::font(19, Style::Weight::semibold)
@@ -128,8 +125,9 @@ SummaryHint::SummaryHint(QWidget *parent) : QWidget(parent)
 
 void SummaryHint::setText(const QString &text)
 {
-    if (m_text->text() != text)
-        m_text->setText(text);
+    const QString shown = DisplayText::drawableLines(text);
+    if (m_text->text() != shown)
+        m_text->setText(shown);
 }
 
 QString SummaryHint::text() const { return m_text->text(); }
@@ -175,7 +173,7 @@ void ScanSummaryView::setSummary(const ScanSummary &summary, const std::optional
             const ScanSummary::Item &item = m_items[i];
             auto *tile = new CardButton(CardButton::Kind::tile, this);
             tile->setContent(item.icon, item.title, item.bytes, item.detail, item.share, tileColor(i, theme.accent));
-            tile->setToolTip(Style::plainToolTip(Paths::displayed(item.id.startsWith(QLatin1Char('/')) ? item.id : item.title)));
+            tile->setToolTip(Style::plainToolTip(DisplayText::oneLine(item.id.startsWith(QLatin1Char('/')) ? item.id : item.title)));
             connect(tile, &QAbstractButton::clicked, this, [this, item] { m_select(item); });
             m_row->addWidget(tile, 1);
             m_tiles.append(tile);

@@ -1,5 +1,6 @@
 #include "ChartTip.h"
 
+#include "DisplayText.h"
 #include "Style.h"
 
 #include <QPainter>
@@ -18,11 +19,7 @@ constexpr qreal kRadius = 8;
 QFont titleFont() { return Style::font(11, Style::Weight::semibold); }
 QFont lineFont() { return Style::figures(10); }
 
-QString oneLine(QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
+QString oneLine(const QString &text) { return DisplayText::drawable(text); }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "DonutChart.h"
 
+#include "DisplayText.h"
 #include "Style.h"
 #include "TipOverlay.h"
 
@@ -143,7 +144,7 @@ std::optional<ChartTipContent> DonutChart::tipFor(const QList<ChartSegment> &seg
         QColor color = s.color;
         color.setAlphaF(1.0f);
         tip.color = color;
-        tip.title = s.label;
+        tip.title = DisplayText::oneLine(s.label);
         for (const QString &line : {s.detail, percentLine(s.value, total(segments))}) {
             if (!line.isEmpty())
                 tip.lines << line;

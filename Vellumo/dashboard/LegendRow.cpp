@@ -1,6 +1,7 @@
 #include "LegendRow.h"
 
 #include "ColorDot.h"
+#include "DisplayText.h"
 #include "ElidedLabel.h"
 #include "Style.h"
 
@@ -16,7 +17,8 @@ LegendRow::LegendRow(const ChartSegment &segment, QWidget *parent) : QWidget(par
     row->addWidget(new ColorDot(8, segment.color, this), 0, Qt::AlignVCenter);
     row->addSpacing(8);
 
-    m_label = new ElidedLabel(segment.label, Qt::ElideMiddle, this);
+    // Labels are names (folders, apps) or the app's own words.
+    m_label = new ElidedLabel(DisplayText::oneLine(segment.label), Qt::ElideMiddle, this);
     m_label->setFont(Style::font(11));
     m_label->setColor(Style::color(Style::Color::primaryText));
     m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -1,5 +1,6 @@
 #include "LineLimitedLabel.h"
 
+#include "DisplayText.h"
 #include "Style.h"
 
 LineLimitedLabel::LineLimitedLabel(int maxLines, QWidget *parent) : QLabel(parent), m_maxLines(maxLines)
@@ -11,9 +12,10 @@ LineLimitedLabel::LineLimitedLabel(int maxLines, QWidget *parent) : QLabel(paren
 
 void LineLimitedLabel::setFullText(const QString &text)
 {
-    if (text == m_text)
+    const QString shown = DisplayText::drawableLines(text);
+    if (shown == m_text)
         return;
-    m_text = text;
+    m_text = shown;
     setToolTip(QString());
     relayout();
     updateGeometry();

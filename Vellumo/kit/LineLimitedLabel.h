@@ -2,7 +2,8 @@
 
 #include <QLabel>
 
-// A plain-text label that wraps onto at most a given number of lines and elides the rest.
+// A plain-text label that wraps onto at most a given number of lines and elides the rest; the
+// text is shown through DisplayText::drawableLines.
 class LineLimitedLabel final : public QLabel
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "OneLineLabel.h"
 
+#include "DisplayText.h"
 #include "Style.h"
 
 #include <QEvent>
@@ -33,9 +34,7 @@ void OneLineLabel::setColor(const QColor &color)
 
 QString OneLineLabel::flatText() const
 {
-    QString flat = m_text;
-    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return flat;
+    return DisplayText::drawable(m_text);
 }
 
 QColor OneLineLabel::textColor() const

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-// The common part of the kit's one-line labels: plain text (line breaks shown as spaces,
-// never read as markup), alignment and colour. Its size hint is the whole text at the font's
+// The common part of the kit's one-line labels: plain text through DisplayText::drawable
+// (never read as markup, a line break shown as U+FFFD), alignment and colour. Its size hint is the whole text at the font's
 // size; its minimum width is zero, so layouts may squeeze it. Subclasses paint. Owned by its Qt parent.
 class OneLineLabel : public QWidget
 {
@@ -20,7 +20,7 @@ public:
 
 protected:
     OneLineLabel(const QString &text, Qt::Alignment alignment, QWidget *parent);
-    // The text on one line.
+    // The text as drawn, on one line.
     QString flatText() const;
     QColor textColor() const;
     void changeEvent(QEvent *event) override;

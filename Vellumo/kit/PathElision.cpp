@@ -1,5 +1,7 @@
 #include "PathElision.h"
 
+#include "DisplayText.h"
+#include "Style.h"
 #include "WrappedText.h"
 
 #include <QPainter>
@@ -9,23 +11,6 @@
 namespace PathElision {
 
 namespace {
-
-bool breaksLayout(char32_t u)
-{
-    if (u < 0x20 || (u >= 0x7f && u < 0xa0))
-        return true;
-    switch (u) {
-    case 0x061c: // Arabic letter mark
-    case 0x200e: // left-to-right mark
-    case 0x200f: // right-to-left mark
-    case 0x2028: // line separator
-    case 0x2029: // paragraph separator
-        return true;
-    default:
-        // Embeddings, overrides and isolates.
-        return (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
-    }
-}
 
 // Lays text out wrapping anywhere, left to right; returns the number of lines, counting at
 // most limit + 1.
@@ -53,24 +38,11 @@ QList<qsizetype> graphemeBoundaries(const QString &text)
 
 } // namespace
 
-QString displayable(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const char32_t u : text.toUcs4()) {
-        if (breaksLayout(u))
-            out.append(QChar::ReplacementCharacter);
-        else
-            out.append(QString::fromUcs4(&u, 1));
-    }
-    return out;
-}
-
 QString middleElided(const QString &text, const QFont &font, int width, int maxLines)
 {
     if (width <= 0 || maxLines <= 0)
         return QString();
-    const QString shown = displayable(text);
+    const QString shown = DisplayText::oneLine(text);
     if (fits(shown, font, width, maxLines))
         return shown;
     const QList<qsizetype> bounds = graphemeBoundaries(shown);
@@ -97,7 +69,7 @@ int lineCount(const QString &text, const QFont &font, int width, int maxLines)
 {
     if (width <= 0 || maxLines <= 0)
         return 1;
-    QTextLayout layout(displayable(text), font);
+    QTextLayout layout(DisplayText::oneLine(text), font);
     return qBound(1, layoutLines(layout, width, maxLines), maxLines);
 }
 
@@ -106,13 +78,6 @@ void draw(QPainter &painter, const QRect &rect, const QString &text, const QFont
     QTextLayout layout(middleElided(text, font, rect.width(), maxLines), font);
     layoutLines(layout, rect.width(), maxLines);
     layout.draw(&painter, rect.topLeft());
-}
-
-QString plainToolTip(const QString &text)
-{
-    if (text.isEmpty())
-        return QString();
-    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(displayable(text).toHtmlEscaped());
 }
 
 } // namespace PathElision
@@ -130,8 +95,8 @@ void ElidedPathLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    setToolTip(PathElision::plainToolTip(text));
-    setAccessibleName(PathElision::displayable(text));
+    setToolTip(Style::plainToolTip(DisplayText::oneLine(text)));
+    setAccessibleName(DisplayText::oneLine(text));
     updateGeometry();
     update();
 }
@@ -148,7 +113,7 @@ QSize ElidedPathLabel::sizeHint() const
 {
     const QFontMetrics m(font());
     // Wide enough for a typical path on one line; the layout gives what it has.
-    const int natural = m.horizontalAdvance(PathElision::displayable(m_text)) + 2;
+    const int natural = m.horizontalAdvance(DisplayText::oneLine(m_text)) + 2;
     return {qMin(natural, 400), m.lineSpacing()};
 }
 

@@ -8,21 +8,17 @@ class QPainter;
 class QTextLayout;
 
 // Paths and names laid out on at most a few lines, eliding the middle so that the start and
-// the end stay readable. The text is outside text: shown as plain text, left to right, with
-// every character that could break the layout (line breaks, other control characters,
-// bidirectional overrides and marks) shown as U+FFFD, so a name is always one item's lines.
+// the end stay readable. The text is outside text: shown as plain text, left to right, through
+// DisplayText::oneLine, so a name is always one item's lines.
 namespace PathElision {
 
-QString displayable(const QString &text);
-// The displayable text wrapped anywhere into at most maxLines lines of width pixels; when it
+// The text through DisplayText::oneLine, wrapped anywhere into at most maxLines lines of width pixels; when it
 // does not fit, a middle part (whole graphemes) is replaced by "…". Empty for width <= 0.
 QString middleElided(const QString &text, const QFont &font, int width, int maxLines);
 // The number of lines (at most maxLines, at least 1) the elided text takes at width.
 int lineCount(const QString &text, const QFont &font, int width, int maxLines);
 // Draws the result of middleElided at rect's top left, in the painter's pen.
 void draw(QPainter &painter, const QRect &rect, const QString &text, const QFont &font, int maxLines);
-// A tooltip that shows text as plain text whatever it holds.
-QString plainToolTip(const QString &text);
 
 } // namespace PathElision
 

@@ -1,6 +1,6 @@
 #include "WrappedText.h"
 
-#include "PathElision.h"
+#include "DisplayText.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -11,10 +11,7 @@ namespace {
 
 QString prepared(const QString &text)
 {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        line = PathElision::displayable(line);
-    return lines.join(QChar::LineSeparator);
+    return DisplayText::lines(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 
 } // namespace

@@ -11,8 +11,8 @@ class QPainter;
 class QTextLayout;
 
 // Outside prose (model output, reasons) laid out as plain text: wrapped at word boundaries,
-// or anywhere inside a word too long for the line; its own line breaks kept; characters that
-// could break the layout shown as U+FFFD (see PathElision::displayable).
+// or anywhere inside a word too long for the line; its own line breaks kept, every other
+// character through DisplayText::lines.
 namespace WrappedText {
 // Lays layout out left to right in lines of width, stopping after maxLines + 1 lines;
 // returns (lines, height). The one line breaker of the kit's text views.

@@ -4,6 +4,7 @@
 #include "ByteCountFormatter.h"
 #include "ChartPalette.h"
 #include "DesktopWindows.h"
+#include "DisplayText.h"
 #include "FileViewer.h"
 #include "FloatingMonitor.h"
 #include "LargeFileSetting.h"
@@ -352,8 +353,9 @@ void MenuBarPanel::rebuildBusiest()
             line->setSpacing(4);
             auto *name = Style::plainLabel(QString(), Style::font(11), Style::color(Style::Color::primaryText), lineWidget);
             const int room = (kWidth - 32 - 10) / 2 - 20 - QFontMetrics(Style::figures(11)).horizontalAdvance(value) - 6;
-            name->setText(QFontMetrics(name->font()).elidedText(row.name, Qt::ElideRight, std::max(20, room)));
-            name->setToolTip(row.name.toHtmlEscaped());
+            const QString shown = DisplayText::oneLine(row.name);
+            name->setText(QFontMetrics(name->font()).elidedText(shown, Qt::ElideRight, std::max(20, room)));
+            name->setToolTip(Style::plainToolTip(shown));
             line->addWidget(name);
             line->addStretch(1);
             line->addSpacing(2);
@@ -376,7 +378,7 @@ void MenuBarPanel::rebuildFiles()
         auto *button = new QPushButton(this);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setToolTip((tr("Reveal ") + path + tr(" in Finder")).toHtmlEscaped());
+        button->setToolTip(Style::plainToolTip(tr("Reveal ") + DisplayText::isolated(path) + tr(" in Finder")));
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"
                                              "QPushButton:hover { background: %1; border-radius: 4px; }")
                                   .arg(Style::css(Style::white(0.05))));
@@ -389,7 +391,7 @@ void MenuBarPanel::rebuildFiles()
         const QString size = ByteCountFormatter::file(entry.bytes());
         const int room = kWidth - 32 - 18 - QFontMetrics(Style::figures(11)).horizontalAdvance(size) - 16;
         auto *name = Style::plainLabel(QString(), Style::font(11), Style::color(Style::Color::primaryText), button);
-        name->setText(QFontMetrics(name->font()).elidedText(entry.name(), Qt::ElideMiddle, room));
+        name->setText(QFontMetrics(name->font()).elidedText(DisplayText::oneLine(entry.name()), Qt::ElideMiddle, room));
         line->addWidget(name);
         line->addStretch(1);
         line->addWidget(Style::plainLabel(size, Style::figures(11), secondary, button));

@@ -1,6 +1,7 @@
 #include "MiniMonitorView.h"
 
 #include "Brand.h"
+#include "DisplayText.h"
 #include "MeterRow.h"
 #include "SizeAtWidth.h"
 #include "StatusMeters.h"
@@ -80,7 +81,7 @@ QString MiniMonitorView::busiestText(StatusModel &status)
     const QList<ResourceRow> top = status.topCPU();
     if (top.isEmpty() || !top.first().cpu)
         return {};
-    return tr("Busiest: ") + top.first().name + QStringLiteral(" · ") + QString::asprintf("%.0f%%", *top.first().cpu);
+    return tr("Busiest: ") + DisplayText::isolated(top.first().name) + QStringLiteral(" · ") + QString::asprintf("%.0f%%", *top.first().cpu);
 }
 
 void MiniMonitorView::scheduleRefresh()
@@ -104,7 +105,7 @@ void MiniMonitorView::refresh()
     const QString busiest = busiestText(m_status);
     // One line, cut at its end.
     m_busiest->setText(QFontMetrics(m_busiest->font()).elidedText(busiest, Qt::ElideRight, kWidth - 28));
-    m_busiest->setToolTip(busiest.toHtmlEscaped());
+    m_busiest->setToolTip(Style::plainToolTip(busiest));
     m_busiest->setVisible(!busiest.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 // the model's stored state on each call; nothing is cached.
 #include "Model.h"
 
+#include "DisplayText.h"
 #include "FileKind.h"
 #include "ModelTasks.h"
 #include "Paths.h"
@@ -212,11 +213,11 @@ QString AppModel::areaTitle(const QString &path) const
                 const std::optional<ApplicationArea> area = report->areaContaining(path);
                 if (area && area->location.inferred)
                     caption += tr(" · name match; verify ownership");
-                return caption + QStringLiteral(" · ") + Paths::lastComponent(path);
+                return caption + QStringLiteral(" · ") + DisplayText::isolated(Paths::lastComponent(path));
             }
         }
     }
-    return Paths::parent(path);
+    return DisplayText::oneLine(Paths::parent(path));
 }
 
 bool AppModel::canRemove(const DiskEntry &entry) const

@@ -3,6 +3,7 @@
 // batch or a result of a cancelled or superseded find is dropped.
 #include "Model.h"
 
+#include "DisplayText.h"
 #include "ModelTasks.h"
 #include "NameSearch.h"
 #include "TextOrder.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr qint64 kFindLimit = 2000;
 constexpr qsizetype kMeasuredAtOnce = 4;
 
-QString quoted(const QString &query) { return QStringLiteral("“") + query + QStringLiteral("”"); }
+QString quoted(const QString &query) { return QStringLiteral("“") + DisplayText::isolated(query) + QStringLiteral("”"); }
 
 QString foundText(qsizetype count, const QString &query)
 {

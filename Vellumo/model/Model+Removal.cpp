@@ -3,6 +3,7 @@
 #include "Model.h"
 
 #include "ByteCountFormatter.h"
+#include "DisplayText.h"
 #include "ModelTasks.h"
 #include "NameSearch.h"
 #include "Paths.h"
@@ -20,20 +21,10 @@
 
 namespace {
 
-// A failure is one line of the summary, whatever characters the item's name holds.
-QString oneLine(QString text)
-{
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029)
-            c = QChar::ReplacementCharacter;
-    }
-    return text;
-}
-
+// A failure is one line of the summary, whatever characters the item's name or the reason hold.
 QString failureLine(const QString &path, const QString &reason)
 {
-    return oneLine(Paths::displayed(Paths::lastComponent(path)) + QStringLiteral(": ") + reason);
+    return DisplayText::isolated(Paths::lastComponent(path)) + QStringLiteral(": ") + DisplayText::oneLine(reason);
 }
 
 // Runs one removal operation; the error's text, or none on success.
@@ -70,7 +61,7 @@ RunResult removeEach(const QList<DiskEntry> &items, const AppModel::RemovalOpera
             continue;
         }
         if (const std::optional<QString> error = attempt(operation, item.path()))
-            run.failures.append(oneLine(failureText(item, *error)));
+            run.failures.append(DisplayText::drawable(failureText(item, *error)));
         else
             run.removed.insert(item.path());
     }
@@ -445,7 +436,7 @@ void AppModel::uninstallSelectedApplication()
     const InstalledApplication application = *found;
     const ApplicationReport report = *reportIt;
     if (isApplicationRunning(application)) {
-        setMessage(tr("Quit ") + application.name + tr(" before uninstalling it."));
+        setMessage(tr("Quit ") + DisplayText::isolated(application.name) + tr(" before uninstalling it."));
         return;
     }
 
@@ -463,7 +454,7 @@ void AppModel::uninstallSelectedApplication()
         [&profile](const DiskEntry &e) { return !TrashPolicy::allowsTrash(e.path(), profile); },
         [&application](const DiskEntry &e, const QString &error) {
             if (e.path() == application.path)
-                return application.name + tr(" is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password.");
+                return DisplayText::isolated(application.name) + tr(" is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password.");
             return failureLine(e.path(), error);
         });
     const QSet<QString> &removed = run.removed;
@@ -490,15 +481,16 @@ void AppModel::uninstallSelectedApplication()
         setSelected({});
         setSearch(QString());
         const QString related = QString::number(removed.size() - 1);
-        setStatus(toTrash ? tr("Moved %1 and %2 related item(s) to Trash.").arg(application.name, related)
-                          : tr("Deleted %1 and %2 related item(s).").arg(application.name, related));
-        showRemovalToast(tr("Uninstalled ") + application.name, toTrash, failures);
+        const QString name = DisplayText::isolated(application.name);
+        setStatus(toTrash ? tr("Moved %1 and %2 related item(s) to Trash.").arg(name, related)
+                          : tr("Deleted %1 and %2 related item(s).").arg(name, related));
+        showRemovalToast(tr("Uninstalled ") + name, toTrash, failures);
         return;
     }
 
     const QString count = QString::number(removed.size());
-    setStatus(toTrash ? tr("Moved %1 item(s) related to %2 to Trash.").arg(count, application.name)
-                      : tr("Deleted %1 item(s) related to %2.").arg(count, application.name));
+    setStatus(toTrash ? tr("Moved %1 item(s) related to %2 to Trash.").arg(count, DisplayText::isolated(application.name))
+                      : tr("Deleted %1 item(s) related to %2.").arg(count, DisplayText::isolated(application.name)));
     const QString title = removed.isEmpty() ? QString() : removalSummaryTitle(removed.size(), removedBytes, toTrash);
     showRemovalToast(title, toTrash, failures);
 }

@@ -6,6 +6,7 @@
 #include "ApplicationScanner.h"
 #include "ByteCountFormatter.h"
 #include "CleanupScanner.h"
+#include "DisplayText.h"
 #include "DiskScanner.h"
 #include "ModelTasks.h"
 #include "Paths.h"
@@ -144,7 +145,7 @@ void AppModel::scanFolder(const QString &folderPath)
     setSelected({});
     const QString path = Paths::standardized(folderPath);
     auto progress = std::make_shared<ScanProgress>();
-    startProgressTicker(progress, tr("Analyzing ") + path);
+    startProgressTicker(progress, tr("Analyzing ") + DisplayText::isolated(path));
     const TaskHandle ticker = ModelTasks::currentTicker(*this);
 
     const TaskHandle workerHandle;
@@ -168,7 +169,7 @@ void AppModel::scanFolder(const QString &folderPath)
                 setStatus(tr("Scan complete with inaccessible items. Sizes may be incomplete."));
             else
                 setStatus(tr("Scan complete · ") + QLocale().toString(progress->items())
-                          + tr(" items · ") + path);
+                          + tr(" items · ") + DisplayText::isolated(path));
             setBusy(false);
         },
         [this](const QString &error) {
@@ -315,7 +316,7 @@ void AppModel::analyzeSelectedApplication()
     setBusy(true);
     setSelected({});
     auto progress = std::make_shared<ScanProgress>();
-    startProgressTicker(progress, tr("Analyzing ") + app->name
+    startProgressTicker(progress, tr("Analyzing ") + DisplayText::isolated(app->name)
                                       + tr(", extensions, and related data"));
     const TaskHandle ticker = ModelTasks::currentTicker(*this);
 

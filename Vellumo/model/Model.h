@@ -253,6 +253,7 @@ public:
     std::optional<qint64> viewBytes() const;
     std::optional<ScanSummary> viewSummary() const;
     QString displayName(const QString &path) const;
+    // The caption under a row, as shown (names through the display rule).
     QString areaTitle(const QString &path) const;
     bool canRemove(const DiskEntry &entry) const;
     QString applicationHint() const;

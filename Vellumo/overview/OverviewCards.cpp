@@ -1,6 +1,7 @@
 #include "OverviewCards.h"
 
 #include "ByteCountFormatter.h"
+#include "DisplayText.h"
 #include "ChartPalette.h"
 #include "DonutChart.h"
 #include "ElidedLabel.h"
@@ -225,7 +226,7 @@ ChartTipContent ActivityCardContent::cpuTipContent() const
     const std::optional<double> cpu = m_status.cpu();
     tip.lines << (cpu ? tr("%1% across all cores").arg(*cpu, 0, 'f', 1) : tr("Measuring…"));
     if (!m_status.topCPU().isEmpty())
-        tip.lines << tr("Busiest: %1").arg(m_status.topCPU().first().name);
+        tip.lines << tr("Busiest: %1").arg(DisplayText::isolated(m_status.topCPU().first().name));
     return tip;
 }
 
@@ -260,7 +261,7 @@ void ActivityCardContent::refresh()
         auto *line = new QWidget(this);
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
-        auto *name = new ElidedLabel(r.name, Qt::ElideRight, line);
+        auto *name = new ElidedLabel(DisplayText::oneLine(r.name), Qt::ElideRight, line);
         name->setFont(Style::font(11));
         name->setColor(Style::color(Style::Color::primaryText));
         h->addWidget(name, 1);
@@ -326,7 +327,7 @@ LargestFileRow::LargestFileRow(const QString &path, qint64 bytes, double largest
     : QWidget(parent), m_path(path), m_bytes(bytes), m_largest(largest), m_color(std::move(color)), m_reveal(std::move(reveal))
 {
     setCursor(Qt::PointingHandCursor);
-    const QString name = Paths::displayed(Paths::lastComponent(path));
+    const QString name = DisplayText::oneLine(Paths::lastComponent(path));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
@@ -341,7 +342,7 @@ LargestFileRow::LargestFileRow(const QString &path, qint64 bytes, double largest
     column->addSpacing(5);
     m_tip = HoverTip::attach(this, [this, name] {
         return std::optional(ChartTipContent{m_color, name,
-                                             {ByteCountFormatter::file(m_bytes), OverviewFigures::folderOf(m_path),
+                                             {ByteCountFormatter::file(m_bytes), DisplayText::oneLine(OverviewFigures::folderOf(m_path)),
                                               LargestFilesCardContent::tr("Click to reveal in Finder")}});
     });
 }
@@ -451,7 +452,7 @@ void ExplorerCardContent::refresh()
     m_donut->setSegments(segments);
     m_figure->setText(root ? QLocale().toString(m_model.rootCounts().files) : QStringLiteral("—"));
     if (root)
-        setLegend(segments, tr("%1 · %2").arg(root->name(), ByteCountFormatter::file(root->bytes())));
+        setLegend(segments, tr("%1 · %2").arg(DisplayText::isolated(root->name()), ByteCountFormatter::file(root->bytes())));
     else
         setLegend({}, QString(), tr("Choose any folder to see what fills it, sorted by size."));
     m_footer->setText(root ? tr("%1 folders").arg(QLocale().toString(m_model.rootCounts().folders))

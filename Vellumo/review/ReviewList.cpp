@@ -1,6 +1,7 @@
 #include "ReviewList.h"
 
 #include "ByteCountFormatter.h"
+#include "DisplayText.h"
 #include "PathElision.h"
 #include "SafetyViews.h"
 #include "Style.h"
@@ -79,7 +80,7 @@ QVariant ReviewItemsModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return PathElision::displayable(e.path()) + QStringLiteral(", ") + ByteCountFormatter::file(e.bytes());
+        return DisplayText::oneLine(e.path()) + QStringLiteral(", ") + ByteCountFormatter::file(e.bytes());
     case PathRole:
         return e.path();
     case BytesRole:
@@ -208,7 +209,7 @@ bool ReviewItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
     const DiskEntry &entry = m_model.entries()[index.row()];
     QString tip;
     if (g.path.contains(event->pos()))
-        tip = PathElision::plainToolTip(entry.path());
+        tip = Style::plainToolTip(DisplayText::oneLine(entry.path()));
     else if (const SafeToDelete::Verdict *verdict = m_model.verdict(index.row()); verdict && m_extra && g.extra.contains(event->pos()))
         tip = m_extra->toolTip(event->pos() - g.extra.topLeft(), QRect(QPoint(0, 0), g.extra.size()), entry, *verdict);
     if (tip.isEmpty()) {

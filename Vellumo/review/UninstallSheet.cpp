@@ -1,6 +1,7 @@
 #include "UninstallSheet.h"
 
 #include "ByteCountFormatter.h"
+#include "DisplayText.h"
 #include "Model.h"
 #include "ModelTasks.h"
 #include "PathElision.h"
@@ -90,7 +91,7 @@ void UninstallSheet::build()
     titleRow->setSpacing(8);
     auto *titleIcon = new QLabel(this);
     titleIcon->setPixmap(Symbols::pixmap(VELLUMO_SYMBOL("trash"), 22, Style::color(Style::Color::primaryText), devicePixelRatioF()));
-    m_title = Style::plainLabel(tr("Uninstall %1").arg(application.name), Style::font(23, Style::Weight::semibold),
+    m_title = Style::plainLabel(tr("Uninstall %1").arg(DisplayText::isolated(application.name)), Style::font(23, Style::Weight::semibold),
                                 Style::color(Style::Color::primaryText), this);
     titleRow->addWidget(titleIcon, 0, Qt::AlignVCenter);
     titleRow->addWidget(m_title, 1);
@@ -98,7 +99,7 @@ void UninstallSheet::build()
 
     auto *intro = Style::plainLabel(
         tr("Choose what to remove. Items matched only by name are not selected; check that they belong to %1 before including them.")
-            .arg(application.name),
+            .arg(DisplayText::isolated(application.name)),
         Style::font(12), Style::color(Style::Color::secondaryText), this);
     intro->setWordWrap(true);
     m_stack->addWidget(intro);
@@ -111,10 +112,12 @@ void UninstallSheet::build()
     const QColor orange = Style::color(Style::Color::orange);
     auto *warnIcon = new QLabel(m_banner);
     warnIcon->setPixmap(Symbols::pixmap(VELLUMO_SYMBOL("exclamationmark.triangle"), 12, orange, devicePixelRatioF()));
-    m_bannerText = Style::plainLabel(tr("%1 is running. Quit it before uninstalling.").arg(application.name), Style::font(12),
+    m_bannerText = Style::plainLabel(tr("%1 is running. Quit it before uninstalling.").arg(DisplayText::isolated(application.name)), Style::font(12),
                                      orange, m_banner);
     m_bannerText->setWordWrap(true);
-    m_quit = new QPushButton(tr("Quit %1").arg(application.name), m_banner);
+    // "&" in a button's text would mark a shortcut.
+    m_quit = new QPushButton(tr("Quit %1").arg(DisplayText::isolated(application.name)).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                             m_banner);
     m_quit->setAutoDefault(false);
     m_quit->setFont(Style::font(12));
     connect(m_quit, &QPushButton::clicked, this, [this] { m_model.quitSelectedApplication(); });
@@ -141,12 +144,12 @@ void UninstallSheet::build()
         const QString path = area.tree.path();
         const bool removable = TrashPolicy::allowsTrash(path, profile);
         auto *row = new AreaRow(content);
-        row->setToolTip(PathElision::plainToolTip(areaHelp(area.location.kind, removable)));
+        row->setToolTip(Style::plainToolTip(areaHelp(area.location.kind, removable)));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(10, 10, 10, 10);
         line->setSpacing(10);
         auto *box = new QCheckBox(row);
-        box->setAccessibleName(area.location.title);
+        box->setAccessibleName(DisplayText::oneLine(area.location.title));
         box->setEnabled(removable);
         box->setChecked(m_model.uninstallSelection().contains(path));
         connect(box, &QCheckBox::toggled, this, [this, path](bool on) {
@@ -165,7 +168,7 @@ void UninstallSheet::build()
         texts->setSpacing(3);
         auto *titleLine = new QHBoxLayout;
         titleLine->setSpacing(6);
-        titleLine->addWidget(Style::plainLabel(area.location.title, Style::font(12, Style::Weight::medium),
+        titleLine->addWidget(Style::plainLabel(DisplayText::oneLine(area.location.title), Style::font(12, Style::Weight::medium),
                                                Style::color(Style::Color::primaryText), row),
                              0, Qt::AlignVCenter);
         if (area.location.inferred)

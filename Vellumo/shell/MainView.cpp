@@ -1,6 +1,7 @@
 #include "LineLimitedLabel.h"
 #include "MainView.h"
 
+#include "DisplayText.h"
 #include "LargeFileSetting.h"
 
 #include "PlainTextLabels.h"
@@ -473,8 +474,8 @@ void MainView::syncAlert()
             m_syncingAlert = false;
         });
     }
-    // The message is outside text (errors, names): plain text only.
-    m_alert->setText(*message);
+    // The message is outside text (errors, names): plain text only, through the display rule.
+    m_alert->setText(DisplayText::drawableLines(*message));
     PlainTextLabels::apply(m_alert);
     if (!m_alert->isVisible())
         m_alert->open();

@@ -1,5 +1,6 @@
 #include "ScanPanels.h"
 
+#include "DisplayText.h"
 #include "PlainTextLabels.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ std::optional<QString> chooseApplication() { return chooseDirectory(QCoreApplica
 
 std::unique_ptr<QMessageBox> protectedDataPrompt(const InstalledApplication &application, QWidget *parent)
 {
-    const QString name = application.name;
+    const QString name = DisplayText::isolated(application.name);
     auto alert = std::make_unique<QMessageBox>(parent);
     alert->setWindowTitle(QStringLiteral("Vellumo"));
     alert->setIconPixmap(QFileIconProvider().icon(QFileInfo(application.path)).pixmap(64, 64));

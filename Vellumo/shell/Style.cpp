@@ -1,5 +1,7 @@
 #include "Style.h"
 
+#include "DisplayText.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -190,7 +192,8 @@ QString plainToolTip(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))
+    return QStringLiteral("<p style='white-space:pre-wrap'>")
+        + DisplayText::drawableLines(text).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))
         + QStringLiteral("</p>");
 }
 

@@ -66,8 +66,9 @@ QString css(const QColor &c);
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
 // The style sheet of a push button: the default look, or prominent (filled with accent).
 QString buttonSheet(bool prominent, const QColor &accent);
-// Tooltip text that shows outside text (paths, names) as it is, never as rich text; line
-// breaks stay line breaks.
+// Tooltip text that shows outside text (paths, names) as plain text, never as rich text,
+// through DisplayText::drawableLines: line breaks stay line breaks, so a name whose own line
+// breaks must not act is passed through DisplayText::oneLine first.
 QString plainToolTip(const QString &text);
 // Sets a label's text colour without touching the rest of its palette.
 void setTextColor(QWidget *widget, const QColor &color);

@@ -1,5 +1,6 @@
 #include "ToastOverlay.h"
 
+#include "DisplayText.h"
 #include "LineLimitedLabel.h"
 #include "Style.h"
 #include "Symbols.h"
@@ -37,8 +38,9 @@ QString symbolFor(Toast::Kind kind)
 ToastView::ToastView(const Toast &toast, const QColor &tint, QWidget *parent) : QWidget(parent), m_tint(tint)
 {
     setAttribute(Qt::WA_Hover);
-    setAccessibleName(toast.title);
-    setAccessibleDescription(toast.detail);
+    // Titles and details may carry names.
+    setAccessibleName(DisplayText::drawableLines(toast.title));
+    setAccessibleDescription(DisplayText::drawableLines(toast.detail));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
@@ -51,7 +53,7 @@ ToastView::ToastView(const Toast &toast, const QColor &tint, QWidget *parent) : 
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = Style::plainLabel(toast.title, Style::font(13, Style::Weight::semibold), Style::color(Style::Color::primaryText), this);
+    m_title = Style::plainLabel(DisplayText::drawableLines(toast.title), Style::font(13, Style::Weight::semibold), Style::color(Style::Color::primaryText), this);
     m_title->setWordWrap(true);
     texts->addWidget(m_title);
     if (!toast.detail.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "SmartCleanReview.h"
 
 #include "ByteCountFormatter.h"
+#include "DisplayText.h"
 #include "RemovalButton.h"
 #include "SettingsStore.h"
 #include "Style.h"
@@ -33,12 +34,6 @@ constexpr int kIndent = 20;
 
 enum Role { KindRole = Qt::UserRole + 1, TitleRole, FolderRole, BytesRole, DimmedRole, FirstRole };
 enum class RowKind { header, item };
-
-// Outside text in a tooltip, shown as it is.
-QString plainToolTip(const QString &text)
-{
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
-}
 
 // One row per section header and per item, sections in order; built once per review.
 class ReviewListModel final : public QAbstractListModel
@@ -86,14 +81,16 @@ public:
         case TitleRole:
         case Qt::DisplayRole:
             if (row.kind == RowKind::header)
-                return section.name;
-            return row.summary.isEmpty() ? row.entry.name() : row.summary + QStringLiteral(" · ") + row.entry.name();
+                return DisplayText::oneLine(section.name);
+            return row.summary.isEmpty()
+                ? DisplayText::oneLine(row.entry.name())
+                : DisplayText::oneLine(row.summary) + QStringLiteral(" · ") + DisplayText::isolated(row.entry.name());
         case FolderRole:
-            return row.kind == RowKind::item ? row.entry.parentPath() : QString();
+            return row.kind == RowKind::item ? DisplayText::oneLine(row.entry.parentPath()) : QString();
         case BytesRole:
             return row.kind == RowKind::header ? section.bytes : row.entry.bytes();
         case Qt::ToolTipRole:
-            return row.kind == RowKind::item ? plainToolTip(row.entry.path()) : QVariant();
+            return row.kind == RowKind::item ? Style::plainToolTip(DisplayText::oneLine(row.entry.path())) : QVariant();
         case Qt::AccessibleTextRole:
             return data(index, TitleRole);
         default:

@@ -1,6 +1,7 @@
 #include "FeedUpdateController.h"
 
 #include "AppInfo.h"
+#include "DisplayText.h"
 #include "PlainTextLabels.h"
 #include "SettingsStore.h"
 #include "TelemetryModel.h"
@@ -119,8 +120,8 @@ void present(const FeedUpdateController::Outcome &outcome, const QString &curren
     switch (outcome.kind) {
     case Kind::newer: {
         box->setText(QCoreApplication::translate("UpdateDialog", "Vellumo %1 is available. You have %2.")
-                         .arg(outcome.latest.version, currentVersion));
-        box->setInformativeText(outcome.latest.notes);
+                         .arg(DisplayText::isolated(outcome.latest.version), currentVersion));
+        box->setInformativeText(DisplayText::lines(outcome.latest.notes));
         QPushButton *open = box->addButton(QCoreApplication::translate("UpdateDialog", "Open Download Page"),
                                            QMessageBox::AcceptRole);
         box->addButton(QCoreApplication::translate("UpdateDialog", "Later"), QMessageBox::RejectRole);
@@ -137,7 +138,7 @@ void present(const FeedUpdateController::Outcome &outcome, const QString &curren
     case Kind::failed:
         box->setIcon(QMessageBox::Warning);
         box->setText(QCoreApplication::translate("UpdateDialog", "Couldn't check for updates."));
-        box->setInformativeText(outcome.error);
+        box->setInformativeText(DisplayText::lines(outcome.error));
         box->addButton(QMessageBox::Ok);
         break;
     }

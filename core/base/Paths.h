@@ -13,14 +13,14 @@
 // decodes to. encoded() gives back the very bytes, so two names that differ only in invalid
 // bytes stay two paths. Use encoded()/decoded() (never QFile::encodeName, QString::toUtf8 or
 // QUrl::fromLocalFile) wherever a path crosses to or from the system, and displayed() to
-// show one.
+// match or compare one as people read it; drawing one goes through DisplayText.
 namespace Paths {
 
 // The file system's bytes as lossless text.
 QString decoded(QByteArrayView bytes);
 // The bytes the text stands for (the inverse of decoded).
 QByteArray encoded(const QString &path);
-// The text for people to read: each byte that is not UTF-8 shows as U+FFFD.
+// The text as people read it: each byte that is not UTF-8 as U+FFFD (other characters kept).
 QString displayed(const QString &path);
 // A file URL naming exactly these bytes (percent-encoded where not UTF-8).
 QUrl url(const QString &path);

@@ -19,8 +19,8 @@
 // Names are kept byte for byte, UTF-8 or not. path() and name() are lossless text (see
 // Paths::decoded): they are the identity of rows, selections and removed sets, and
 // Paths::encoded(path()) == pathBytes() names the very item. Act on an item through
-// pathBytes(), url(), or a QString path that the callee encodes with Paths::encoded; show it
-// with displayName()/displayPath().
+// pathBytes(), url(), or a QString path that the callee encodes with Paths::encoded; match it
+// as people type it with displayName()/displayPath(); draw it through DisplayText.
 class DiskEntry
 {
 public:

@@ -1,6 +1,7 @@
 #include "ScanSummary.h"
 
 #include "ByteCountFormatter.h"
+#include "DisplayText.h"
 #include "Paths.h"
 
 #include <QHash>
@@ -51,17 +52,17 @@ QString folderHint(const QList<DiskEntry> &shown, qint64 total)
 {
     for (const DiskEntry &child : shown) {
         if (rebuiltFolderNames().contains(child.name()))
-            return child.name() + QStringLiteral(" is rebuilt by apps and tools when they need it, so it’s usually "
+            return DisplayText::isolated(child.name()) + QStringLiteral(" is rebuilt by apps and tools when they need it, so it’s usually "
                                                  "safe to clear. Clean up can find it for you.");
     }
     const DiskEntry &largest = shown.first();
     if (shareOf(largest.bytes(), total) >= 0.4) {
-        return largest.name() + QStringLiteral(" holds ") + ScanSummary::percentText(largest.bytes(), total)
+        return DisplayText::isolated(largest.name()) + QStringLiteral(" holds ") + ScanSummary::percentText(largest.bytes(), total)
             + QStringLiteral(" of this folder. ")
             + (largest.isDirectory() ? QStringLiteral("Open it to see what’s taking the space.")
                                      : QStringLiteral("It’s a single file, so check whether you still need it."));
     }
-    return QStringLiteral("The space is spread out. The biggest item is ") + largest.name() + QStringLiteral(" at ")
+    return QStringLiteral("The space is spread out. The biggest item is ") + DisplayText::isolated(largest.name()) + QStringLiteral(" at ")
         + ByteCountFormatter::file(largest.bytes()) + QLatin1Char('.');
 }
 
@@ -82,7 +83,7 @@ qint64 kindBytes(const ApplicationReport &report, ApplicationDataKind kind)
 
 QString applicationHint(const ApplicationReport &report, const QList<ScanSummary::Item> &items, qint64 total)
 {
-    const QString &name = report.application.name;
+    const QString name = DisplayText::isolated(report.application.name);
     const qint64 cache = kindBytes(report, ApplicationDataKind::cache);
     if (cache > 0 && cache >= total / 4) {
         return ByteCountFormatter::file(cache) + QStringLiteral(" of ") + name
@@ -112,7 +113,8 @@ QString comparisonHint(const ApplicationReport &report, const QList<ApplicationR
     }
     if (largest->application.path == report.application.path)
         return QStringLiteral(" It’s the largest app you’ve analyzed.");
-    return QStringLiteral(" The largest app you’ve analyzed is ") + largest->application.name + QStringLiteral(" at ")
+    return QStringLiteral(" The largest app you’ve analyzed is ")
+        + DisplayText::isolated(largest->application.name) + QStringLiteral(" at ")
         + ByteCountFormatter::file(largestBytes) + QLatin1Char('.');
 }
 
@@ -200,9 +202,9 @@ std::optional<ScanSummary> ScanSummary::largeFilesSummary(const QList<DiskEntry>
             if (file.bytes() > largest->bytes())
                 largest = &file;
         }
-        summary.hint = QStringLiteral("The largest file is ") + largest->name() + QStringLiteral(" at ")
-            + ByteCountFormatter::file(largest->bytes()) + QStringLiteral(", in ")
-            + Paths::lastComponent(largest->parentPath()) + QLatin1Char('.');
+        summary.hint = QStringLiteral("The largest file is ") + DisplayText::isolated(largest->name())
+            + QStringLiteral(" at ") + ByteCountFormatter::file(largest->bytes()) + QStringLiteral(", in ")
+            + DisplayText::isolated(Paths::lastComponent(largest->parentPath())) + QLatin1Char('.');
     }
     return summary;
 }
@@ -223,7 +225,8 @@ std::optional<ScanSummary> ScanSummary::applicationSummary(const ApplicationRepo
             continue;
         const QString title = ApplicationDataKinds::title(kind);
         summary.items.append({title, title, ApplicationDataKinds::symbol(kind), bytes,
-                              percentText(bytes, total) + QStringLiteral(" of ") + report.application.name,
+                              percentText(bytes, total) + QStringLiteral(" of ")
+                                  + DisplayText::isolated(report.application.name),
                               shareOf(bytes, total)});
     }
     sortLargestFirst(summary.items);

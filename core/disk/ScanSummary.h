@@ -11,7 +11,9 @@
 #include <optional>
 
 // The panel that tells at a glance what takes the space: a few rows and one plain-language
-// hint. Every builder is a pure function of the values it is given.
+// hint. Every builder is a pure function of the values it is given. The hint and the details
+// are shown as they are: the names in them are isolated (DisplayText::isolated); titles are
+// real names.
 struct ScanSummary {
     struct Item {
         QString id; // a path, a kind's title, or "rest"

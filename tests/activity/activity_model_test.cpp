@@ -264,9 +264,9 @@ TEST(ActivityModel, QuitRoutingTable)
          false, {}},
         {"reused pid: the app is another process", {{20, {20, 999, path, {}}}}, true, false, true, {}, {}, true, {}},
         {"app refuses a force quit", {{20, {20, 100, path, {}}}}, true, true, false, {}, {{20, true}}, false,
-         "Couldn’t force quit Mail. It may have already exited or be protected by macOS."},
+         "Couldn’t force quit \u2068Mail\u2069. It may have already exited or be protected by macOS."},
         {"signal fails", {}, false, false, true, {21}, {}, true,
-         "Couldn’t quit Mail. It may have already exited or be protected by macOS."},
+         "Couldn’t quit \u2068Mail\u2069. It may have already exited or be protected by macOS."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

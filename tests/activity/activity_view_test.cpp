@@ -2,6 +2,8 @@
 #include "ActivityChart.h"
 #include "ActivityFakes.h"
 #include "ActivityView.h"
+#include "DisplayText.h"
+#include "DrawnText.h"
 #include "ProcessTableModel.h"
 #include "ProcessTableView.h"
 #include "StatCard.h"
@@ -108,7 +110,7 @@ TEST(ActivityView, PausedFooterUnreadableCountAndError)
     p.f.signalFailures = {1};
     p.f.model->quit(ActivityModel::QuitRequest{QUuid::createUuid(), ResourceRow{"1", "Mail", "/x/Mail", {1}, {}, 0, 0, {{1, 1000}}, true, {}}, true, false});
     p.settle();
-    EXPECT_EQ(p.view->errorLabel()->text(), "Couldn’t force quit Mail. It may have already exited or be protected by macOS.");
+    EXPECT_EQ(p.view->errorLabel()->text(), "Couldn’t force quit \u2068Mail\u2069. It may have already exited or be protected by macOS.");
     EXPECT_FALSE(p.view->errorLabel()->isHidden());
 
     p.f.script->setOpen(false);
@@ -233,10 +235,10 @@ TEST(ActivityView, ConfirmationTexts)
         QString title, message, button;
     };
     const QList<Case> cases = {
-        {true, true, "Force quit Mail?", "Unsaved changes in Mail will be lost.", "Force Quit"},
-        {false, true, "Quit Mail?", "Mail may ask you to save open documents.", "Quit"},
-        {false, false, "Quit Mail?", "The process is asked to exit. Unsaved work in it may be lost.", "Quit"},
-        {true, false, "Force quit Mail?", "Unsaved changes in Mail will be lost.", "Force Quit"},
+        {true, true, "Force quit \u2068Mail\u2069?", "Unsaved changes in \u2068Mail\u2069 will be lost.", "Force Quit"},
+        {false, true, "Quit \u2068Mail\u2069?", "\u2068Mail\u2069 may ask you to save open documents.", "Quit"},
+        {false, false, "Quit \u2068Mail\u2069?", "The process is asked to exit. Unsaved work in it may be lost.", "Quit"},
+        {true, false, "Force quit \u2068Mail\u2069?", "Unsaved changes in \u2068Mail\u2069 will be lost.", "Force Quit"},
     };
     for (const Case &c : cases) {
         const ActivityModel::QuitRequest r{QUuid::createUuid(), mail, c.force, c.isApp};
@@ -258,7 +260,7 @@ TEST(ActivityView, ConfirmQuitsOnceCancelDoesNothing)
     ASSERT_TRUE(p.f.model->pendingQuit().has_value());
     EXPECT_FALSE(p.f.model->pendingQuit()->isApp) << "the mode at the moment of the request";
     ASSERT_TRUE(p.view->quitDialog());
-    EXPECT_EQ(p.view->quitDialog()->text(), "Quit A?");
+    EXPECT_EQ(p.view->quitDialog()->text(), "Quit \u2068A\u2069?");
     p.view->quitDialog()->button(QMessageBox::Cancel)->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(p.f.signalled.isEmpty());
@@ -332,3 +334,36 @@ TEST(ActivityChart, NearestPointAndTip)
 }
 
 } // namespace
+
+TEST(ActivityView, HostileNamesNeverActInRowsOrConfirmations)
+{
+    Page p;
+    p.f.model->setAppsOnly(false);
+    QList<ProcessReading> readings;
+    qint32 pid = 1;
+    for (const QString &name : DrawnText::hostileNames())
+        readings.append(reading(pid++, "/x/" + name));
+    p.f.script->push(sampleAt(1, readings, ticks(100, 100)));
+    p.view->show();
+    p.f.awaitReading();
+    p.settle();
+    ASSERT_EQ(p.view->table()->rowCount(), readings.size());
+    // The delegate's title and subtitle, and each row's tooltip.
+    const DrawnText::Painted painted = DrawnText::painted(p.view.get());
+    EXPECT_EQ(DrawnText::acting(painted), QStringList());
+    EXPECT_TRUE(painted.hasLine({QStringLiteral("\uFFFD"), QStringLiteral("gnp.exe")})) << painted.lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(painted.hasLine({QStringLiteral("two\uFFFDlines")}));
+    QStringList tips;
+    for (int row = 0; row < p.view->table()->rowCount(); ++row)
+        tips << p.view->table()->data(p.view->table()->index(row), Qt::ToolTipRole).toString();
+    EXPECT_EQ(DrawnText::acting(tips), QStringList());
+
+    // The confirmation: title, message and window title, the name isolated in each sentence.
+    const ResourceRow row = *p.view->table()->row(0);
+    p.view->requestQuit(row, true);
+    ASSERT_TRUE(p.view->quitDialog());
+    EXPECT_EQ(DrawnText::acting(DrawnText::held(p.view->quitDialog())), QStringList());
+    EXPECT_EQ(p.view->quitDialog()->text(), "Force quit " + DisplayText::isolated(row.name) + "?");
+    p.view->quitDialog()->button(QMessageBox::Cancel)->click();
+    QCoreApplication::processEvents();
+}

@@ -85,8 +85,8 @@ TEST(ProcessTable, CellTexts)
     EXPECT_EQ(ProcessTableModel::cpuText(r), "5.0%");
     EXPECT_EQ(ProcessTableModel::memoryText(r), "1.5 MB");
     EXPECT_EQ(ProcessTableModel::threadsText(r), "3");
-    EXPECT_EQ(ProcessTableModel::subtitle(r, true), "2 process(es) · /Applications/Mail.app");
-    EXPECT_EQ(ProcessTableModel::subtitle(row(9), false), "PID 9 · /usr/bin/proc9");
+    EXPECT_EQ(ProcessTableModel::subtitle(r, true), "2 process(es) · \u2068/Applications/Mail.app\u2069");
+    EXPECT_EQ(ProcessTableModel::subtitle(row(9), false), "PID 9 · \u2068/usr/bin/proc9\u2069");
     EXPECT_EQ(ProcessTableModel::toolTip(r), "/Applications/Mail.app\nPIDs: 42, 43");
 
     ProcessTableModel model;

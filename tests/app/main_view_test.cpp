@@ -1,11 +1,13 @@
 #include "AppTestSupport.h"
 
 #include "BrowserView.h"
+#include "DrawnText.h"
 #include "FocusRingButton.h"
 #include "MainView.h"
 #include "ScanPanels.h"
 #include "ShellServices.h"
 #include "SidebarView.h"
+#include "Toast.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -475,4 +477,27 @@ TEST(Dialogs, EveryLabelOfEveryDialogIsPlainText)
     expectEveryLabelPlain(view.reviewSheet(), "review sheet");
     f.model->setShowUninstall(true);
     expectEveryLabelPlain(view.uninstallSheet(), "uninstall sheet");
+}
+
+TEST(MainView, AlertsToastsAndTheStatusLineNeverLetANameAct)
+{
+    // Messages may quote outside text as it came (an error with a path): the views apply the rule.
+    ViewFixture f;
+    MainView &view = f.make();
+    view.show();
+    for (const QString &name : DrawnText::hostileNames()) {
+        const QString raw = QStringLiteral("Could not read /home/test/") + name + QStringLiteral(": Permission denied");
+        f.model->setMessage(raw);
+        ASSERT_NE(view.alert(), nullptr);
+        EXPECT_EQ(DrawnText::acting(DrawnText::held(view.alert())), QStringList()) << name.toStdString();
+        view.alert()->button(QMessageBox::Ok)->click();
+        QApplication::processEvents();
+        f.model->setStatus(raw);
+        f.model->setToast(Toast::make(Toast::Kind::warning, QStringLiteral("Couldn’t move ") + name, raw));
+        QApplication::processEvents();
+        view.flush();
+        EXPECT_EQ(DrawnText::acting({view.statusLineText()}), QStringList()) << name.toStdString();
+        EXPECT_EQ(DrawnText::acting(DrawnText::held(&view)), QStringList()) << name.toStdString();
+        EXPECT_EQ(DrawnText::acting(DrawnText::painted(&view)), QStringList()) << name.toStdString();
+    }
 }

@@ -89,9 +89,9 @@ TEST(BrowserRules, IconsSizesAndHelps)
     EXPECT_EQ(sizeText(dir(QStringLiteral("/d"), 2'500'000, true), Page::explorer), QStringLiteral("≥ 2.5 MB"));
     EXPECT_EQ(sizeText(fileEntry(QStringLiteral("/f"), 0), Page::find), QStringLiteral("Zero KB"));
 
-    EXPECT_EQ(trashHelp(fileEntry(QStringLiteral("/x/a b"), 1), true), QStringLiteral("Remove a b…"));
+    EXPECT_EQ(trashHelp(fileEntry(QStringLiteral("/x/a b"), 1), true), QStringLiteral("Remove \u2068a b\u2069…"));
     EXPECT_EQ(trashHelp(fileEntry(QStringLiteral("/x/a b"), 1), false), QStringLiteral("Protected by macOS; can’t be removed here"));
-    EXPECT_EQ(checkboxLabel(fileEntry(QStringLiteral("/x/a b"), 1)), QStringLiteral("Select a b"));
+    EXPECT_EQ(checkboxLabel(fileEntry(QStringLiteral("/x/a b"), 1)), QStringLiteral("Select \u2068a b\u2069"));
     EXPECT_EQ(countLine(2, 1'500'000), QStringLiteral("2 selected · 1.5 MB"));
     EXPECT_FALSE(reviewEnabled(0, false));
     EXPECT_FALSE(reviewEnabled(2, true));
@@ -156,7 +156,7 @@ TEST(BrowserRules, EmptyStateByPageAndState)
         {[&] { m.setJunkScanned(true); }, "folder.badge.magnifyingglass", "No matching candidates",
          "No visible candidates in this category. You can review another category or use Refresh to check for new files."},
         {[&] { m.setPage(Page::large); }, {}, "A clear view starts here",
-         "No files of 100 MB or more in test. Change the large-file size in Settings."},
+         "No files of 100 MB or more in \u2068test\u2069. Change the large-file size in Settings."},
         {[&] { m.setPage(Page::applications); }, "folder.badge.magnifyingglass", "A clear view starts here",
          "Choose an application above, then click Analyze app.\nYou can also choose an app outside the Applications folder."},
         {[&] { m.setPage(Page::find); }, "text.magnifyingglass", "Find anything by name",
@@ -171,14 +171,14 @@ TEST(BrowserRules, EmptyStateByPageAndState)
              m.setFoundQuery("ame");
          },
          "text.magnifyingglass", "No matches",
-         "Nothing named “ame” in the Spotlight index. Tick “Include hidden and Library folders” to search everywhere."},
+         "Nothing named “\u2068ame\u2069” in the Spotlight index. Tick “Include hidden and Library folders” to search everywhere."},
         {[&] {
              m.setFindDeep(true);
              m.setFindScope(NameSearch::Scope::mac);
          },
-         "text.magnifyingglass", "No matches", "Nothing named “ame” in whole mac."},
+         "text.magnifyingglass", "No matches", "Nothing named “\u2068ame\u2069” in whole mac."},
         // Another page's scan: the hourglass, but the find page's own texts.
-        {[&] { m.setBusy(true); }, "hourglass", "No matches", "Nothing named “ame” in whole mac."},
+        {[&] { m.setBusy(true); }, "hourglass", "No matches", "Nothing named “\u2068ame\u2069” in whole mac."},
     };
     int step = 0;
     for (const Case &c : cases) {
@@ -230,7 +230,7 @@ TEST(BrowserRules, RefreshTrailAndApplicationButtons)
     report.warnings = {QStringLiteral("/x: Permission denied")};
     m.setApplicationReports({{app.path, report}});
     EXPECT_EQ(applicationButtons(m), (ApplicationButtons{true, true, true, "Move the app and its related data to Trash", true, true, true}));
-    EXPECT_EQ(applicationChoices(m), (QList<std::pair<QString, QString>>{{"Sketch · 2 MB", app.path}}));
+    EXPECT_EQ(applicationChoices(m), (QList<std::pair<QString, QString>>{{"\u2068Sketch\u2069 · 2 MB", app.path}}));
     EXPECT_TRUE(showsTrail(m));
 
     m.setBusy(true);

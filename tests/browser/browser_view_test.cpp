@@ -2,6 +2,8 @@
 #include "../app/AppTestSupport.h"
 
 #include "AccessBanner.h"
+#include "DisplayText.h"
+#include "DrawnText.h"
 #include "BrowserView.h"
 #include "FileViewer.h"
 #include "NameSearch.h"
@@ -451,7 +453,7 @@ TEST(BrowserView, ApplicationPanelChoosesAndShowsWarnings)
         m.setApplicationTrail({report.areas.first().tree});
     });
     ApplicationPanel *panel = b.view->applicationPanel();
-    EXPECT_EQ(panel->picker()->currentText(), QStringLiteral("Sketch · 3 MB"));
+    EXPECT_EQ(panel->picker()->currentText(), QStringLiteral("\u2068Sketch\u2069 · 3 MB"));
     EXPECT_EQ(panel->picker()->itemText(1), QStringLiteral("Notes"));
     EXPECT_EQ(panel->pathLabel()->text(), sketch.path);
     EXPECT_TRUE(panel->uninstallButton()->isEnabled());
@@ -635,5 +637,74 @@ TEST(BrowserView, NamesThatAreNotUtf8AreActedOnByTheirBytes)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().toEncoded().endsWith("caf%E9.txt")) << opened.first().toEncoded().constData();
     // Shown with the replacement character.
-    EXPECT_EQ(BrowserRules::checkboxLabel(entry), QStringLiteral("Select caf\uFFFD.txt"));
+    EXPECT_EQ(BrowserRules::checkboxLabel(entry), QStringLiteral("Select \u2068caf\uFFFD.txt\u2069"));
+}
+
+TEST(BrowserView, HostileNamesNeverActInAnyPiece)
+{
+    // Every kind of piece of the browser: delegate rows, tiles, hint, trail buttons, picker.
+    QList<DiskEntry> children;
+    qint64 bytes = 9'000;
+    for (const QString &name : DrawnText::hostileNames())
+        children.append(fileEntry(kHome + QLatin1Char('/') + name, bytes -= 500));
+    const QString hostileFolder = kHome + QStringLiteral("/\u202Egpj.exe folder");
+    children.prepend(sub(hostileFolder, {fileEntry(hostileFolder + QStringLiteral("/\u202Egnp.exe"), 90'000)}));
+    BrowserFixture b(Page::explorer, [&](AppModel &m) { m.setRoot(sub(kHome, children)); });
+    b.view->resize(1400, 900);
+    b.settle();
+    ASSERT_EQ(b.table().rows()->rowCount(), children.size());
+    const DrawnText::Painted painted = DrawnText::painted(b.view.get());
+    const QStringList held = DrawnText::held(b.view.get());
+    EXPECT_EQ(DrawnText::acting(painted), QStringList());
+    EXPECT_EQ(DrawnText::acting(held), QStringList());
+    // Each name shows whole on its one line, the override in view.
+    EXPECT_TRUE(painted.hasLine({QStringLiteral("\uFFFD"), QStringLiteral("gnp.exe")})) << painted.lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(painted.hasLine({QStringLiteral("two\uFFFDlines")}));
+    // Tooltips of rows come from the delegate.
+    for (int row = 0; row < b.table().rows()->rowCount(); ++row) {
+        const DiskEntry entry = b.table().rows()->entry(row);
+        EXPECT_EQ(DrawnText::acting({BrowserRules::rowToolTip(b.model(), entry), BrowserRules::checkboxLabel(entry),
+                                     BrowserRules::trashHelp(entry, true), BrowserRules::detailText(b.model(), entry)}),
+                  QStringList());
+    }
+
+    // Inside the folder: its name on the trail button and in the hint's sentence.
+    b.model().open(b.table().rows()->entry(b.rowOf(hostileFolder)));
+    b.settle();
+    EXPECT_EQ(DrawnText::acting(DrawnText::painted(b.view.get())), QStringList());
+    EXPECT_EQ(DrawnText::acting(DrawnText::held(b.view.get())), QStringList());
+    QStringList steps;
+    for (QToolButton *step : b.view->trailBar()->findChildren<QToolButton *>())
+        steps << step->text();
+    EXPECT_TRUE(steps.contains(QStringLiteral("\uFFFDgpj.exe folder"))) << steps.join(QLatin1Char('|')).toStdString();
+
+    // Find results, highlighted.
+    BrowserFixture find(Page::find);
+    QList<DiskEntry> found;
+    for (const QString &name : DrawnText::hostileNames())
+        found.append(fileEntry(kHome + QLatin1Char('/') + name, 10));
+    find.model().setFindResults(found);
+    find.settle();
+    EXPECT_EQ(DrawnText::acting(DrawnText::painted(find.view.get())), QStringList());
+
+    // Application names in the picker and the panel.
+    QList<InstalledApplication> apps;
+    for (const QString &name : DrawnText::hostileNames())
+        apps.append({name, QStringLiteral("com.example.") + QString::number(apps.size()),
+                     QStringLiteral("/Applications/") + name + QStringLiteral(".app")});
+    BrowserFixture applications(Page::applications, [&](AppModel &m) {
+        m.setApplications(apps);
+        m.setApplicationsLoaded(true);
+        m.setApplicationID(apps.first().path);
+        ApplicationReport report;
+        report.application = apps.first();
+        report.areas = {{{apps.first().path, QStringLiteral("Application"), ApplicationDataKind::bundle, false},
+                         sub(apps.first().path, {fileEntry(apps.first().path + QStringLiteral("/Contents"), 3'000'000)})}};
+        m.setApplicationReports({{apps.first().path, report}});
+    });
+    EXPECT_EQ(DrawnText::acting(DrawnText::held(applications.view.get())), QStringList());
+    EXPECT_EQ(DrawnText::acting(DrawnText::painted(applications.view.get())), QStringList());
+    // The size stays after a reversed name: the name is isolated.
+    EXPECT_EQ(applications.view->applicationPanel()->picker()->itemText(0),
+              DisplayText::isolated(apps.first().name) + QStringLiteral(" · 3 MB"));
 }

@@ -392,5 +392,5 @@ TEST(ElidedLabel, ShowsOutsideTextAsPlainOneLineText)
 {
     ElidedLabel label(QStringLiteral("<b>a</b>\nb"), Qt::ElideRight);
     label.resize(500, 20);
-    EXPECT_EQ(label.shownText(), QStringLiteral("<b>a</b> b"));
+    EXPECT_EQ(label.shownText(), QStringLiteral("<b>a</b>\uFFFDb"));
 }

@@ -296,7 +296,7 @@ TEST(Analysis, FinishingTextsAndTrail)
         f.model->setSelected({QStringLiteral("/x/y")});
         f.model->analyzeSelectedApplication();
         EXPECT_TRUE(f.model->selected().isEmpty()) << c.name;
-        EXPECT_EQ(f.model->status(), QStringLiteral("Analyzing Alpha, extensions, and related data…")) << c.name;
+        EXPECT_EQ(f.model->status(), QStringLiteral("Analyzing \u2068Alpha\u2069, extensions, and related data…")) << c.name;
         settle();
         EXPECT_EQ(f.model->status(), QString::fromUtf8(c.status)) << c.name;
         EXPECT_TRUE(f.model->applicationTrail().isEmpty()) << c.name;

@@ -234,14 +234,14 @@ TEST(Browsing, NamesAndCaptionsOfRows)
     };
     const Case cases[] = {
         {"extension name", Page::applications, QStringLiteral("/home/test/Library/Caches/org.alpha"), QStringLiteral("Alpha Helper"),
-         QStringLiteral("Cache · org.alpha")},
+         QStringLiteral("Cache · \u2068org.alpha\u2069")},
         {"area root by title", Page::applications, QStringLiteral("/home/test/Library/Application Support/Alpha"),
-         QStringLiteral("Application Support"), QStringLiteral("App data · name match; verify ownership · Alpha")},
+         QStringLiteral("Application Support"), QStringLiteral("App data · name match; verify ownership · \u2068Alpha\u2069")},
         {"inside a name-matched area", Page::applications,
          QStringLiteral("/home/test/Library/Application Support/Alpha/Profiles/p"), QStringLiteral("p"),
-         QStringLiteral("App data · name match; verify ownership · p")},
+         QStringLiteral("App data · name match; verify ownership · \u2068p\u2069")},
         {"bundle", Page::applications, QStringLiteral("/Applications/Alpha.app/Contents"), QStringLiteral("Contents"),
-         QStringLiteral("Application bundle · Contents")},
+         QStringLiteral("Application bundle · \u2068Contents\u2069")},
         {"outside every area", Page::applications, QStringLiteral("/data/movie.mov"), QStringLiteral("movie.mov"),
          QStringLiteral("/data")},
         {"explorer", Page::explorer, QStringLiteral("/home/test/Library/Caches/org.alpha"), QStringLiteral("org.alpha"),

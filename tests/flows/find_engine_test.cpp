@@ -57,7 +57,7 @@ TEST(FindEngines, FoundFolderIsMeasuredAndSorted)
         HomeFixture f(tree);
         f.find(QStringLiteral("REPORT"), deep);
         ASSERT_TRUE(f.waitForFinalText()) << deep;
-        EXPECT_EQ(f.model->status(), QStringLiteral("Found 2 items named “REPORT”.")) << deep;
+        EXPECT_EQ(f.model->status(), QStringLiteral("Found 2 items named “\u2068REPORT\u2069”.")) << deep;
         EXPECT_EQ(paths(f.model->findResults()),
                   (QStringList{tree.path(QStringLiteral("Documents/Report")), tree.path(QStringLiteral("Desktop/report.txt"))}))
             << deep;
@@ -77,7 +77,7 @@ TEST(FindEngines, ManyMatchesGiveExactlyTwoThousand)
         f.find(QStringLiteral("match"), deep);
         ASSERT_TRUE(f.waitForFinalText()) << deep;
         EXPECT_EQ(f.model->findResults().size(), 2000) << deep;
-        EXPECT_EQ(f.model->status(), QStringLiteral("Found 2,000 items named “match”.")) << deep;
+        EXPECT_EQ(f.model->status(), QStringLiteral("Found 2,000 items named “\u2068match\u2069”.")) << deep;
     }
 }
 

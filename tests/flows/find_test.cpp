@@ -1,5 +1,6 @@
 #include "FlowSupport.h"
 
+#include "DisplayText.h"
 #include "NameSearch.h"
 
 #include <gtest/gtest.h>
@@ -127,8 +128,8 @@ TEST(Find, SpotlightFindingOneFile)
     EXPECT_TRUE(f.model->selected().isEmpty());
     ASSERT_TRUE(f.waitForFinalText());
 
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Found 1 item named “notes”. Measuring folders…"),
-                                  QStringLiteral("Found 1 item named “notes”.")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Found 1 item named “\u2068notes\u2069”. Measuring folders…"),
+                                  QStringLiteral("Found 1 item named “\u2068notes\u2069”.")}));
     EXPECT_EQ(f.model->foundQuery(), QStringLiteral("notes"));
     EXPECT_EQ(paths(f.model->findResults()), QStringList{QStringLiteral("/home/test/notes.txt")});
     const SearchCall call = f.calls->first();
@@ -162,7 +163,7 @@ TEST(Find, ResultsAreCappedAtTwoThousand)
         f.find(QStringLiteral("match"), deep);
         ASSERT_TRUE(f.waitForFinalText()) << deep;
         EXPECT_EQ(f.model->findResults().size(), 2000) << deep;
-        EXPECT_EQ(f.model->status(), QStringLiteral("Found 2,000 items named “match”.")) << deep;
+        EXPECT_EQ(f.model->status(), QStringLiteral("Found 2,000 items named “\u2068match\u2069”.")) << deep;
     }
 }
 
@@ -173,7 +174,7 @@ TEST(Find, NothingFoundTextStays)
         f.find(QStringLiteral("zebra"), deep);
         ASSERT_TRUE(f.waitForFinalText());
         settle();
-        EXPECT_EQ(f.model->status(), QStringLiteral("Nothing named “zebra” found."));
+        EXPECT_EQ(f.model->status(), QStringLiteral("Nothing named “\u2068zebra\u2069” found."));
         EXPECT_TRUE(f.model->findResults().isEmpty());
         EXPECT_EQ(f.model->foundQuery(), QStringLiteral("zebra"));
     }
@@ -207,7 +208,7 @@ TEST(Find, WalkAppendsBatchesInWalkOrderThenSortsMeasuredResults)
     f.find(QStringLiteral("a"), true);
     EXPECT_TRUE(f.model->findResults().isEmpty());
     EXPECT_EQ(f.model->foundQuery(), QStringLiteral("a"));
-    EXPECT_EQ(f.model->status(), QStringLiteral("Searching every folder for “a”…"));
+    EXPECT_EQ(f.model->status(), QStringLiteral("Searching every folder for “\u2068a\u2069”…"));
     ASSERT_TRUE(f.waitForFinalText());
 
     ASSERT_GE(seen.size(), 4);
@@ -217,7 +218,7 @@ TEST(Find, WalkAppendsBatchesInWalkOrderThenSortsMeasuredResults)
     EXPECT_EQ(paths(f.model->findResults()),
               (QStringList{QStringLiteral("/w/b-big"), QStringLiteral("/w/a-folder"), QStringLiteral("/w/a-small")}));
     EXPECT_EQ(f.model->findResults()[1].bytes(), 1000);
-    EXPECT_EQ(f.model->status(), QStringLiteral("Found 3 items named “a”."));
+    EXPECT_EQ(f.model->status(), QStringLiteral("Found 3 items named “\u2068a\u2069”."));
     EXPECT_FALSE(f.model->progressTicker());
 }
 
@@ -283,7 +284,7 @@ TEST(Find, CancelledWalkKeepsWhatWasAppended)
     const TaskHandle task;
     f.model->find(task);
     ASSERT_TRUE(waitUntil([&] { return f.model->findResults().size() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return f.model->status() == QStringLiteral("Searching every folder for “q” · 500 items · Zero KB"); }));
+    ASSERT_TRUE(waitUntil([&] { return f.model->status() == QStringLiteral("Searching every folder for “\u2068q\u2069” · 500 items · Zero KB"); }));
 
     task.cancel();
     walk.gate->open();
@@ -292,7 +293,7 @@ TEST(Find, CancelledWalkKeepsWhatWasAppended)
     EXPECT_EQ(paths(f.model->findResults()), QStringList{QStringLiteral("/walk/q-1")});
     EXPECT_TRUE(f.model->finding());
     EXPECT_EQ(f.model->foundQuery(), QStringLiteral("q"));
-    EXPECT_EQ(f.model->status(), QStringLiteral("Searching every folder for “q” · 500 items · Zero KB"));
+    EXPECT_EQ(f.model->status(), QStringLiteral("Searching every folder for “\u2068q\u2069” · 500 items · Zero KB"));
 }
 
 TEST(Find, LateBatchOfAnOlderFindIsDropped)
@@ -338,7 +339,7 @@ TEST(Find, LateBatchOfAnOlderFindIsDropped)
         for (const QString &path : paths(f.model->findResults()))
             EXPECT_FALSE(path.contains(QStringLiteral("old"))) << c.name << ": " << qPrintable(path);
         EXPECT_EQ(f.model->foundQuery(), QStringLiteral("new")) << c.name;
-        EXPECT_TRUE(f.model->status().contains(QStringLiteral("“new”"))) << c.name << ": " << qPrintable(f.model->status());
+        EXPECT_TRUE(f.model->status().contains(QStringLiteral("“\u2068new\u2069”"))) << c.name << ": " << qPrintable(f.model->status());
         EXPECT_FALSE(f.model->progressTicker()) << c.name;
     }
 }
@@ -391,7 +392,7 @@ TEST(Find, FoldersAreMeasuredFourAtATime)
     ModelFixture f(env);
     f.model->setFindQuery(QStringLiteral("f"));
     f.model->find();
-    ASSERT_TRUE(waitUntil([&] { return f.model->status() == QStringLiteral("Found 11 items named “f”."); }));
+    ASSERT_TRUE(waitUntil([&] { return f.model->status() == QStringLiteral("Found 11 items named “\u2068f\u2069”."); }));
     EXPECT_EQ(measured->load(), 9);
     EXPECT_LE(most->load(), 4);
     const QList<DiskEntry> results = f.model->findResults();
@@ -415,7 +416,7 @@ TEST(Find, EntryRemovedWhileMeasuredDoesNotComeBack)
     ASSERT_TRUE(waitUntil([&] { return f.model->findResults().size() == 2; }));
     f.model->setFindResults({f.model->findResults().last()}); // removed by the user
     gate->open();
-    ASSERT_TRUE(waitUntil([&] { return f.model->status() == QStringLiteral("Found 1 item named “r”."); }));
+    ASSERT_TRUE(waitUntil([&] { return f.model->status() == QStringLiteral("Found 1 item named “\u2068r\u2069”."); }));
     EXPECT_EQ(paths(f.model->findResults()), QStringList{QStringLiteral("/r/b")});
     EXPECT_EQ(f.model->findResults().first().bytes(), 50);
 }
@@ -431,7 +432,7 @@ TEST(Find, AwkwardQueriesAreSearchedAsTyped)
             f.find(query, deep);
             ASSERT_TRUE(f.waitForFinalText());
             EXPECT_EQ(f.calls->first().query, query);
-            EXPECT_EQ(f.model->status(), QStringLiteral("Nothing named “") + query + QStringLiteral("” found."));
+            EXPECT_EQ(f.model->status(), QStringLiteral("Nothing named “") + DisplayText::isolated(query) + QStringLiteral("” found."));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "FlowSupport.h"
 
+#include "DisplayText.h"
 #include "Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST(FolderScan, ScansARealFolderAndReportsTheWalk)
     EXPECT_TRUE(f.model->busy());
     EXPECT_TRUE(f.model->selected().isEmpty());
     EXPECT_EQ(f.model->page(), Page::explorer);
-    EXPECT_EQ(f.model->status(), QStringLiteral("Analyzing ") + tree.root() + QStringLiteral("…"));
+    EXPECT_EQ(f.model->status(), QStringLiteral("Analyzing ") + DisplayText::isolated(tree.root()) + QStringLiteral("…"));
     settle();
 
     EXPECT_FALSE(f.model->busy());
@@ -41,7 +42,7 @@ TEST(FolderScan, ScansARealFolderAndReportsTheWalk)
     EXPECT_EQ(f.model->rootCounts(), (AppModel::RootCounts{3, 1}));
     EXPECT_TRUE(f.model->trail().isEmpty());
     EXPECT_TRUE(f.model->status().startsWith(QStringLiteral("Scan complete · ")));
-    EXPECT_TRUE(f.model->status().endsWith(QStringLiteral(" items · ") + tree.root())) << qPrintable(f.model->status());
+    EXPECT_TRUE(f.model->status().endsWith(QStringLiteral(" items · ") + DisplayText::isolated(tree.root()))) << qPrintable(f.model->status());
     EXPECT_FALSE(f.model->progressTicker());
     EXPECT_FALSE(f.model->message());
 }
@@ -54,7 +55,7 @@ TEST(FolderScan, CompletionTextsCountWhatTheWalkCounted)
         const char *status;
     };
     const Case cases[] = {
-        {"complete", false, "Scan complete · 1,234 items · /data/photos"},
+        {"complete", false, "Scan complete · 1,234 items · \u2068/data/photos\u2069"},
         {"incomplete", true, "Scan complete with inaccessible items. Sizes may be incomplete."},
     };
     for (const Case &c : cases) {
@@ -104,7 +105,7 @@ TEST(FolderScan, ScanOfTheWholeDiskShowsProgressAndStopsAtOnce)
     // The line moves while the walk runs: the GUI thread is free.
     ASSERT_TRUE(waitUntil([&] { return f.model->status().contains(QStringLiteral(" items · ")); }, 20000))
         << qPrintable(f.model->status());
-    EXPECT_TRUE(f.model->status().startsWith(QStringLiteral("Analyzing / · ")));
+    EXPECT_TRUE(f.model->status().startsWith(QStringLiteral("Analyzing \u2068/\u2069 · ")));
 
     f.model->cancelScan();
     EXPECT_FALSE(f.model->busy());
@@ -172,7 +173,7 @@ TEST(FolderScan, ChoosingALinkToAFolderMeasuresTheFolder)
         const QString real = QFileInfo(tree.path(QStringLiteral("Real"))).canonicalFilePath();
         EXPECT_EQ(f.model->root()->path(), real) << chosen;
         EXPECT_EQ(f.model->root()->children().size(), 2) << chosen;
-        EXPECT_TRUE(f.model->status().endsWith(QStringLiteral(" items · ") + real)) << qPrintable(f.model->status());
+        EXPECT_TRUE(f.model->status().endsWith(QStringLiteral(" items · ") + DisplayText::isolated(real))) << qPrintable(f.model->status());
     }
 }
 

@@ -275,7 +275,7 @@ TEST(ScanLifecycle, FailuresShowTheErrorAndKeepEarlierResults)
         {Scan::folder, "Could not scan this folder."},
         {Scan::cleanup, "Looking for cleanup candidates…"},
         {Scan::discovery, "Finding installed applications…"},
-        {Scan::analysis, "Analyzing Old, extensions, and related data…"},
+        {Scan::analysis, "Analyzing \u2068Old\u2069, extensions, and related data…"},
     };
     for (const Case &c : cases) {
         ScanFixture f(FakeEngines::Answer::error);

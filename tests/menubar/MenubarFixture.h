@@ -33,10 +33,15 @@ struct StatusFixture {
     bool filesFail = false;
     int searches = 0;
     std::unique_ptr<StatusModel> status;
-    // The processes of a sample (counted from 1): one application, Mail, unless a test says.
-    std::function<QList<ProcessReading>(int sample)> processes = [](int sample) {
-        return QList<ProcessReading>{ProcessReading{11, 1, "/Applications/Mail.app/Contents/MacOS/Mail",
-                                                    quint64(sample) * 600'000'000, 300'000'000, 12, 501}};
+    // The executables of the running programs, busiest first.
+    QStringList programs{"/Applications/Mail.app/Contents/MacOS/Mail"};
+    // The processes of a sample (counted from 1): those of `programs`, unless a test says.
+    std::function<QList<ProcessReading>(int sample)> processes = [this](int sample) {
+        QList<ProcessReading> out;
+        for (qsizetype i = 0; i < programs.size(); ++i)
+            out.append(ProcessReading{qint32(11 + i), 1, programs.at(i), quint64(sample) * 600'000'000 / (i + 1),
+                                      300'000'000, 12, 501});
+        return out;
     };
 
     StatusFixture()

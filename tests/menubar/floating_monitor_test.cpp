@@ -1,5 +1,7 @@
 // The floating monitor: show, hide and restore; placement with two fake screens; close routing.
 #include "DesktopWindows.h"
+#include "DisplayText.h"
+#include "DrawnText.h"
 #include "FloatingMonitor.h"
 #include "MenubarFixture.h"
 #include "MeterRow.h"
@@ -375,7 +377,24 @@ TEST(FloatingMonitor, ViewShowsPlaceholdersThenReadings)
     view->refresh();
     EXPECT_EQ(view->cpuMeter()->value(), "40%");
     EXPECT_EQ(view->memoryMeter()->value(), "6 GB");
-    EXPECT_EQ(view->busiestLine()->text(), "Busiest: Mail · 30%");
+    EXPECT_EQ(view->busiestLine()->text(), "Busiest: \u2068Mail\u2069 · 30%");
+}
+
+TEST(FloatingMonitor, AHostileBusiestNameNeverActs)
+{
+    for (const QString &name : DrawnText::hostileNames()) {
+        Monitor m;
+        m.status.programs = {"/Applications/" + name + ".app/Contents/MacOS/x"};
+        m.monitor->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.status.samples == 1 && m.status.sleeps.size() == 1; }, 5000));
+        m.status.wake();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.status.status->cpu().has_value(); }, 5000));
+        MiniMonitorView *view = m.monitor->view();
+        view->refresh();
+        EXPECT_EQ(view->busiestLine()->text(), "Busiest: " + DisplayText::isolated(name) + " · 30%");
+        EXPECT_EQ(DrawnText::acting(DrawnText::held(view)), QStringList());
+        EXPECT_EQ(DrawnText::acting(DrawnText::painted(view)), QStringList());
+    }
 }
 
 } // namespace

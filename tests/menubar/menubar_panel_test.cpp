@@ -6,6 +6,7 @@
 #include "MenuBarPanel.h"
 #include "MenubarFixture.h"
 #include "MeterRow.h"
+#include "DrawnText.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,8 @@ TEST(MenuBarPanel, LargestFilesLines)
     p.panel->refresh();
     EXPECT_TRUE(p.panel->largestStatus()->isHidden());
     ASSERT_EQ(p.panel->fileRows().size(), 1);
-    EXPECT_EQ(p.panel->fileRows()[0]->toolTip(), "Reveal /home/u/Movies/holiday.mov in Finder");
+    EXPECT_EQ(p.panel->fileRows()[0]->toolTip(),
+              "<p style='white-space:pre-wrap'>Reveal \u2068/home/u/Movies/holiday.mov\u2069 in Finder</p>");
     p.panel->fileRows()[0]->click();
     EXPECT_EQ(p.revealed, QStringList{"/home/u/Movies/holiday.mov"});
 }
@@ -373,3 +375,23 @@ TEST(TrayPanel, WithoutTheMainWindowAFocusedWindowThatClosesWhenLeft)
 }
 
 } // namespace
+
+TEST(MenuBarPanel, HostileNamesNeverActInBusiestOrFiles)
+{
+    Panel p;
+    p.status.programs.clear();
+    for (const QString &name : DrawnText::hostileNames()) {
+        p.status.programs << "/Applications/" + name + ".app/Contents/MacOS/x";
+        p.status.files << DiskEntry("/home/u/" + name, 200'000'000, false, false, std::nullopt, {}, false);
+    }
+    p.panel->show();
+    ASSERT_TRUE(waitUntil([&] { return p.status.samples == 1 && p.status.sleeps.size() == 1; }));
+    p.status.wake();
+    ASSERT_TRUE(waitUntil([&] { return p.status.status->cpu().has_value() && p.status.status->largestLoaded(); }));
+    p.panel->refresh();
+    QCoreApplication::processEvents();
+    const DrawnText::Painted painted = DrawnText::painted(p.panel.get());
+    EXPECT_EQ(DrawnText::acting(painted), QStringList());
+    EXPECT_EQ(DrawnText::acting(DrawnText::held(p.panel.get())), QStringList());
+    EXPECT_TRUE(painted.hasLine({QStringLiteral("\uFFFD"), QStringLiteral("gnp.exe")})) << painted.lines.join(QLatin1Char('|')).toStdString();
+}

@@ -3,7 +3,9 @@
 #include "FittingLabel.h"
 #include "Style.h"
 #include "DashboardCard.h"
+#include "DisplayText.h"
 #include "DonutChart.h"
+#include "DrawnText.h"
 #include "HoverTip.h"
 #include "LargeFileSetting.h"
 #include "Model.h"
@@ -283,7 +285,7 @@ TEST(OverviewView, CardsFollowTheModel)
     EXPECT_EQ(page->applicationsCard()->button()->text(), QStringLiteral("Analyze"));
 
     EXPECT_EQ(page->explorerCard()->centreText(), QStringLiteral("1"));
-    EXPECT_EQ(page->explorerCard()->legendTexts(), (QStringList{QStringLiteral("Projects · 12 GB"), QStringLiteral("a | 12 GB")}));
+    EXPECT_EQ(page->explorerCard()->legendTexts(), (QStringList{QStringLiteral("\u2068Projects\u2069 · 12 GB"), QStringLiteral("a | 12 GB")}));
     EXPECT_EQ(page->explorerCard()->footerText(), QStringLiteral("1 folders"));
     EXPECT_EQ(page->explorerCard()->button()->text(), QStringLiteral("Rescan"));
     EXPECT_FALSE(page->explorerCard()->button()->isEnabled());
@@ -480,4 +482,64 @@ TEST(AccessBanner, OpensThePrivacySettingsLink)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toString(), QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
     EXPECT_TRUE(f.model->hasFullDiskAccess());
+}
+
+TEST(OverviewView, HostileNamesNeverActInLegendsFilesOrBusiestApps)
+{
+    Fixture f;
+    const QString home = QStringLiteral("/home/test");
+    QList<DiskEntry> children;
+    QList<InstalledApplication> apps;
+    QHash<QString, ApplicationReport> reports;
+    qint64 bytes = 100 * GB;
+    for (const QString &name : DrawnText::hostileNames()) {
+        bytes -= GB;
+        children.append(file(home + QLatin1Char('/') + name, bytes));
+        f.found->append(file(home + QLatin1Char('/') + name, bytes));
+        const InstalledApplication app{name, QString(), QStringLiteral("/Applications/") + name + QStringLiteral(".app")};
+        apps.append(app);
+        ApplicationReport report;
+        report.application = app;
+        report.areas = {{{app.path, QStringLiteral("Application"), ApplicationDataKind::bundle, false}, file(app.path, bytes)}};
+        reports.insert(app.path, report);
+    }
+    f.model->setRoot(DiskEntry(home + QStringLiteral("/\u202Egpj.exe folder"), 1000 * GB, true, false, std::nullopt, children, false));
+    f.model->setApplications(apps);
+    f.model->setApplicationsLoaded(true);
+    f.model->setApplicationReports(reports);
+    // The busiest programs: two readings with time spent between them.
+    ResourceSample first, second;
+    first.cpuTicks = {0, 0, 0, 0};
+    second.cpuTicks = {500, 0, 500, 0};
+    first.uptime = 1;
+    second.uptime = 3;
+    qint32 pid = 10;
+    for (const QString &name : DrawnText::hostileNames()) {
+        const QString program = "/Applications/" + name + ".app/Contents/MacOS/x";
+        first.processes.append({pid, 1, program, 0, 1'000'000, 1, 0, 0});
+        second.processes.append({pid, 1, program, quint64(pid) * 10'000'000, 1'000'000, 1, 0, 0});
+        ++pid;
+    }
+    {
+        std::lock_guard guard(f.samples->lock);
+        f.samples->queue = {first, second};
+    }
+    auto page = f.page();
+    page->resize(1400, 1100);
+    page->show();
+    ASSERT_TRUE(f.nextSample());
+    ASSERT_TRUE(f.nextSample());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.status->largestLoaded() && !f.status->topCPU().isEmpty(); }, 5000));
+    page->flush();
+
+    const DrawnText::Painted painted = DrawnText::painted(page.get());
+    EXPECT_EQ(DrawnText::acting(painted), QStringList());
+    EXPECT_EQ(DrawnText::acting(DrawnText::held(page.get())), QStringList());
+    EXPECT_TRUE(painted.hasLine({QStringLiteral("\uFFFD"), QStringLiteral("gnp.exe")})) << painted.lines.join(QLatin1Char('|')).toStdString();
+    // The tips: a file's and the processor's, which names the busiest program.
+    ChartTipContent cpu = page->activityCard()->cpuTipContent();
+    EXPECT_EQ(DrawnText::acting(cpu.lines), QStringList());
+    EXPECT_TRUE(cpu.lines.last().contains(DisplayText::isolated(f.status->topCPU().first().name)));
+    // The legend's heading names the folder inside a sentence of its own.
+    EXPECT_TRUE(page->explorerCard()->legendTexts().value(0).startsWith(DisplayText::isolated(QStringLiteral("\u202Egpj.exe folder"))));
 }

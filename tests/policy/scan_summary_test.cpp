@@ -193,20 +193,20 @@ TEST(ScanSummary, FolderHints)
         const char *hint;
     } cases[] = {
         {folderOf({{"Movies", 400}, {"b", 300}, {"c", 300}}),
-         "Movies holds 40% of this folder. Open it to see what’s taking the space."},
+         "\u2068Movies\u2069 holds 40% of this folder. Open it to see what’s taking the space."},
         {folderOf({{"big.iso", 700}, {"b", 300}}, true),
-         "big.iso holds 70% of this folder. It’s a single file, so check whether you still need it."},
+         "\u2068big.iso\u2069 holds 70% of this folder. It’s a single file, so check whether you still need it."},
         {folderOf({{"a", 399'000}, {"b", 301'000}, {"c", 300'000}}),
-         "The space is spread out. The biggest item is a at 399 KB."},
+         "The space is spread out. The biggest item is \u2068a\u2069 at 399 KB."},
         {folderOf({{"node_modules", 900}, {"src", 100}}),
-         "node_modules is rebuilt by apps and tools when they need it, so it’s usually safe to clear. Clean up can "
+         "\u2068node_modules\u2069 is rebuilt by apps and tools when they need it, so it’s usually safe to clear. Clean up can "
          "find it for you."},
         // The first such child in shown order, however small.
         {folderOf({{"a", 500}, {"DerivedData", 300}, {"Logs", 200}}),
-         "DerivedData is rebuilt by apps and tools when they need it, so it’s usually safe to clear. Clean up can "
+         "\u2068DerivedData\u2069 is rebuilt by apps and tools when they need it, so it’s usually safe to clear. Clean up can "
          "find it for you."},
         {folderOf({{"caches", 900}, {"b", 100}}),
-         "caches holds 90% of this folder. Open it to see what’s taking the space."},
+         "\u2068caches\u2069 holds 90% of this folder. Open it to see what’s taking the space."},
     };
     for (const auto &c : cases) {
         const auto summary = ScanSummary::folderSummary(c.folder, 4);
@@ -215,7 +215,7 @@ TEST(ScanSummary, FolderHints)
     }
     // A rebuilt folder that is not shown gives no hint of its own.
     const auto hidden = ScanSummary::folderSummary(folderOf({{"a", 500}, {"b", 300}, {"Caches", 200}}), 2);
-    EXPECT_EQ(text(hidden->hint), "a holds 50% of this folder. Open it to see what’s taking the space.");
+    EXPECT_EQ(text(hidden->hint), "\u2068a\u2069 holds 50% of this folder. Open it to see what’s taking the space.");
 }
 
 TEST(ScanSummary, LargeFiles)
@@ -247,7 +247,7 @@ TEST(ScanSummary, LargeFiles)
 
     const auto noInstaller = ScanSummary::largeFilesSummary(
         {file("/Users/me/Movies/Trip.mov", 3 * gb), file("/Users/me/Music/Live.wav", 3 * gb)});
-    EXPECT_EQ(text(noInstaller->hint), "The largest file is Trip.mov at 3 GB, in Movies.");
+    EXPECT_EQ(text(noInstaller->hint), "The largest file is \u2068Trip.mov\u2069 at 3 GB, in \u2068Movies\u2069.");
 
     EXPECT_FALSE(ScanSummary::largeFilesSummary({}));
     EXPECT_FALSE(ScanSummary::largeFilesSummary({file("/a.zip", 0), file("/b.zip", 0)}));
@@ -277,11 +277,11 @@ TEST(ScanSummary, ApplicationRowsAndHints)
     ASSERT_TRUE(summary);
     ASSERT_EQ(summary->items.size(), 3);
     EXPECT_EQ(summary->items.at(0), (ScanSummary::Item{"Application bundle", "Application bundle", "app", 500 * mb,
-                                                       "50% of Example", 0.5}));
+                                                       "50% of \u2068Example\u2069", 0.5}));
     EXPECT_EQ(summary->items.at(1).id, "Cache"); // equal sizes keep the kinds' order
     EXPECT_EQ(summary->items.at(2).id, "App data");
     EXPECT_EQ(text(summary->hint),
-              "250 MB of Example is cache, which it rebuilds on its own. Quit the app, then remove it from the Cache "
+              "250 MB of \u2068Example\u2069 is cache, which it rebuilds on its own. Quit the app, then remove it from the Cache "
               "folder below. It’s the largest app you’ve analyzed.");
 
     const struct {
@@ -290,12 +290,12 @@ TEST(ScanSummary, ApplicationRowsAndHints)
     } cases[] = {
         // A quarter by whole-number division: 250 of 1,003 counts.
         {report("Tool", {{K::support, 753}, {K::cache, 250}}),
-         "250 bytes of Tool is cache, which it rebuilds on its own. Quit the app, then remove it from the Cache folder "
+         "250 bytes of \u2068Tool\u2069 is cache, which it rebuilds on its own. Quit the app, then remove it from the Cache folder "
          "below."},
         {report("Tool", {{K::bundle, 600}, {K::cache, 249}, {K::logs, 151}}),
-         "Most of Tool is the app itself. If you don’t use it, Uninstall frees the most space."},
+         "Most of \u2068Tool\u2069 is the app itself. If you don’t use it, Uninstall frees the most space."},
         {report("Tool", {{K::bundle, 100}, {K::support, 500}, {K::support, 300}, {K::settings, 100}}),
-         "App data is the biggest part of Tool. Open a folder below to see what’s inside."},
+         "App data is the biggest part of \u2068Tool\u2069. Open a folder below to see what’s inside."},
     };
     for (const auto &c : cases) {
         const auto s = ScanSummary::applicationSummary(c.report, {});
@@ -305,7 +305,7 @@ TEST(ScanSummary, ApplicationRowsAndHints)
     // Two areas of one kind make one row.
     const auto merged = ScanSummary::applicationSummary(cases[2].report, {});
     ASSERT_EQ(merged->items.size(), 3);
-    EXPECT_EQ(merged->items.at(0), (ScanSummary::Item{"App data", "App data", "folder", 800, "80% of Tool", 0.8}));
+    EXPECT_EQ(merged->items.at(0), (ScanSummary::Item{"App data", "App data", "folder", 800, "80% of \u2068Tool\u2069", 0.8}));
 }
 
 TEST(ScanSummary, ApplicationComparedWithTheAnalysed)
@@ -315,10 +315,10 @@ TEST(ScanSummary, ApplicationComparedWithTheAnalysed)
     const ApplicationReport tool = report("Tool", {{K::bundle, gb}});
     const ApplicationReport big = report("Big", {{K::bundle, 3 * gb}, {K::cache, 2 * gb}});
     const ApplicationReport same = report("Same", {{K::support, gb}});
-    const QString main = "Most of Tool is the app itself. If you don’t use it, Uninstall frees the most space.";
+    const QString main = "Most of \u2068Tool\u2069 is the app itself. If you don’t use it, Uninstall frees the most space.";
 
     EXPECT_EQ(ScanSummary::applicationSummary(tool, {same, big, tool})->hint,
-              main + " The largest app you’ve analyzed is Big at 5 GB.");
+              main + " The largest app you’ve analyzed is \u2068Big\u2069 at 5 GB.");
     // Of equal totals the report itself comes first.
     EXPECT_EQ(ScanSummary::applicationSummary(tool, {same})->hint, main + " It’s the largest app you’ve analyzed.");
     // Judged by the application's path, not by its name.

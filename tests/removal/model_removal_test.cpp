@@ -202,7 +202,7 @@ TEST(RemovePending, OneRefusedItemAmongTwo)
     EXPECT_EQ(toast.action->title, "Details");
     EXPECT_FALSE(r.model->message());
     toast.action->perform();
-    EXPECT_EQ(r.model->message(), QString("inside.txt: protected location"));
+    EXPECT_EQ(r.model->message(), QString("\u2068inside.txt\u2069: protected location"));
     EXPECT_EQ(r.model->trashBytes(), 1000); // measured again, not added up (nothing measures here)
     EXPECT_EQ(pathsOf(r.model->findResults()), QStringList{refused});
     EXPECT_TRUE(r.model->pending().isEmpty());
@@ -233,7 +233,7 @@ TEST(RemovePending, EveryItemFailingGivesTheAlertAndNoToast)
     r.model->removePending();
 
     EXPECT_FALSE(r.model->toast());
-    EXPECT_EQ(r.model->message(), QString("a.txt: Permission denied\nb.txt: Permission denied"));
+    EXPECT_EQ(r.model->message(), QString("\u2068a.txt\u2069: Permission denied\n\u2068b.txt\u2069: Permission denied"));
     EXPECT_EQ(r.model->status(), "Deleted 0 item(s). Remaining scan results are ready to review.");
     EXPECT_TRUE(r.cleanedUp.isEmpty());
     EXPECT_EQ(groups.count(), 0); // nothing removed: no list is touched
@@ -615,8 +615,8 @@ void checkOnlyChosenWent(bool toTrash)
     const QStringList lines = r.model->message()->split('\n');
     ASSERT_EQ(lines.size(), h.expectedFailures) << r.model->message()->toStdString();
     const QString missing = RemovalError::describe(ENOENT);
-    EXPECT_EQ(lines[0], QString("gone\uFFFDsoon.txt: ") + missing);
-    EXPECT_EQ(lines[1], QString("alone\uFFFD: ") + missing);
+    EXPECT_EQ(lines[0], QString("\u2068gone\uFFFDsoon.txt\u2069: ") + missing);
+    EXPECT_EQ(lines[1], QString("\u2068alone\uFFFD\u2069: ") + missing);
     EXPECT_EQ(r.model->status(), QString(toTrash ? "Moved 3 item(s) to Trash. Remaining scan results are ready to review."
                                                  : "Deleted 3 item(s). Remaining scan results are ready to review."));
 
@@ -670,7 +670,7 @@ TEST(RemovalLeavesEverythingElseUnprivileged, ReadOnlyFolderIsOneLine)
         ASSERT_TRUE(r.model->toast());
         r.model->toast()->action->perform();
         const QStringList lines = r.model->message()->split('\n');
-        EXPECT_EQ(lines.first(), "stuck.txt: " + RemovalError::describe(EACCES));
+        EXPECT_EQ(lines.first(), "\u2068stuck.txt\u2069: " + RemovalError::describe(EACCES));
         EXPECT_FALSE(exists(fine));
         if (toTrash) {
             EXPECT_EQ(lines.size(), 1);
@@ -678,7 +678,7 @@ TEST(RemovalLeavesEverythingElseUnprivileged, ReadOnlyFolderIsOneLine)
         } else {
             // What could be deleted inside the tree went; the read-only part stays, reported.
             ASSERT_EQ(lines.size(), 2);
-            EXPECT_TRUE(lines[1].startsWith("tree: ro/held.txt: " + RemovalError::describe(EACCES))) << lines[1].toStdString();
+            EXPECT_TRUE(lines[1].startsWith("\u2068tree\u2069: ro/held.txt: " + RemovalError::describe(EACCES))) << lines[1].toStdString();
             EXPECT_EQ(readAll(r.path("home/work/tree/ro/held.txt")), "held");
             EXPECT_EQ(without(snapshot(r.home), {r.homeTrash}),
                       without(before, {fine, r.path("home/work/tree/free.txt")}));
@@ -811,10 +811,10 @@ TEST(UninstallSelectedApplication, EverythingTickedRemovesTheApplication)
 
     EXPECT_EQ(without(snapshot(a.r.t.root()), {a.r.homeTrash}),
               without(before, {a.bundle, a.support, a.caches, a.logs, a.prefs}));
-    EXPECT_EQ(a.model().status(), "Moved Example and 4 related item(s) to Trash.");
+    EXPECT_EQ(a.model().status(), "Moved \u2068Example\u2069 and 4 related item(s) to Trash.");
     ASSERT_TRUE(a.model().toast());
     EXPECT_EQ(a.model().toast()->kind, Toast::Kind::success);
-    EXPECT_EQ(a.model().toast()->title, "Uninstalled Example");
+    EXPECT_EQ(a.model().toast()->title, "Uninstalled \u2068Example\u2069");
     EXPECT_EQ(a.model().applications().size(), 1);
     EXPECT_EQ(a.model().applications()[0].path, a.other.path);
     EXPECT_FALSE(a.model().applicationReports().contains(a.app.path));
@@ -835,7 +835,7 @@ TEST(UninstallSelectedApplication, EverythingTickedRemovesTheApplication)
     last.model().setUninstallSelection({last.bundle});
     last.model().uninstallSelectedApplication();
     EXPECT_EQ(last.model().applicationID(), QString());
-    EXPECT_EQ(last.model().status(), "Deleted Example and 0 related item(s).");
+    EXPECT_EQ(last.model().status(), "Deleted \u2068Example\u2069 and 0 related item(s).");
 }
 
 TEST(UninstallSelectedApplication, OnlyTheCachesKeepsTheApplication)
@@ -847,7 +847,7 @@ TEST(UninstallSelectedApplication, OnlyTheCachesKeepsTheApplication)
     a.model().uninstallSelectedApplication();
     EXPECT_FALSE(exists(a.caches));
     EXPECT_TRUE(exists(a.bundle));
-    EXPECT_EQ(a.model().status(), "Moved 1 item(s) related to Example to Trash.");
+    EXPECT_EQ(a.model().status(), "Moved 1 item(s) related to \u2068Example\u2069 to Trash.");
     ASSERT_TRUE(a.model().toast());
     EXPECT_EQ(a.model().toast()->title, "Moved 1 item to Trash · " + ByteCountFormatter::file(a.report.areas[2].tree.bytes()));
     EXPECT_EQ(a.model().applications().size(), 2);
@@ -874,12 +874,12 @@ TEST(UninstallSelectedApplication, BundleThatWillNotMove)
     EXPECT_TRUE(exists(a.bundle));
     EXPECT_FALSE(exists(a.support));
     EXPECT_FALSE(exists(a.caches));
-    EXPECT_EQ(a.model().status(), "Moved 2 item(s) related to Example to Trash.");
+    EXPECT_EQ(a.model().status(), "Moved 2 item(s) related to \u2068Example\u2069 to Trash.");
     ASSERT_TRUE(a.model().toast());
     EXPECT_EQ(a.model().toast()->kind, Toast::Kind::warning);
     a.model().toast()->action->perform();
     EXPECT_EQ(a.model().message(),
-              QString("Example is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password."));
+              QString("\u2068Example\u2069 is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password."));
     EXPECT_EQ(a.model().applications().size(), 2);
     EXPECT_FALSE(a.model().showUninstall());
 }
@@ -890,7 +890,7 @@ TEST(UninstallSelectedApplication, NothingTickedClosesQuietly)
     a.model().setShowUninstall(true);
     a.model().uninstallSelectedApplication();
     EXPECT_FALSE(a.model().showUninstall());
-    EXPECT_EQ(a.model().status(), "Moved 0 item(s) related to Example to Trash.");
+    EXPECT_EQ(a.model().status(), "Moved 0 item(s) related to \u2068Example\u2069 to Trash.");
     EXPECT_FALSE(a.model().toast());
     EXPECT_FALSE(a.model().message());
     EXPECT_TRUE(a.r.calls.isEmpty());
@@ -908,7 +908,7 @@ TEST(UninstallSelectedApplication, ProtectedAreaIsOneLine)
     EXPECT_TRUE(exists(library));
     EXPECT_FALSE(exists(a.support));
     a.model().toast()->action->perform();
-    EXPECT_EQ(a.model().message(), QString("Caches: protected location"));
+    EXPECT_EQ(a.model().message(), QString("\u2068Caches\u2069: protected location"));
 }
 
 TEST(UninstallSelectedApplication, RefusedWhileTheApplicationRuns)
@@ -942,7 +942,7 @@ TEST(UninstallSelectedApplication, RefusedWhileTheApplicationRuns)
     a.model().setUninstallSelection({a.bundle, a.caches});
     a.model().setShowUninstall(true);
     a.model().uninstallSelectedApplication();
-    EXPECT_EQ(a.model().message(), QString("Quit Example before uninstalling it."));
+    EXPECT_EQ(a.model().message(), QString("Quit \u2068Example\u2069 before uninstalling it."));
     EXPECT_EQ(a.model().uninstallSelection(), (QSet<QString>{a.bundle, a.caches}));
     EXPECT_TRUE(a.model().showUninstall());
     EXPECT_TRUE(a.r.calls.isEmpty());
@@ -1026,7 +1026,7 @@ TEST(QuitSelectedApplication, TwoRunningInstancesBothGetSigterm)
     ASSERT_TRUE(waitUntil([&] { return a.model().isApplicationRunning(a.app); }));
     a.model().setUninstallSelection({a.bundle});
     a.model().uninstallSelectedApplication();
-    EXPECT_EQ(a.model().message(), QString("Quit Example before uninstalling it."));
+    EXPECT_EQ(a.model().message(), QString("Quit \u2068Example\u2069 before uninstalling it."));
     EXPECT_TRUE(exists(a.bundle));
 
     a.model().quitSelectedApplication();
@@ -1045,7 +1045,7 @@ TEST(QuitSelectedApplication, TwoRunningInstancesBothGetSigterm)
     a.model().setMessage(std::nullopt);
     a.model().uninstallSelectedApplication();
     EXPECT_FALSE(exists(a.bundle));
-    EXPECT_EQ(a.model().status(), "Moved Example and 0 related item(s) to Trash.");
+    EXPECT_EQ(a.model().status(), "Moved \u2068Example\u2069 and 0 related item(s) to Trash.");
 }
 
 } // namespace

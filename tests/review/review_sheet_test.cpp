@@ -161,7 +161,7 @@ TEST(RemovalReviewSheet, ItemsThatChangedAfterTheReviewAreReportedNotRemoved)
     ASSERT_TRUE(model.message());
     const QStringList lines = model.message()->split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("b.bin: ")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\u2068b.bin\u2069: ")));
     // The sheet, were it still shown, would not show a stale count.
     sheet.flush();
     EXPECT_EQ(sheet.rows()->rowCount(), 0);
@@ -221,7 +221,10 @@ TEST(PathElision, ControlAndDirectionCharactersAreShownAsReplacements)
         {QStringLiteral("שלום.txt"), QStringLiteral("שלום.txt")},
         {QStringLiteral("😀"), QStringLiteral("😀")},
     };
+    const QFont font = Style::font(12);
     for (const auto &c : cases)
-        EXPECT_EQ(PathElision::displayable(c.in), c.out) << c.in.toStdString();
-    EXPECT_EQ(PathElision::plainToolTip(QStringLiteral("<b>x</b>")), QStringLiteral("<p style='white-space:pre-wrap'>&lt;b&gt;x&lt;/b&gt;</p>"));
+        EXPECT_EQ(PathElision::middleElided(c.in, font, 10'000, 2), c.out) << c.in.toStdString();
+    ElidedPathLabel label(2);
+    label.setText(QStringLiteral("<b>x</b>\n"));
+    EXPECT_EQ(label.toolTip(), QStringLiteral("<p style='white-space:pre-wrap'>&lt;b&gt;x&lt;/b&gt;\uFFFD</p>"));
 }

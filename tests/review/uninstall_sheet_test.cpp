@@ -1,5 +1,7 @@
 // The uninstall sheet: protected and name-matched rows, the count line and the button, and
 // the running banner over a fixture application whose program really runs.
+#include "DisplayText.h"
+#include "DrawnText.h"
 #include "RemovalButton.h"
 #include "SettingsStore.h"
 #include "TrashChoice.h"
@@ -64,7 +66,7 @@ TEST(UninstallSheet, RowsSelectionCountAndButton)
     ASSERT_TRUE(f.model->showUninstall());
     UninstallSheet sheet(*f.model);
     sheet.setRunning(false);
-    EXPECT_EQ(sheet.titleText(), QStringLiteral("Uninstall Fixture"));
+    EXPECT_EQ(sheet.titleText(), QStringLiteral("Uninstall \u2068Fixture\u2069"));
     ASSERT_EQ(sheet.areaBoxes().size(), 4);
     EXPECT_EQ(sheet.areaBoxes()[0]->accessibleName(), QStringLiteral("Application")) << "the bundle first";
 
@@ -165,7 +167,7 @@ TEST(UninstallSheet, RunningApplicationBannerAndQuit)
     EXPECT_TRUE(waitUntil([&] { return sheet.bannerShown(); }, 1500)) << "no banner for a running program";
     EXPECT_FALSE(sheet.removalButton()->isEnabled());
     ASSERT_TRUE(sheet.quitButton());
-    EXPECT_EQ(sheet.quitButton()->text(), QStringLiteral("Quit Fixture"));
+    EXPECT_EQ(sheet.quitButton()->text(), QStringLiteral("Quit \u2068Fixture\u2069"));
     sheet.quitButton()->click();
     int status = 0;
     bool reaped = false;
@@ -177,5 +179,30 @@ TEST(UninstallSheet, RunningApplicationBannerAndQuit)
     if (!reaped) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
+    }
+}
+
+TEST(UninstallSheet, HostileNamesNeverAct)
+{
+    for (const QString &name : DrawnText::hostileNames()) {
+        ModelFixture f;
+        const QString bundle = "/home/test/Applications/" + name + ".app";
+        const InstalledApplication app{name, QStringLiteral("org.example.Hostile"), bundle};
+        ApplicationReport report;
+        report.application = app;
+        report.areas = {area(bundle, QStringLiteral("Application"), ApplicationDataKind::bundle, 5'000'000),
+                        area("/home/test/Library/Caches/" + name, name, ApplicationDataKind::cache, 2'000'000, true)};
+        f.model->setApplications({app});
+        f.model->setApplicationID(bundle);
+        f.model->setApplicationReports({{bundle, report}});
+        f.model->reviewUninstall();
+        UninstallSheet sheet(*f.model);
+        sheet.setRunning(true);
+        sheet.resize(700, 700);
+        sheet.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet.titleText(), "Uninstall " + DisplayText::isolated(name));
+        EXPECT_EQ(DrawnText::acting(DrawnText::held(&sheet)), QStringList()) << name.toStdString();
+        EXPECT_EQ(DrawnText::acting(DrawnText::painted(&sheet)), QStringList()) << name.toStdString();
     }
 }

@@ -1,6 +1,7 @@
 // The review window's content and window, the settings section, and Smart Clean on a fixture
 // home from the button through the review window.
 #include "DomeButton.h"
+#include "DrawnText.h"
 #include "Fixtures.h"
 #include "RemovalButton.h"
 #include "SettingsStore.h"
@@ -73,7 +74,8 @@ QModelIndex rowOf(QListView *list, const QString &title)
 {
     QAbstractItemModel *model = list->model();
     for (int r = 0; r < model->rowCount(); ++r)
-        if (model->index(r, 0).data().toString().endsWith(title))
+        // Names in a row's title are isolated.
+        if (model->index(r, 0).data().toString().remove(QChar(0x2068)).remove(QChar(0x2069)).endsWith(title))
             return model->index(r, 0);
     return {};
 }
@@ -117,6 +119,32 @@ TEST(SmartCleanReview, SectionsHeightsAndPhrases)
         SmartCleanReview view(review(skipped), *h.cleaner, *h.settings);
         EXPECT_EQ(view.skippedLine() ? view.skippedLine()->text() : QString(), QLatin1String(line));
     }
+}
+
+TEST(SmartCleanReview, HostileNamesNeverActInRowsOrTips)
+{
+    ReviewHarness h;
+    SmartCleaner::Review r = review();
+    r.plan.items.clear();
+    for (const QString &name : DrawnText::hostileNames()) {
+        const DiskEntry e = item("/h/Library/Caches/" + name + "/" + name, 100);
+        r.plan.items.append(e);
+        r.plan.categories.insert(e.path(), QStringLiteral("Application caches"));
+        if (r.plan.items.size() % 2)
+            r.plan.summaries.insert(e.path(), name + QStringLiteral("’s cache"));
+    }
+    SmartCleanReview view(r, *h.cleaner, *h.settings);
+    view.resize(700, 900);
+    view.show();
+    QCoreApplication::processEvents();
+    const DrawnText::Painted painted = DrawnText::painted(&view);
+    EXPECT_EQ(DrawnText::acting(painted), QStringList());
+    EXPECT_TRUE(painted.hasLine({QStringLiteral("\uFFFD"), QStringLiteral("gnp.exe")})) << painted.lines.join(QLatin1Char('|')).toStdString();
+    QStringList texts;
+    QAbstractItemModel *model = view.list()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->index(row, 0).data().toString() << model->index(row, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(DrawnText::acting(texts), QStringList());
 }
 
 TEST(SmartCleanReview, TicksSectionsAndSelectionLine)

@@ -14,7 +14,7 @@
 namespace {
 
 // A small machine: a few applications with helpers and some plain processes.
-ResourceSample fixtureReading(int tick)
+ResourceSample fixtureReading(int tick, bool hostile = false)
 {
     struct P {
         qint32 pid;
@@ -36,11 +36,23 @@ ResourceSample fixtureReading(int tick)
         {601, "/usr/sbin/cupsd", 1'000'000, 8'000'000, 3},
         {602, "/home/user/.local/bin/sync-daemon", 5'000'000, 22'000'000, 4},
     };
+    // Programs whose names would act if shown as they are.
+    static const P hostileProcesses[] = {
+        {701, "/home/user/bin/\u202Egnp.exe", 700'000'000, 900'000'000, 5},
+        {702, "/Applications/\u202Eppa.Notes.app/Contents/MacOS/Notes", 500'000'000, 700'000'000, 6},
+        {703, "/home/user/bin/two\nlines", 300'000'000, 500'000'000, 2},
+        {704, "/home/user/bin/\u05e2\u05d1\u05e8\u05d9\u05ea\u202Efdp.exe", 200'000'000, 300'000'000, 3},
+        {705, "/home/user/\u2067x\u2069/tab\there", 100'000'000, 200'000'000, 1},
+    };
     ResourceSample s;
     s.uptime = 5000 + tick * 2;
     for (const P &p : processes)
         s.processes.append(ProcessReading{p.pid, 1'700'000'000'000'000ULL + quint64(p.pid), QString::fromUtf8(p.path),
                                           p.cpuPerTick * quint64(tick), p.rss, p.threads, 501});
+    if (hostile)
+        for (const P &p : hostileProcesses)
+            s.processes.append(ProcessReading{p.pid, 1'700'000'000'000'000ULL + quint64(p.pid), QString::fromUtf8(p.path),
+                                              p.cpuPerTick * quint64(tick), p.rss, p.threads, 501});
     // Busy share wandering between about 10 % and 45 %.
     static const int busy[] = {12, 18, 25, 31, 44, 38, 22, 15, 19, 27, 35, 29, 17, 11, 24, 33};
     quint32 busyTicks = 0;
@@ -104,5 +116,21 @@ VELLUMO_SNAPSHOTS(activity)
     model->setSort({ResourceSort::Column::memory, false});
     view->refreshNow();
     ok = ctx.save(frame, QStringLiteral("activity-paused-processes")) && ok;
+
+    // Names that would act if shown as they are: each on one line, its extension in place.
+    *tick = 0;
+    services.sample = [tick](std::stop_token) { return fixtureReading((*tick)++, true); };
+    auto *hostileModel = new ActivityModel(services);
+    auto *hostileView = new ActivityView(hostileModel, env, &frame);
+    layout->replaceWidget(view, hostileView);
+    view->hide();
+    hostileView->show();
+    waited.restart();
+    while (hostileModel->history().size() < 3 && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    hostileModel->stop();
+    hostileModel->setAppsOnly(false);
+    hostileView->refreshNow();
+    ok = ctx.save(frame, QStringLiteral("activity-hostile-names")) && ok;
     return ok;
 }

@@ -158,6 +158,22 @@ VELLUMO_SNAPSHOTS(browser)
     model.setApplicationReports({{app.path, fixtureReport(app)}});
     shot(Page::applications, QStringLiteral("applications"));
 
+    // Names that would act if shown as they are: each on one line, its extension in place.
+    const QString hostileFolder = home + QStringLiteral("/\u202Egpj.exe folder");
+    model.setRoot(tree(home, {
+        tree(hostileFolder, {leaf(hostileFolder, QStringLiteral("\u202Egnp.exe"), 800'000'000)}),
+        leaf(home, QStringLiteral("\u202Egnp.exe"), 600'000'000),
+        leaf(home, QStringLiteral("\u202Agpj\u202C.exe"), 500'000'000),
+        leaf(home, QStringLiteral("\u2067x\u2069.exe"), 400'000'000),
+        leaf(home, QStringLiteral("two\nlines\ttab.txt"), 300'000'000),
+        leaf(home, QStringLiteral("c1\u0085\u009Bname"), 200'000'000),
+        leaf(home, QStringLiteral("עברית.pdf"), 580'000'000),
+        leaf(home, QStringLiteral("עברית\u202Efdp.exe"), 560'000'000),
+    }));
+    shot(Page::explorer, QStringLiteral("explorer-hostile-names"));
+    model.open(model.root()->children().first());
+    shot(Page::explorer, QStringLiteral("explorer-hostile-folder"));
+
     model.setPage(Page::find);
     model.setFindQuery(QStringLiteral("ame"));
     window.flush();
