@@ -269,7 +269,7 @@ TEST(SmartCleaner, PartialFailuresReportExactlyTheRemoved)
     EXPECT_EQ(model.toast()->detail, QStringLiteral("1 item couldn’t be deleted."));
     ASSERT_TRUE(model.toast()->action.has_value());
     model.toast()->action->perform();
-    EXPECT_EQ(model.message(), QStringLiteral("a: busy"));
+    EXPECT_EQ(model.message(), QStringLiteral("\u2068a\u2069: busy"));
     model.setMessage(std::nullopt);
     model.setToast(std::nullopt);
 
@@ -298,7 +298,7 @@ TEST(SmartCleaner, EveryRemovalFailingEndsInNothing)
     EXPECT_TRUE(h.events.isEmpty());
     EXPECT_FALSE(model.toast().has_value());
     // Nothing went: the alert lists every ticked item with its reason.
-    EXPECT_EQ(model.message(), QStringLiteral("a: busy\nb: busy\nc: busy"));
+    EXPECT_EQ(model.message(), QStringLiteral("\u2068a\u2069: busy\n\u2068b\u2069: busy\n\u2068c\u2069: busy"));
     EXPECT_EQ(h.storageRefreshes, 1);
     EXPECT_EQ(h.scheduler.pending.size(), 1u);
 }
