@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,18 @@ TEST(SmartCleanReviewWindow, KeysCloseAndFreshTicks)
     window->content()->setItemSelected(QStringLiteral("/h/x/odd"), false);
     presenter->show(review(), cleaner); // shown again: every item ticked
     EXPECT_TRUE(window->content()->keep().isEmpty());
+
+    // It opens with focus away from the remove button: Space never confirms, Return does.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(QApplication::focusWidget(), window->content()->list());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(window->isVisible());
+    // A focused Cancel takes Return as a cancel, not as the window's confirmation.
+    window->content()->cancelButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+    presenter->show(review(), cleaner);
 
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
