@@ -1,4 +1,5 @@
 #include "OverviewView.h"
+#include "WheelGuard.h"
 
 #include "AccessBanner.h"
 #include "DashboardCard.h"
@@ -51,6 +52,7 @@ OverviewView::OverviewView(AppModel &model, Sources sources, QWidget *parent)
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
                                                    .arg(Style::css(Style::white(0.18))));
     outer->addWidget(scroll);
+    WheelGuard::install(scroll);
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
