@@ -1,11 +1,15 @@
 #include "Style.h"
 
+#include "FocusRing.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextLayout>
 
 namespace Style {
@@ -203,10 +207,32 @@ void setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(p);
 }
 
+namespace {
+
+// Fusion with the app's one focus look in place of its faint focus rectangle.
+class FocusStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element != PE_FrameFocusRect)
+            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // Keyboard focus only, as Fusion does.
+        if (option->state & State_KeyboardFocusChange)
+            FocusRing::paint(*painter, QRectF(option->rect).adjusted(-2, -2, 2, 2), 6);
+    }
+};
+
+} // namespace
+
 void apply(QApplication &app)
 {
     registerFonts();
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new FocusStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    FocusRing::installPainter(&app);
 
     QPalette p;
     const QColor window(0x1c, 0x1c, 0x21);
