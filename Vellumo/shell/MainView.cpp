@@ -4,6 +4,7 @@
 #include "LargeFileSetting.h"
 
 #include "PlainTextLabels.h"
+#include "ReadingOrder.h"
 #include "SettingsStore.h"
 #include "SidebarView.h"
 #include "Style.h"
@@ -133,6 +134,10 @@ MainView::MainView(AppModel &model, const ShellServices &services, SettingsStore
         refreshTheme();
         update();
     });
+
+    // Pages rebuild their pieces, and "Live status" comes from outside: Tab still reads the
+    // window from top to bottom.
+    ReadingOrder::keep(this);
 
     auto *settingsShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), this);
     connect(settingsShortcut, &QShortcut::activated, this, [this] { m_services.openSettings(SettingsPane::current); });
