@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextLayout>
@@ -215,13 +216,31 @@ class FocusStyle final : public QProxyStyle
 public:
     using QProxyStyle::QProxyStyle;
 
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+        if (element != CE_PushButton || !button || !(option->state & State_HasFocus))
+            return QProxyStyle::drawControl(element, option, painter, widget);
+        // Fusion outlines a focused button in the highlight colour; the ring takes its place.
+        QStyleOptionButton plain(*button);
+        plain.state &= ~State_HasFocus;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        if (option->state & State_KeyboardFocusChange)
+            FocusRing::paint(*painter, QRectF(option->rect), 6);
+    }
+
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
         if (element != PE_FrameFocusRect)
             return QProxyStyle::drawPrimitive(element, option, painter, widget);
-        // Keyboard focus only, as Fusion does.
-        if (option->state & State_KeyboardFocusChange)
+        // Keyboard focus only, as Fusion does; a push button is ringed whole, not its label.
+        if (!(option->state & State_KeyboardFocusChange))
+            return;
+        if (qobject_cast<const QPushButton *>(widget))
+            FocusRing::paint(*painter, QRectF(widget->rect()), 7);
+        else
             FocusRing::paint(*painter, QRectF(option->rect).adjusted(-2, -2, 2, 2), 6);
     }
 };
