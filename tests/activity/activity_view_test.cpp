@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -312,7 +313,11 @@ TEST(ActivityView, ConfirmQuitsOnceCancelDoesNothing)
     EXPECT_FALSE(p.f.model->pendingQuit()->isApp) << "the mode at the moment of the request";
     ASSERT_TRUE(p.view->quitDialog());
     EXPECT_EQ(p.view->quitDialog()->text(), "Quit A?");
-    p.view->quitDialog()->button(QMessageBox::Cancel)->click();
+    // It opens on Cancel: Space cancels, nothing is quit.
+    p.view->quitDialog()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.view->quitDialog()));
+    EXPECT_EQ(QApplication::focusWidget(), p.view->quitDialog()->button(QMessageBox::Cancel));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCoreApplication::processEvents();
     EXPECT_TRUE(p.f.signalled.isEmpty());
     EXPECT_FALSE(p.f.model->pendingQuit().has_value());
