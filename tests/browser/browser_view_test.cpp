@@ -645,24 +645,34 @@ TEST(BrowserView, TabReadsTheWindowFromTopToBottom)
     ASSERT_TRUE(sidebar);
 
     // The chain Tab walks, over the controls that can take focus now, outside the sidebar.
-    QList<QWidget *> chain;
-    for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !sidebar->isAncestorOf(w))
-            chain << w;
-    ASSERT_GE(chain.size(), 6);
-    const auto rectOf = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
-    for (qsizetype i = 1; i < chain.size(); ++i) {
-        const QRect a = rectOf(chain[i - 1]);
-        const QRect b = rectOf(chain[i]);
-        const bool below = b.top() >= a.bottom() - 2;
-        const bool rightInRow = b.top() < a.bottom() && b.bottom() > a.top() && b.left() >= a.right() - 2;
-        // A scroll area's contents come after it.
-        const bool inside = chain[i - 1]->isAncestorOf(chain[i]);
-        EXPECT_TRUE(below || rightInRow || inside) << chain[i - 1]->metaObject()->className() << " then "
-                                         << chain[i]->metaObject()->className() << " "
-                                         << chain[i]->accessibleName().toStdString();
-    }
-    EXPECT_EQ(chain.last(), live) << "\"Live status\" at the bottom comes last";
+    const auto chain = [&] {
+        QList<QWidget *> out;
+        for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !sidebar->isAncestorOf(w))
+                out << w;
+        return out;
+    };
+    // The first pair that is not in reading order, or nothing.
+    const auto misordered = [&]() -> QString {
+        const QList<QWidget *> c = chain();
+        const auto rectOf = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+        for (qsizetype i = 1; i < c.size(); ++i) {
+            const QRect a = rectOf(c[i - 1]);
+            const QRect b = rectOf(c[i]);
+            const bool below = b.top() >= a.bottom() - 2;
+            const bool rightInRow = b.top() < a.bottom() && b.bottom() > a.top() && b.left() >= a.right() - 2;
+            // A scroll area's contents come after it.
+            const bool inside = c[i - 1]->isAncestorOf(c[i]);
+            if (!below && !rightInRow && !inside)
+                return QString::fromLatin1(c[i - 1]->metaObject()->className()) + QStringLiteral(" then ")
+                    + QString::fromLatin1(c[i]->metaObject()->className());
+        }
+        return {};
+    };
+    waitUntil([&] { return misordered().isEmpty(); }, 2000);
+    EXPECT_EQ(misordered(), QString());
+    ASSERT_GE(chain().size(), 6);
+    EXPECT_EQ(chain().last(), live) << "\"Live status\" at the bottom comes last";
 }
 
 TEST(BrowserView, BannerPlaceTakesRoomOnlyWhileTheBannerShows)
