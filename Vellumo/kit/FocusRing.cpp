@@ -4,9 +4,14 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -45,6 +50,17 @@ QAbstractScrollArea *ringedScrollArea(QWidget *widget)
     return area;
 }
 
+// Text fields, pickers, spin boxes and sliders: the ring goes around the whole control (a field
+// inside a picker or spin box is that control's).
+bool isField(const QWidget *widget)
+{
+    if (qobject_cast<const QLineEdit *>(widget))
+        return !qobject_cast<const QComboBox *>(widget->parentWidget())
+               && !qobject_cast<const QAbstractSpinBox *>(widget->parentWidget());
+    return qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+           || (qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget));
+}
+
 class Painter final : public QObject
 {
 public:
@@ -70,13 +86,20 @@ protected:
             return false;
         QWidget *owner = nullptr;
         qreal radius = 6;
-        if (qobject_cast<QToolButton *>(widget) && !qobject_cast<FocusRingButton *>(widget))
+        bool ringed = false;
+        if (isField(widget)) {
+            // A field shows where typing goes however it got focus, as on the platform.
             owner = widget;
-        else if (QAbstractScrollArea *area = ringedScrollArea(widget)) {
+            ringed = widget->hasFocus();
+        } else if (qobject_cast<QToolButton *>(widget) && !qobject_cast<FocusRingButton *>(widget)) {
+            owner = widget;
+            ringed = shown(owner);
+        } else if (QAbstractScrollArea *area = ringedScrollArea(widget)) {
             owner = area;
             radius = 8;
+            ringed = shown(owner);
         }
-        if (!owner || !shown(owner))
+        if (!ringed)
             return false;
         // The control paints itself first; the ring goes on top.
         m_painting = true;

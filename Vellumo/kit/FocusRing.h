@@ -21,7 +21,8 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius);
 bool shown(const QWidget *widget);
 
 // Draws the ring, for the whole app, on controls that neither the style nor the control itself
-// draws focus for: tool buttons and the viewports of scroll areas that are not item views.
+// rings: tool buttons, text fields, pickers, spin boxes, sliders (these four whenever focused,
+// since typing goes there), and the viewports of scroll areas that are not item views.
 // Installed once on the application by the style.
 void installPainter(QObject *application);
 
