@@ -12,6 +12,7 @@
 #include "ProcReader.h"
 #include "ProcessTableModel.h"
 #include "ProcessTableView.h"
+#include "SafeFocus.h"
 #include "StatCard.h"
 #include "Style.h"
 #include "ThemeStore.h"
@@ -320,8 +321,11 @@ void ActivityView::presentQuitDialog()
     // The process's name is outside text, in the informative text too.
     PlainTextLabels::apply(box);
     QPushButton *confirm = box->addButton(quitButtonTitle(*request), QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(qobject_cast<QPushButton *>(box->button(QMessageBox::Cancel)));
+    auto *cancel = qobject_cast<QPushButton *>(box->addButton(QMessageBox::Cancel));
+    box->setDefaultButton(cancel);
+    auto *focus = new SafeFocus(box, cancel);
+    focus->addDestructive(confirm);
+    focus->setCancel(cancel);
     // Room for the title on one line where no window manager frames the dialog.
     // Only the title label: the icon label keeps its own width.
     box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 280px; }"));

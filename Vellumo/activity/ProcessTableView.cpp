@@ -5,13 +5,17 @@
 #include "Style.h"
 #include "Symbols.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QToolTip>
+
+#include <utility>
 
 namespace {
 
@@ -237,18 +241,72 @@ ProcessListView::ProcessListView(QWidget *parent) : QListView(parent), m_delegat
     setMinimumHeight(160);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
-    setContextMenuPolicy(Qt::CustomContextMenu);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex index = indexAt(pos);
-        if (index.isValid())
-            emit menuRequested(index, viewport()->mapToGlobal(pos));
-    });
 
     m_empty = Style::plainLabel(QString(), Style::font(13), Style::color(Style::Color::secondaryText), viewport());
     m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_empty->setContentsMargins(30, 30, 30, 30);
+}
+
+void ProcessListView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &ProcessListView::holdCurrent);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &ProcessListView::restoreCurrent);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &ProcessListView::holdCurrent);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ProcessListView::restoreCurrent);
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &ProcessListView::holdCurrent);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &ProcessListView::restoreCurrent);
+}
+
+void ProcessListView::holdCurrent()
+{
+    m_currentTop.reset();
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    // The rows as they stand now, before the change (a layout may still be pending).
+    executeDelayedItemsLayout();
+    const QRect rect = visualRect(current);
+    // Only a row the user can see is held; one scrolled away stays away.
+    if (rect.intersects(viewport()->rect()))
+        m_currentTop = rect.top();
+}
+
+void ProcessListView::restoreCurrent()
+{
+    const std::optional<int> top = std::exchange(m_currentTop, std::nullopt);
+    const QModelIndex current = currentIndex();
+    if (!top || !current.isValid())
+        return;
+    executeDelayedItemsLayout();
+    const int moved = visualRect(current).top() - *top;
+    if (moved != 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + moved);
+}
+
+void ProcessListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QModelIndex index;
+    QPoint at;
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The current row's menu, opened at the row, brought into view first.
+        index = currentIndex();
+        if (!index.isValid())
+            return;
+        scrollTo(index);
+        at = ProcessRowDelegate::menuButtonRect(visualRect(index)).bottomLeft();
+    } else {
+        // A mouse's menu comes through the viewport, in its coordinates.
+        at = event->pos();
+        index = indexAt(at);
+    }
+    if (index.isValid())
+        emit menuRequested(index, viewport()->mapToGlobal(at));
+    event->accept();
 }
 
 void ProcessListView::setEmptyText(const QString &text)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class ProcessTableModel;
@@ -86,7 +87,9 @@ private:
 };
 
 // The scrolling list of rows. A click on a row's "…" and a context menu both ask for the
-// row menu (menuRequested); while empty it shows the waiting or no-match text.
+// row menu (menuRequested); the Menu key asks for the current row's, placed at that row. While
+// rows re-sort, the current row keeps its place on screen (so it stays in view while it
+// exists). While empty it shows the waiting or no-match text.
 class ProcessListView final : public QListView
 {
     Q_OBJECT
@@ -95,16 +98,23 @@ public:
     ProcessRowDelegate *rowDelegate() const { return m_delegate; }
     void setEmptyText(const QString &text);
     QString emptyText() const;
+    void setModel(QAbstractItemModel *model) override;
 
 signals:
     void menuRequested(const QModelIndex &index, const QPoint &globalPos);
 
 protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
+    void holdCurrent();
+    void restoreCurrent();
+
     ProcessRowDelegate *m_delegate;
     QLabel *m_empty;
+    // Where the current row stood in the viewport before the rows changed.
+    std::optional<int> m_currentTop;
 };

@@ -1,6 +1,7 @@
 #include "BrowserView.h"
 
 #include "FileKind.h"
+#include "FocusKeeper.h"
 #include "SettingsStore.h"
 
 #include <QChildEvent>
@@ -49,6 +50,9 @@ BrowserView::BrowserView(AppModel &model, Look look, QWidget *parent)
     m_column->addWidget(m_empty, 1);
     m_table = new ItemTable(m_model, m_look.theme, this);
     m_column->addWidget(m_table, 1);
+    // A card, trail button or bar button that goes away under the keyboard (a drill-down, a
+    // removal) leaves focus on the table, not on the sidebar or nowhere.
+    new FocusKeeper(this, m_table->list());
 
     // The start button is the window's default action.
     for (int key : {Qt::Key_Return, Qt::Key_Enter}) {

@@ -1,6 +1,8 @@
 #include "ItemTable.h"
 
 #include "DisplayText.h"
+#include "FocusRing.h"
+
 #include "FileSystem.h"
 #include "FileViewer.h"
 #include "Paths.h"
@@ -253,9 +255,14 @@ void ItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const 
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
+    // The current row of the focused list (the keyboard's row) is lit; its ring shows once focus
+    // has moved by keyboard.
+    const bool current = option.state & QStyle::State_HasFocus;
     QPainterPath background;
     background.addRoundedRect(QRectF(row.adjusted(0, 0, 0, -2)), 8, 8);
-    p->fillPath(background, selected ? Style::withOpacity(accent, 0.07) : Style::white(0.025));
+    p->fillPath(background, selected ? Style::withOpacity(accent, current ? 0.16 : 0.07) : Style::white(current ? 0.08 : 0.025));
+    if (current && (option.state & QStyle::State_KeyboardFocusChange))
+        FocusRing::paint(*p, QRectF(row.adjusted(0, 0, 0, -2)), 8);
 
     // Checkbox.
     const QRect box = zoneRect(row, Zone::checkbox, findPage);

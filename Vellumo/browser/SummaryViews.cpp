@@ -16,7 +16,7 @@
 
 // ---- CardButton ----
 
-CardButton::CardButton(Kind kind, QWidget *parent) : QAbstractButton(parent), m_kind(kind)
+CardButton::CardButton(Kind kind, QWidget *parent) : FocusRingButton(parent), m_kind(kind)
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -60,6 +60,7 @@ void CardButton::paintEvent(QPaintEvent *)
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()), 12, 12);
     p.fillPath(card, m_chosen ? Style::withOpacity(m_accent, 0.12) : Style::white(isDown() ? 0.07 : 0.035));
+    paintFocusRing(p, QRectF(rect()), 12);
 
     const int pad = m_kind == Kind::group ? 12 : 10;
     const QRect content = rect().adjusted(pad, pad, -pad, -pad);

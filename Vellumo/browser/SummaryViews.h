@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FocusRingButton.h"
+
 #include "CleanupTypes.h"
 #include "ScanSummary.h"
 #include "ShellServices.h"
@@ -18,7 +20,7 @@ class QHBoxLayout;
 
 // A rounded card that acts as a button: a summary tile or a clean-up group card. Painted in
 // one piece; the whole card is its hit area. Owned by the view that lays it out.
-class CardButton final : public QAbstractButton
+class CardButton final : public FocusRingButton
 {
     Q_OBJECT
 public:

@@ -94,10 +94,7 @@ void DashboardCard::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath card = shape(rect());
     p.fillPath(card, Style::white(m_hovering ? 0.06 : 0.04));
-    if (showsFocusRing()) {
-        p.setPen(QPen(Style::withOpacity(Dashboard::accent(), 0.8), 2));
-        p.drawPath(shape(QRectF(rect()).adjusted(1, 1, -1, -1)));
-    }
+    paintFocusRing(p, QRectF(rect()), kRadius);
 
     const int h = headerHeight();
     const qreal dpr = devicePixelRatioF();

@@ -46,10 +46,7 @@ void PillButton::paintEvent(QPaintEvent *)
     if (isDown())
         fill = fill.darker(115);
     p.fillPath(capsule, fill);
-    if (showsFocusRing()) {
-        p.setPen(QPen(Style::white(0.9), 1.5));
-        p.drawPath(capsule);
-    }
+    paintFocusRing(p, QRectF(rect()), height() / 2.0);
     p.setPen(Qt::black);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -84,11 +84,7 @@ void ContactRow::paintEvent(QPaintEvent *)
     p.setPen(Style::color(Style::Color::secondaryText));
     p.drawText(QRect(detailX, 0, arrowRect.left() - detailX, h), Qt::AlignLeft | Qt::AlignVCenter, detail);
     Q_UNUSED(small);
-    if (showsFocusRing()) {
-        p.setPen(QPen(Style::withOpacity(palette().color(QPalette::Highlight), 0.7), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-    }
+    paintFocusRing(p, QRectF(rect()), 6);
 }
 
 ContactSettings::ContactSettings(const ContactLinks &links, ThemeStore &themes, QWidget *parent) : QWidget(parent)

@@ -1,5 +1,7 @@
 #include "FocusRingButton.h"
 
+#include "FocusRing.h"
+
 #include <QFocusEvent>
 
 namespace {
@@ -12,10 +14,17 @@ bool keyboardReason(Qt::FocusReason reason)
 
 } // namespace
 
+void FocusRingButton::paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const
+{
+    if (showsFocusRing())
+        FocusRing::paint(painter, rect, radius);
+}
+
 void FocusRingButton::focusInEvent(QFocusEvent *event)
 {
     QAbstractButton::focusInEvent(event);
-    m_focusRing = keyboardReason(event->reason());
+    m_focusRing = keyboardReason(event->reason())
+                  || (event->reason() != Qt::MouseFocusReason && FocusRing::shown(this));
     update();
 }
 

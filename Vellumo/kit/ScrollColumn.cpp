@@ -1,6 +1,7 @@
 #include "ScrollColumn.h"
 
 #include "Style.h"
+#include "WheelGuard.h"
 
 #include <QScrollBar>
 
@@ -24,6 +25,7 @@ ScrollColumn::ScrollColumn(QWidget *parent) : QScrollArea(parent)
         "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
         "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
                                              .arg(handle));
+    WheelGuard::install(this);
 }
 
 QWidget *ScrollColumn::setContent(QWidget *content)

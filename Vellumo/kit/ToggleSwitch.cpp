@@ -38,9 +38,5 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     p.setBrush(isEnabled() ? QColor(Qt::white) : Style::white(0.5));
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (showsFocusRing()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Style::withOpacity(palette().color(QPalette::Highlight), 0.7), 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius + 1, radius + 1);
-    }
+    paintFocusRing(p, QRectF(rect()), radius + 1);
 }

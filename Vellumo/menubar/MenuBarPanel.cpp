@@ -10,6 +10,7 @@
 #include "LargeFileSetting.h"
 #include "MeterRow.h"
 #include "Model.h"
+#include "ReadingOrder.h"
 #include "SizeAtWidth.h"
 #include "SettingsStore.h"
 #include "StatusMeters.h"
@@ -276,6 +277,8 @@ MenuBarPanel::MenuBarPanel(StatusModel &status, AppModel &model, Environment env
                         &StatusModel::isPastAlertLimitChanged})
         connect(&m_status, signal, this, &MenuBarPanel::scheduleRefresh);
     connect(&m_model, &AppModel::trashBytesChanged, this, &MenuBarPanel::scheduleRefresh);
+    // File rows come and go: Tab still reads them before the footer.
+    ReadingOrder::keep(this);
     refresh();
 }
 

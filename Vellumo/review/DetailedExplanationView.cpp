@@ -1,6 +1,7 @@
 #include "DetailedExplanationView.h"
 
 #include "Spinner.h"
+#include "FocusRing.h"
 #include "Style.h"
 #include "Symbols.h"
 #include "ThemePaint.h"
@@ -128,8 +129,10 @@ int DetailedExplanationView::height(const DiskEntry &entry, const SafeToDelete::
     return bottom;
 }
 
-void DetailedExplanationView::paint(QPainter &painter, const QRect &rect, const DiskEntry &entry, const SafeToDelete::Verdict &) const
+bool DetailedExplanationView::paint(QPainter &painter, const QRect &rect, const DiskEntry &entry, const SafeToDelete::Verdict &,
+                                    bool keyFocus) const
 {
+    bool ringed = false;
     const std::optional<DetailedExplanations::State> state = m_explanations.state(entry.path());
     const QList<Piece> pieces = layout(state, rect.width());
     painter.save();
@@ -152,6 +155,15 @@ void DetailedExplanationView::paint(QPainter &painter, const QRect &rect, const 
             Spinner::draw(painter, QRectF(p.rect).center(), p.rect.width() / 16.0, m_step);
             break;
         case Piece::Role::button:
+            if (keyFocus) {
+                // "Explain in detail" rings its symbol too.
+                const int lead = p.text == explainTitle() ? kSymbol + 10 : 6;
+                FocusRing::paint(painter, QRectF(p.rect.adjusted(-lead, -5, 6, 5)), 6);
+                ringed = true;
+            }
+            painter.setPen(p.color);
+            WrappedText::draw(painter, p.rect, p.text, p.font);
+            break;
         case Piece::Role::text:
             painter.setPen(p.color);
             WrappedText::draw(painter, p.rect, p.text, p.font);
@@ -159,6 +171,17 @@ void DetailedExplanationView::paint(QPainter &painter, const QRect &rect, const 
         }
     }
     painter.restore();
+    return ringed;
+}
+
+bool DetailedExplanationView::press(const DiskEntry &entry, const SafeToDelete::Verdict &verdict)
+{
+    for (const Piece &p : layout(m_explanations.state(entry.path()), 400))
+        if (p.role == Piece::Role::button) {
+            m_explanations.explain(entry, verdict);
+            return true;
+        }
+    return false;
 }
 
 bool DetailedExplanationView::click(const QPoint &pos, const QRect &rect, const DiskEntry &entry, const SafeToDelete::Verdict &verdict)

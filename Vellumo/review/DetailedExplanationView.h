@@ -20,7 +20,10 @@ public:
     DetailedExplanationView(DetailedExplanations &explanations, std::function<bool()> toTrash, QObject *parent = nullptr);
 
     int height(const DiskEntry &entry, const SafeToDelete::Verdict &verdict, int width) const override;
-    void paint(QPainter &painter, const QRect &rect, const DiskEntry &entry, const SafeToDelete::Verdict &verdict) const override;
+    bool paint(QPainter &painter, const QRect &rect, const DiskEntry &entry, const SafeToDelete::Verdict &verdict,
+               bool keyFocus) const override;
+    // "Explain in detail" or "Try again", when the block shows one.
+    bool press(const DiskEntry &entry, const SafeToDelete::Verdict &verdict) override;
     bool click(const QPoint &pos, const QRect &rect, const DiskEntry &entry, const SafeToDelete::Verdict &verdict) override;
     QString toolTip(const QPoint &pos, const QRect &rect, const DiskEntry &entry, const SafeToDelete::Verdict &verdict) const override;
 

@@ -1,5 +1,6 @@
 #include "RemovalButton.h"
 
+#include "FocusRing.h"
 #include "Style.h"
 #include "ThemePaint.h"
 #include "ThemeStore.h"
@@ -57,13 +58,8 @@ void RemovalButtonStyle::paint(QPainter &p, const QRectF &rect, const QString &t
     p.setPen(foreground());
     p.drawText(rect.adjusted(kPadX, kPadY, -kPadX, -kPadY), Qt::AlignCenter | Qt::TextSingleLine, text);
     p.restore();
-    if (focusRing) {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Style::withOpacity(accent, 0.9), 2));
-        p.drawPath(shape(rect.adjusted(1, 1, -1, -1)));
-        p.restore();
-    }
+    if (focusRing)
+        FocusRing::paint(p, rect, kRadius);
 }
 
 // ---- RemovalStyledButton ----

@@ -7,6 +7,7 @@
 #include "UrlOpener.h"
 #include "Model.h"
 #include "RemovalButton.h"
+#include "SafeFocus.h"
 #include "ReviewList.h"
 #include "Style.h"
 #include "Symbols.h"
@@ -125,6 +126,11 @@ RemovalReviewSheet::RemovalReviewSheet(AppModel &model, SafetyCheck::Environment
     m_remove = new RemovalButton(model.removalMovesToTrash(), [this] { m_model.removePending(); }, this);
     buttons->addWidget(m_remove, 0, Qt::AlignVCenter);
     stack->addLayout(buttons);
+
+    // Space and Return do nothing harmful on the list: it is where focus rests.
+    auto *focus = new SafeFocus(this, m_list);
+    focus->addDestructive(m_remove);
+    focus->setCancel(m_cancel);
 
     connect(&m_model, &AppModel::pendingChanged, this, &RemovalReviewSheet::schedule);
     connect(&m_model, &AppModel::pageChanged, this, &RemovalReviewSheet::schedule);

@@ -2,6 +2,7 @@
 
 #include "ByteCountFormatter.h"
 #include "DisplayText.h"
+#include "FocusRing.h"
 #include "PathElision.h"
 #include "SafetyViews.h"
 #include "Style.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -158,6 +160,9 @@ void ReviewItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const int row = index.row();
     const DiskEntry &entry = m_model.entries()[row];
     const Geometry g = geometry(option.rect, row);
+    // The current row of a focused list, once focus has moved by keyboard.
+    const bool keyFocus = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
+    bool ringed = false;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setPen(Style::color(Style::Color::primaryText));
@@ -176,9 +181,11 @@ void ReviewItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         for (int i = 0; i < g.reasons.size(); ++i)
             WrappedText::draw(*p, g.reasons[i], verdict->reasons[i], rowFont());
         if (m_extra && !g.extra.isEmpty())
-            m_extra->paint(*p, g.extra, entry, *verdict);
+            ringed = m_extra->paint(*p, g.extra, entry, *verdict, keyFocus);
     }
     p->restore();
+    if (keyFocus && !ringed)
+        FocusRing::paint(*p, QRectF(option.rect).adjusted(-4, -4, 4, 4), 8);
 }
 
 bool ReviewItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
@@ -198,6 +205,18 @@ bool ReviewItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const 
     const DiskEntry entry = m_model.entries()[index.row()];
     const SafeToDelete::Verdict v = *verdict;
     return m_extra->click(pos - g.extra.topLeft(), QRect(QPoint(0, 0), g.extra.size()), entry, v);
+}
+
+bool ReviewItemDelegate::press(const QModelIndex &index)
+{
+    if (!index.isValid() || !m_extra || index.row() >= m_model.entries().size())
+        return false;
+    const SafeToDelete::Verdict *verdict = m_model.verdict(index.row());
+    if (!verdict)
+        return false;
+    const DiskEntry entry = m_model.entries()[index.row()];
+    const SafeToDelete::Verdict v = *verdict;
+    return m_extra->press(entry, v);
 }
 
 bool ReviewItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
@@ -225,7 +244,8 @@ bool ReviewItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
 ReviewListView::ReviewListView(QWidget *parent) : QListView(parent)
 {
     setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
+    // Keyboard users scroll the rows and press a row's explanation button from here.
+    setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setResizeMode(QListView::Adjust);
@@ -237,6 +257,24 @@ ReviewListView::ReviewListView(QWidget *parent) : QListView(parent)
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+}
+
+void ReviewListView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    if (!currentIndex().isValid() && model() && model()->rowCount() > 0)
+        setCurrentIndex(model()->index(0, 0));
+}
+
+void ReviewListView::keyPressEvent(QKeyEvent *event)
+{
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto *delegate = qobject_cast<ReviewItemDelegate *>(itemDelegate());
+    if (press && event->modifiers() == Qt::NoModifier && delegate && delegate->press(currentIndex())) {
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void ReviewListView::resizeEvent(QResizeEvent *event)

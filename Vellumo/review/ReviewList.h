@@ -50,11 +50,15 @@ public:
     struct Extra {
         virtual ~Extra() = default;
         virtual int height(const DiskEntry &entry, const SafeToDelete::Verdict &verdict, int width) const = 0;
-        virtual void paint(QPainter &painter, const QRect &rect, const DiskEntry &entry,
-                           const SafeToDelete::Verdict &verdict) const = 0;
+        // keyFocus: the row has keyboard focus; the block rings its button if it has one and
+        // says so.
+        virtual bool paint(QPainter &painter, const QRect &rect, const DiskEntry &entry,
+                           const SafeToDelete::Verdict &verdict, bool keyFocus) const = 0;
         // A click at pos (relative to the block); true when handled.
         virtual bool click(const QPoint &pos, const QRect &rect, const DiskEntry &entry,
                            const SafeToDelete::Verdict &verdict) = 0;
+        // The block's button pressed from the keyboard; true when the block has one.
+        virtual bool press(const DiskEntry &entry, const SafeToDelete::Verdict &verdict) = 0;
         // The tooltip at pos, or empty.
         virtual QString toolTip(const QPoint &pos, const QRect &rect, const DiskEntry &entry,
                                 const SafeToDelete::Verdict &verdict) const = 0;
@@ -65,6 +69,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // Space or Return on the current row: presses its block's button; true when it had one.
+    bool press(const QModelIndex &index);
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
@@ -83,7 +89,9 @@ private:
     Extra *m_extra = nullptr;
 };
 
-// The scrolling list of review rows; row heights follow the width. Owned by the review sheet.
+// The scrolling list of review rows; row heights follow the width. It takes focus: the arrow
+// keys move the current row (scrolling to it), Space and Return press the row's explanation
+// button. Owned by the review sheet.
 class ReviewListView final : public QListView
 {
     Q_OBJECT
@@ -91,5 +99,7 @@ public:
     explicit ReviewListView(QWidget *parent = nullptr);
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 };

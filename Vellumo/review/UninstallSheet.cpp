@@ -6,6 +6,7 @@
 #include "ModelTasks.h"
 #include "PathElision.h"
 #include "RemovalButton.h"
+#include "SafeFocus.h"
 #include "Style.h"
 #include "Symbols.h"
 #include "TrashChoice.h"
@@ -216,6 +217,11 @@ void UninstallSheet::build()
     m_remove = new RemovalButton(m_model.removalMovesToTrash(), [this] { m_model.uninstallSelectedApplication(); }, this);
     buttons->addWidget(m_remove, 0, Qt::AlignVCenter);
     m_stack->addLayout(buttons);
+
+    auto *focus = new SafeFocus(this, m_cancel);
+    focus->addDestructive(m_remove);
+    focus->addDestructive(m_quit);
+    focus->setCancel(m_cancel);
 }
 
 QString UninstallSheet::areaHelp(ApplicationDataKind kind, bool removable)

@@ -1,5 +1,7 @@
 #include "SettingsPage.h"
 
+#include "WheelGuard.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -37,6 +39,7 @@ SettingsPage::SettingsPage(QWidget *form, QWidget *parent) : QScrollArea(parent)
     setWidget(form);
     viewport()->setAutoFillBackground(false);
     form->setAutoFillBackground(false);
+    WheelGuard::install(this);
 }
 
 int SettingsPage::idealHeight(int width) const

@@ -27,7 +27,7 @@ QSizeF sizeThatFits(std::optional<qreal> proposedWidth, std::optional<qreal> pro
 } // namespace SettingsPageLayout
 
 // The one frame every settings tab lays its form in: the form scrolls when it is taller than
-// the page. Owned by the settings window's tab widget.
+// the page, and the wheel scrolls it rather than changing the control under the pointer. Owned by the settings window's tab widget.
 class SettingsPage final : public QScrollArea
 {
     Q_OBJECT

@@ -97,11 +97,12 @@ void ThemeSwatch::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF outline = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (m_selected || showsFocusRing()) {
-        p.setPen(QPen(m_selected ? ThemePaint::accent(m_theme) : Style::white(0.35), 2));
+    if (m_selected) {
+        p.setPen(QPen(ThemePaint::accent(m_theme), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(outline, 10, 10);
     }
+    paintFocusRing(p, QRectF(rect()), 11);
     const QRectF preview(kPadding, kPadding, width() - 2 * kPadding, kPreviewHeight);
     QPainterPath shape;
     shape.addRoundedRect(preview, 8, 8);

@@ -5,6 +5,7 @@
 #include "LargeFileSetting.h"
 
 #include "PlainTextLabels.h"
+#include "ReadingOrder.h"
 #include "ScrollColumn.h"
 #include "SettingsStore.h"
 #include "SidebarView.h"
@@ -135,6 +136,10 @@ MainView::MainView(AppModel &model, const ShellServices &services, SettingsStore
         refreshTheme();
         update();
     });
+
+    // Pages rebuild their pieces, and "Live status" comes from outside: Tab still reads the
+    // window from top to bottom.
+    ReadingOrder::keep(this);
 
     auto *settingsShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), this);
     connect(settingsShortcut, &QShortcut::activated, this, [this] { m_services.openSettings(SettingsPane::current); });

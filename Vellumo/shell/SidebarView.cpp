@@ -148,8 +148,7 @@ void SidebarButton::paintEvent(QPaintEvent *)
         if (!m_trailingSymbol.isEmpty())
             p.drawPixmap(QPointF(width() - 8 - trailing, (height() - trailing) / 2.0),
                          Symbols::pixmap(m_trailingSymbol, trailing, m_accent, devicePixelRatioF()));
-        if (showsFocusRing())
-            p.setPen(QPen(Style::withOpacity(m_accent, 0.6), 1)), p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        paintFocusRing(p, bounds, 8);
         return;
     }
 
@@ -158,10 +157,7 @@ void SidebarButton::paintEvent(QPaintEvent *)
         fillRounded(p, bounds, 10, Style::white(0.09));
     else if (underMouse())
         fillRounded(p, bounds, 10, Style::white(0.04));
-    if (showsFocusRing()) {
-        p.setPen(QPen(Style::withOpacity(m_accent, 0.6), 1));
-        p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
+    paintFocusRing(p, bounds, 10);
     const QColor fg = selected ? Style::white(1.0) : Style::white(0.5);
     const qreal x0 = 14;
     const int sym = 16;
@@ -224,10 +220,7 @@ void StatusTile::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
     fillRounded(p, bounds, 10, Style::white(underMouse() ? 0.06 : 0.04));
-    if (showsFocusRing()) {
-        p.setPen(QPen(Style::withOpacity(m_state.tint, 0.6), 1));
-        p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
+    paintFocusRing(p, bounds, 10);
     const QFont titleFont = Style::font(11, Style::Weight::medium);
     const QFont valueFont = Style::figures(14, Style::Weight::semibold);
     const QFontMetrics tm(titleFont);

@@ -1,13 +1,17 @@
 #include "Style.h"
 
 #include "DisplayText.h"
+#include "FocusRing.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextLayout>
 
 namespace Style {
@@ -206,10 +210,82 @@ void setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(p);
 }
 
+namespace {
+
+// Fusion with the app's one focus look in place of its faint focus rectangle.
+class FocusStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+        if (element != CE_PushButton || !button || !(option->state & State_HasFocus))
+            return QProxyStyle::drawControl(element, option, painter, widget);
+        // Fusion outlines a focused button in the highlight colour; the ring takes its place.
+        QStyleOptionButton plain(*button);
+        plain.state &= ~State_HasFocus;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        if (option->state & State_KeyboardFocusChange)
+            FocusRing::paint(*painter, QRectF(option->rect), 6);
+    }
+
+    // Fields, pickers, spin boxes and sliders get the ring from FocusRing's painter: Fusion's own
+    // highlight outline is left out.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        if (!(option->state & State_HasFocus))
+            return QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option))
+            return drawUnfocused(control, *combo, painter, widget);
+        if (const auto *spin = qstyleoption_cast<const QStyleOptionSpinBox *>(option))
+            return drawUnfocused(control, *spin, painter, widget);
+        if (const auto *slider = qstyleoption_cast<const QStyleOptionSlider *>(option))
+            return drawUnfocused(control, *slider, painter, widget);
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameLineEdit || element == PE_PanelLineEdit) {
+            if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option); frame && (option->state & State_HasFocus)) {
+                QStyleOptionFrame plain(*frame);
+                plain.state &= ~State_HasFocus;
+                return QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+            }
+        }
+        if (element != PE_FrameFocusRect)
+            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // Keyboard focus only, as Fusion does; a push button is ringed whole, not its label.
+        if (!(option->state & State_KeyboardFocusChange))
+            return;
+        if (qobject_cast<const QPushButton *>(widget))
+            FocusRing::paint(*painter, QRectF(widget->rect()), 7);
+        else
+            FocusRing::paint(*painter, QRectF(option->rect).adjusted(-2, -2, 2, 2), 6);
+    }
+
+private:
+    template <typename Option>
+    void drawUnfocused(ComplexControl control, const Option &option, QPainter *painter, const QWidget *widget) const
+    {
+        Option plain(option);
+        plain.state &= ~State_HasFocus;
+        QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+    }
+};
+
+} // namespace
+
 void apply(QApplication &app)
 {
     registerFonts();
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new FocusStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    FocusRing::installPainter(&app);
 
     QPalette p;
     const QColor window(0x1c, 0x1c, 0x21);

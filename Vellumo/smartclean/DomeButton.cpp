@@ -85,10 +85,5 @@ void DomeButton::paintEvent(QPaintEvent *)
     const qreal d = m_style.diameter();
     const QPointF topLeft((width() - d) / 2, (height() - d) / 2);
     m_style.paint(p, topLeft, m_press, ThemePaint::accent(ThemeStore::shared().theme()), m_label);
-    if (showsFocusRing()) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(topLeft, QSizeF(d, d)).adjusted(1, 1, -1, -1));
-    }
+    paintFocusRing(p, QRectF(topLeft, QSizeF(d, d)), d / 2.0);
 }

@@ -3,6 +3,7 @@
 #include "ByteCountFormatter.h"
 #include "DisplayText.h"
 #include "RemovalButton.h"
+#include "SafeFocus.h"
 #include "SettingsStore.h"
 #include "Style.h"
 #include "Symbols.h"
@@ -326,6 +327,12 @@ SmartCleanReview::SmartCleanReview(SmartCleaner::Review review, SmartCleaner &cl
     buttons->addStretch();
     buttons->addWidget(m_remove);
     column->addLayout(buttons);
+
+    // Return confirms from anywhere but Cancel (the window's default action); focus rests on
+    // the list, where Space does nothing harmful.
+    auto *focus = new SafeFocus(this, m_list);
+    focus->addDestructive(m_remove);
+    focus->setCancel(m_cancel);
 
     connect(&m_settings, &SettingsStore::changed, this, [this](const QString &key) {
         if (key == SmartClean::movesToTrashKey())

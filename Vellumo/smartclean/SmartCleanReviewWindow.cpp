@@ -2,7 +2,7 @@
 
 #include "SettingsStore.h"
 #include "SmartCleanReview.h"
-#include "RemovalButton.h"
+#include "SafeFocus.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -98,7 +98,9 @@ void SmartCleanReviewWindow::present(const SmartCleaner::Review &review)
     show();
     raise();
     activateWindow();
-    m_content->removeButton()->setFocus(Qt::OtherFocusReason);
+    // Never the remove button: Space would confirm.
+    if (SafeFocus *focus = SafeFocus::of(m_content); focus && focus->safeDefault())
+        focus->safeDefault()->setFocus(Qt::OtherFocusReason);
 }
 
 void SmartCleanReviewWindow::closeEvent(QCloseEvent *event)

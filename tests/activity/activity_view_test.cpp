@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -227,6 +232,55 @@ TEST(ActivityView, RowMenuPerModeAndQuitRule)
     EXPECT_EQ(p.revealed, QList<QString>{"/home/u/editor"});
 }
 
+TEST(ProcessListView, TheCurrentRowStaysInViewAsRowsReSortAndItsMenuOpensThere)
+{
+    ProcessTableModel rows;
+    ProcessListView list;
+    list.setModel(&rows);
+    list.resize(600, 300);
+    list.show();
+    const auto ordered = [](QList<int> ids) {
+        QList<ResourceRow> out;
+        for (int id : ids)
+            out.append(ResourceRow{QString::number(id), QStringLiteral("p%1").arg(id), QStringLiteral("/bin/p%1").arg(id),
+                                   {id}, {}, 0, 0, {}, true, {}});
+        return out;
+    };
+    QList<int> ids;
+    for (int i = 1; i <= 40; ++i)
+        ids << i;
+    rows.setRows(ordered(ids), false, std::nullopt);
+    // The keyboard's row: the second one on screen.
+    list.setCurrentIndex(rows.index(1));
+    const int top = list.visualRect(list.currentIndex()).top();
+    QSignalSpy menus(&list, &ProcessListView::menuRequested);
+
+    // Re-sorted: the row goes to the far end (in view at the bottom: the list scrolls no further),
+    // then back to the middle, keeping its place on screen, while one row goes away.
+    rows.setRows(ordered(QList<int>(ids.rbegin(), ids.rend())), false, std::nullopt);
+    ASSERT_EQ(rows.row(list.currentIndex().row())->id, "2");
+    EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(list.currentIndex())));
+    const int shown = list.visualRect(list.currentIndex()).top();
+    EXPECT_NE(shown, top);
+    QList<int> middle = ids;
+    middle.move(1, 25);
+    middle.removeAll(40);
+    rows.setRows(ordered(middle), false, std::nullopt);
+    ASSERT_EQ(rows.row(list.currentIndex().row())->id, "2");
+    EXPECT_EQ(list.visualRect(list.currentIndex()).top(), shown);
+
+    // The Menu key asks for the current row's menu, at the row; first brought into view.
+    list.verticalScrollBar()->setValue(0);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), list.mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(&list, &key);
+    ASSERT_EQ(menus.count(), 1);
+    EXPECT_EQ(menus[0][0].value<QModelIndex>(), list.currentIndex());
+    const QRect row(list.viewport()->mapToGlobal(list.visualRect(list.currentIndex()).topLeft()),
+                    list.visualRect(list.currentIndex()).size());
+    EXPECT_TRUE(row.adjusted(0, 0, 0, 8).contains(menus[0][1].toPoint()));
+    EXPECT_TRUE(list.viewport()->rect().intersects(list.visualRect(list.currentIndex())));
+}
+
 TEST(ActivityView, ConfirmationTexts)
 {
     ResourceRow mail{"/A/Mail.app", "Mail", "/A/Mail.app", {1}, {}, 0, 0, {{1, 1}}, true, {}};
@@ -261,7 +315,11 @@ TEST(ActivityView, ConfirmQuitsOnceCancelDoesNothing)
     EXPECT_FALSE(p.f.model->pendingQuit()->isApp) << "the mode at the moment of the request";
     ASSERT_TRUE(p.view->quitDialog());
     EXPECT_EQ(p.view->quitDialog()->text(), "Quit \u2068A\u2069?");
-    p.view->quitDialog()->button(QMessageBox::Cancel)->click();
+    // It opens on Cancel: Space cancels, nothing is quit.
+    p.view->quitDialog()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.view->quitDialog()));
+    EXPECT_EQ(QApplication::focusWidget(), p.view->quitDialog()->button(QMessageBox::Cancel));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCoreApplication::processEvents();
     EXPECT_TRUE(p.f.signalled.isEmpty());
     EXPECT_FALSE(p.f.model->pendingQuit().has_value());

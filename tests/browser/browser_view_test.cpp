@@ -6,8 +6,11 @@
 #include "DrawnText.h"
 #include "BrowserView.h"
 #include "FileViewer.h"
+#include "MainView.h"
 #include "NameSearch.h"
 #include "Paths.h"
+#include "ShellServices.h"
+#include "SidebarView.h"
 #include "UrlOpener.h"
 
 #include <QApplication>
@@ -582,6 +585,133 @@ TEST(BrowserView, KeyboardTicksAndOpensTheCurrentRow)
     list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/Music"))));
     QTest::keyClick(list, Qt::Key_Right);
     EXPECT_EQ(b.model().trail().size(), 1);
+}
+
+TEST(BrowserView, TheCurrentRowShowsWhileTheListHasFocus)
+{
+    BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
+    b.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.view.get()));
+    QListView *list = b.table().list();
+    const auto rowImage = [&](int row) {
+        QApplication::processEvents();
+        return list->viewport()->grab(list->visualRect(b.table().rows()->index(row))).toImage();
+    };
+    const QImage plain = rowImage(1);
+
+    // Focus comes by keyboard: the arrow keys move a row that can be seen.
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex().row(), 1);
+    const QImage lit = rowImage(1);
+    const QImage next = rowImage(2);
+    EXPECT_NE(lit, plain) << "the current row is drawn";
+    b.view->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    list->viewport()->update();
+    EXPECT_NE(rowImage(1), lit) << "and its focus ring once focus moved by keyboard";
+
+    // Space ticks the row that is shown.
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(b.model().selected(), QSet<QString>{b.table().rows()->entry(1).path()});
+    // Without focus no row is lit.
+    list->clearFocus();
+    EXPECT_EQ(rowImage(2), next);
+}
+
+TEST(BrowserView, FocusStaysOnThePageWhenItsControlGoes)
+{
+    BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
+    b.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.view.get()));
+    QListView *list = b.table().list();
+    const auto openMusic = [&] {
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/Music"))));
+        QTest::keyClick(list, Qt::Key_Right);
+        b.settle();
+        ASSERT_EQ(b.model().trail().size(), 1);
+    };
+    // Space on a control that the press itself takes away: focus lands on the table.
+    const auto pressAndSettle = [&](QAbstractButton *button) {
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Space);
+        b.settle();
+        QApplication::processEvents();
+    };
+
+    openMusic();
+    pressAndSettle(b.view->trailBar()->upButton());
+    EXPECT_TRUE(b.model().trail().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), list) << "\"Go up\" disabled itself at the top";
+
+    openMusic();
+    pressAndSettle(b.view->trailBar()->steps().first());
+    EXPECT_TRUE(b.model().trail().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), list) << "the trail step went";
+
+    ASSERT_FALSE(b.view->summaryView()->tiles().isEmpty());
+    pressAndSettle(b.view->summaryView()->tiles().first());
+    EXPECT_TRUE(QApplication::focusWidget() == list || QApplication::focusWidget() == b.view->summaryView()->tiles().first())
+        << "focus stays on the page";
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
+}
+
+TEST(BrowserView, TabReadsTheWindowFromTopToBottom)
+{
+    ModelFixture f;
+    ShellServices services;
+    services.makePage = [](Page page, AppModel &model, QWidget *parent) -> QWidget * {
+        return BrowserRules::serves(page) ? new BrowserView(model, BrowserView::Look{}, parent) : nullptr;
+    };
+    f.model->setPage(Page::explorer);
+    MainView window(*f.model, services, *f.settings, QStringLiteral("1.0"));
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *live = new QToolButton;
+    live->setText(QStringLiteral("Live status"));
+    window.setStatusAccessory(live);
+    window.resize(1100, 820);
+    window.show();
+    // The page's pieces are made after the window and its status line, some only once there is a
+    // listing.
+    f.model->setRoot(fixtureRoot());
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    if (auto *page = qobject_cast<BrowserView *>(window.pageWidget()))
+        page->flush();
+    QApplication::processEvents();
+    auto *sidebar = window.findChild<SidebarView *>();
+    ASSERT_TRUE(sidebar);
+
+    // The chain Tab walks, over the controls that can take focus now, outside the sidebar.
+    const auto chain = [&] {
+        QList<QWidget *> out;
+        for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !sidebar->isAncestorOf(w))
+                out << w;
+        return out;
+    };
+    // The first pair that is not in reading order, or nothing.
+    const auto misordered = [&]() -> QString {
+        const QList<QWidget *> c = chain();
+        const auto rectOf = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+        for (qsizetype i = 1; i < c.size(); ++i) {
+            const QRect a = rectOf(c[i - 1]);
+            const QRect b = rectOf(c[i]);
+            const bool below = b.top() >= a.bottom() - 2;
+            const bool rightInRow = b.top() < a.bottom() && b.bottom() > a.top() && b.left() >= a.right() - 2;
+            // A scroll area's contents come after it.
+            const bool inside = c[i - 1]->isAncestorOf(c[i]);
+            if (!below && !rightInRow && !inside)
+                return QString::fromLatin1(c[i - 1]->metaObject()->className()) + QStringLiteral(" then ")
+                    + QString::fromLatin1(c[i]->metaObject()->className());
+        }
+        return {};
+    };
+    waitUntil([&] { return misordered().isEmpty(); }, 2000);
+    EXPECT_EQ(misordered(), QString());
+    ASSERT_GE(chain().size(), 6);
+    EXPECT_EQ(chain().last(), live) << "\"Live status\" at the bottom comes last";
 }
 
 TEST(BrowserView, BannerPlaceTakesRoomOnlyWhileTheBannerShows)

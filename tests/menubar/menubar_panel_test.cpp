@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -171,6 +172,29 @@ TEST(MenuBarPanel, LargestFilesLines)
               "<p style='white-space:pre-wrap'>Reveal \u2068/home/u/Movies/holiday.mov\u2069 in Finder</p>");
     p.panel->fileRows()[0]->click();
     EXPECT_EQ(p.revealed, QStringList{"/home/u/Movies/holiday.mov"});
+}
+
+TEST(MenuBarPanel, FileRowsComeBeforeTheFooterInTabOrder)
+{
+    Panel p;
+    p.status.files = {DiskEntry("/home/u/Movies/a.mov", 4'200'000'000, false, false, std::nullopt, {}, false),
+                      DiskEntry("/home/u/Movies/b.mov", 3'100'000'000, false, false, std::nullopt, {}, false)};
+    p.panel->show();
+    ASSERT_TRUE(waitUntil([&] { return p.status.status->largestFiles().size() == 2; }));
+    p.panel->refresh();
+    ASSERT_EQ(p.panel->fileRows().size(), 2);
+    // The rows are made after the footer; the order is set once they are shown.
+    const auto inOrder = [&] {
+        QList<QWidget *> chain;
+        for (QWidget *w = p.panel->nextInFocusChain(); w != p.panel.get(); w = w->nextInFocusChain())
+            chain << w;
+        const qsizetype search = chain.indexOf(p.panel->searchAgainButton());
+        const qsizetype first = chain.indexOf(p.panel->fileRows()[0]);
+        const qsizetype second = chain.indexOf(p.panel->fileRows()[1]);
+        const qsizetype footer = chain.indexOf(p.panel->floatToggle());
+        return search < first && first < second && second < footer;
+    };
+    EXPECT_TRUE(waitUntil(inOrder));
 }
 
 TEST(MenuBarPanel, AlertAndTrashLines)

@@ -12,8 +12,10 @@
 #include "../app/AppTestSupport.h"
 #include "FakeLanguageModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -422,4 +424,32 @@ TEST(RemovalReviewSheetSafety, ExplanationBlocksFollowTheStateAndTheTrashChoice)
     ASSERT_TRUE(waitUntil([&] { return s.model->calls.load() == 2; }));
     s.sheet.reset();
     EXPECT_TRUE(waitUntil([&] { return s.model->sawStop.load(); }));
+}
+
+TEST(RemovalReviewSheetSafety, TheListScrollsAndPressesItsButtonsFromTheKeyboard)
+{
+    CheckedSheet s(LanguageModel::Availability::available);
+    s.sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.sheet.get()));
+    s.runCheck();
+    ReviewListView *list = s.sheet->list();
+    EXPECT_EQ(QApplication::focusWidget(), list) << "the sheet rests on its list";
+
+    // The arrow keys move through the rows, bringing each into view.
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
+    QTest::keyClick(list, Qt::Key_Up);
+    ASSERT_EQ(list->currentIndex().row(), 1);
+
+    // Space presses the row's "Explain in detail"; a row without a block ignores it.
+    s.model->held = true;
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(s.sheet->safety().explanations().state(QStringLiteral("/home/test/cache")));
+    EXPECT_EQ(s.sheet->safety().explanations().state(QStringLiteral("/home/test/cache"))->kind, Kind::writing);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(s.sheet->safety().explanations().state(QStringLiteral("/home/test/none")));
+    s.model->held = false;
 }

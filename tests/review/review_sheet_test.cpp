@@ -6,6 +6,7 @@
 #include "RemovalReviewSheet.h"
 #include "ReviewList.h"
 #include "ReviewSheets.h"
+#include "SafetyViews.h"
 #include "SettingsStore.h"
 #include "ShellServices.h"
 #include "Trash.h"
@@ -15,6 +16,7 @@
 #include "../app/AppTestSupport.h"
 #include "Fixtures.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -32,6 +34,27 @@ QList<DiskEntry> threeItems()
             fileEntry(QStringLiteral("/home/test/Downloads/image.iso"), 400'000'000),
             folderEntry(QStringLiteral("/home/test/.cache/thumbnails"), {fileEntry(QStringLiteral("/home/test/.cache/thumbnails/a"), 300'000'000)})};
 }
+
+// The main window with the real sheets, reviewing threeItems().
+struct ReviewWindow {
+    ModelFixture f;
+    ShellServices services;
+    std::unique_ptr<MainView> window;
+
+    ReviewWindow()
+    {
+        ReviewSheets::install(services);
+        window = std::make_unique<MainView>(*f.model, services, *f.settings, QStringLiteral("1.0"));
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        f.model->setPending(threeItems());
+        f.model->setShowReview(true);
+    }
+    RemovalReviewSheet *sheet() const
+    {
+        return window->reviewSheet() ? window->reviewSheet()->findChild<RemovalReviewSheet *>() : nullptr;
+    }
+};
 
 } // namespace
 
@@ -86,15 +109,11 @@ TEST(RemovalReviewSheet, ApplicationNoteOnlyOnTheApplicationsPage)
 
 TEST(RemovalReviewSheet, CancelKeepsPendingAndEachReviewGetsAFreshSheet)
 {
-    ModelFixture f;
-    ShellServices services;
-    ReviewSheets::install(services);
-    MainView window(*f.model, services, *f.settings, QStringLiteral("1.0"));
-    window.show();
-    f.model->setPending(threeItems());
-    f.model->setShowReview(true);
+    ReviewWindow r;
+    ModelFixture &f = r.f;
+    MainView &window = *r.window;
     ASSERT_TRUE(window.reviewSheet());
-    auto *sheet = window.reviewSheet()->findChild<RemovalReviewSheet *>();
+    auto *sheet = r.sheet();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(window.reviewSheet()->isModal() || window.reviewSheet()->windowModality() == Qt::WindowModal);
     // Sized by its content.
@@ -121,6 +140,43 @@ TEST(RemovalReviewSheet, CancelKeepsPendingAndEachReviewGetsAFreshSheet)
 // Between the review and the press one item vanished and one became a link to a file the
 // user never chose: the vanished one is reported, the link goes as a link and what it leads
 // to stays, nothing else is touched, and the sheet closes.
+TEST(RemovalReviewSheet, SpaceAndReturnAfterTheCheckRemoveNothing)
+{
+    ReviewWindow r;
+    ModelFixture &f = r.f;
+    QDialog *dialog = r.window->reviewSheet();
+    ASSERT_TRUE(dialog);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto *sheet = r.sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->list()) << "the sheet opens on its list";
+
+    // "Safe to delete?" pressed from the keyboard disables itself while focused.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), sheet->cancelButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), sheet->safeToDeleteButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(sheet->safeToDeleteButton()->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), sheet->list());
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_TRUE(f.model->showReview());
+    EXPECT_EQ(f.model->pending().size(), 3);
+    EXPECT_EQ(r.window->reviewSheet(), dialog);
+
+    // The user can still Tab to the button; a focused Cancel takes Return.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), sheet->removalButton()) << "Shift+Tab from the list wraps to it";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), sheet->cancelButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(f.model->showReview());
+    EXPECT_EQ(f.model->pending().size(), 3);
+}
+
 TEST(RemovalReviewSheet, ItemsThatChangedAfterTheReviewAreReportedNotRemoved)
 {
     FixtureTree t;

@@ -10,9 +10,11 @@
 #include "../app/AppTestSupport.h"
 #include "Fixtures.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -164,17 +166,25 @@ TEST(UninstallSheet, RunningApplicationBannerAndQuit)
 
     UninstallSheet sheet(model);
     sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    EXPECT_EQ(QApplication::focusWidget(), sheet.cancelButton()) << "the sheet opens on Cancel";
     EXPECT_TRUE(waitUntil([&] { return sheet.bannerShown(); }, 1500)) << "no banner for a running program";
     EXPECT_FALSE(sheet.removalButton()->isEnabled());
     ASSERT_TRUE(sheet.quitButton());
     EXPECT_EQ(sheet.quitButton()->text(), QStringLiteral("Quit \u2068Fixture\u2069"));
-    sheet.quitButton()->click();
+    QTest::mouseClick(sheet.quitButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), sheet.quitButton()) << "a click focuses it";
     int status = 0;
     bool reaped = false;
     EXPECT_TRUE(waitUntil([&] { return reaped = waitpid(pid, &status, WNOHANG) == pid; }, 3000));
     EXPECT_TRUE(reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_TRUE(waitUntil([&] { return !sheet.bannerShown(); }, 2500)) << "the banner stayed after the program ended";
     EXPECT_TRUE(sheet.removalButton()->isEnabled());
+    // The focused Quit went with the banner: focus is on Cancel, which takes Return.
+    EXPECT_EQ(QApplication::focusWidget(), sheet.cancelButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(model.showUninstall());
     // Only our own child, and only while it is still ours to reap.
     if (!reaped) {
         kill(pid, SIGKILL);

@@ -1,12 +1,20 @@
-// The settings window's frame: the page size rule, the navigation and the window itself.
+// The settings window's frame: the page size rule, the navigation, the window itself and the
+// wheel over its forms.
+#include "GeneralSettings.h"
 #include "SettingsFixture.h"
 #include "SettingsPage.h"
 #include "SettingsWindow.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -97,4 +105,63 @@ TEST(SettingsWindow, HeightFollowsTheTabWithinBoundsAndEscapeCloses)
 
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(SettingsWindow, TheWheelScrollsTheFormAndChangesNoSetting)
+{
+    SettingsFixture f;
+    StorageAlertRule alert;
+    alert.enabled = true;
+    alert.kind = StorageAlertRule::Kind::freeBelow;
+    alert.freeGigabytes = 50;
+    f.alerts->setRule(alert);
+    f.setVolume(500'000'000'000, 120'000'000'000);
+    SettingsWindow window(f.services());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SettingsPage *page = window.page(SettingsNavigation::Tab::general);
+    QScrollBar *bar = page->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the General form scrolls";
+
+    QList<QWidget *> controls;
+    for (QWidget *w : page->widget()->findChildren<QWidget *>())
+        if (qobject_cast<QComboBox *>(w) || qobject_cast<QSlider *>(w) || qobject_cast<QAbstractSpinBox *>(w))
+            controls << w;
+    ASSERT_GE(controls.size(), 3) << "alert rule, free-space limit and large file size";
+
+    QSignalSpy changes(f.store.get(), &SettingsStore::changed);
+
+    const auto wheelOver = [](QWidget *control, int delta) {
+        const QPointF local = QRectF(control->rect()).center();
+        QWheelEvent wheel(local, control->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As from the window system (sendEvent would make it the app's own): only such a wheel
+        // goes on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(control, &wheel);
+    };
+    for (QWidget *control : controls) {
+        page->ensureWidgetVisible(control);
+        for (int delta : {-120, 120}) {
+            const int before = bar->value();
+            // Down where the form can go down, else up.
+            const int towards = (delta < 0) == (before < bar->maximum()) ? delta : -delta;
+            wheelOver(control, towards);
+            EXPECT_NE(bar->value(), before) << control->metaObject()->className();
+        }
+        EXPECT_FALSE(control->hasFocus()) << "the wheel gives no focus";
+    }
+    EXPECT_EQ(changes.count(), 0) << changes.first().first().toString().toStdString();
+    EXPECT_EQ(f.alerts->rule().freeGigabytes, 50);
+    EXPECT_EQ(f.alerts->rule().kind, StorageAlertRule::Kind::freeBelow);
+
+    // A focused control still takes the wheel.
+    QComboBox *kind = window.findChild<GeneralSettings *>()->alertKind();
+    page->ensureWidgetVisible(kind);
+    kind->setFocus(Qt::MouseFocusReason);
+    const int scrolled = bar->value();
+    wheelOver(kind, -120);
+    EXPECT_EQ(f.alerts->rule().kind, StorageAlertRule::Kind::usedAbove);
+    EXPECT_EQ(bar->value(), scrolled);
 }

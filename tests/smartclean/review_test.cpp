@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -259,6 +260,18 @@ TEST(SmartCleanReviewWindow, KeysCloseAndFreshTicks)
     QApplication::processEvents();
     EXPECT_TRUE(centred()) << "shown again while open: " << window->frameGeometry().x() << "," << window->frameGeometry().y();
     EXPECT_EQ(window->width(), 600);
+
+    // It opens with focus away from the remove button: Space never confirms, Return does.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(QApplication::focusWidget(), window->content()->list());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(window->isVisible());
+    // A focused Cancel takes Return as a cancel, not as the window's confirmation.
+    window->content()->cancelButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+    presenter->show(review(), cleaner);
 
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
