@@ -112,6 +112,13 @@
     </message>
 </context>
 <context>
+    <name>LargeFileSettingSection</name>
+    <message>
+        <source>Files of %1 or more count as large in the Large files page, the Overview, and the menu bar.</source>
+        <translation>Files of %1 or more count as large in the Large files page, the Overview, and the tray panel.</translation>
+    </message>
+</context>
+<context>
     <name>LargestFilesCardContent</name>
     <message>
         <source>Click to reveal in Finder</source>

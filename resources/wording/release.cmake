@@ -1,6 +1,6 @@
 # Builds the Linux wording catalogue: checks that every entry of the .ts still matches a text of
-# the sources, then compiles it. Run with -P and LUPDATE, LRELEASE, TS, QM, WORK and SOURCE_DIRS
-# (a list of folders) defined.
+# the sources, then compiles it. Run with -P and LUPDATE, LRELEASE, TS, QM, WORK, SOURCE_DIRS
+# (a list of folders) and STAMP defined.
 get_filename_component(name ${TS} NAME)
 set(copy ${WORK}/${name})
 file(COPY_FILE ${TS} ${copy})
@@ -28,7 +28,10 @@ endforeach()
 if(stale)
   message(FATAL_ERROR "${TS}: these entries match no text of the sources (changed or removed there):${stale}")
 endif()
-execute_process(COMMAND ${LRELEASE} -silent ${TS} -qm ${QM} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+execute_process(COMMAND ${LRELEASE} -silent ${TS} -qm ${QM}.new RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "lrelease failed on ${TS}:\n${output}")
 endif()
+# An unchanged catalogue leaves the resource, and so the app, as they are.
+file(COPY_FILE ${QM}.new ${QM} ONLY_IF_DIFFERENT)
+file(TOUCH ${STAMP})

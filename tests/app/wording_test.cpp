@@ -5,6 +5,7 @@
 #include "WordingCheck.h"
 
 #include "../menubar/MenubarFixture.h"
+#include "SchemeHandlers.h"
 #include "AccessBanner.h"
 #include "ActivityModel.h"
 #include "ActivityView.h"
@@ -17,7 +18,10 @@
 #include "StorageAlerts.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLayout>
+#include <QPushButton>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -30,13 +34,22 @@ StorageAlertRule enabledRule()
     return rule;
 }
 
+AppModel::Environment withFullTrash()
+{
+    AppModel::Environment env = fakeEnvironment();
+    env.scanTrash = [](const QString &path, std::stop_token) {
+        return DiskEntry(path, 2'000'000'000, true, false, std::nullopt, {}, false);
+    };
+    return env;
+}
+
 // The main window with the app's own pages over fixture sources.
 struct WindowFixture : ModelFixture {
     StatusFixture status;
     ShellServices services;
     std::unique_ptr<MainView> view;
 
-    WindowFixture()
+    WindowFixture() : ModelFixture(withFullTrash())
     {
         status.files = {fileEntry(QStringLiteral("/home/test/Movies/holiday.mov"), 4'200'000'000)};
         services.storageAlertRule = &enabledRule;
@@ -121,8 +134,51 @@ TEST(Wording, WithoutTheCatalogueTheDesignedTextsShow)
     EXPECT_FALSE(WordingCheck::platformNames(texts).isEmpty());
 }
 
-TEST(Wording, LinkButtonsShowOnlyWithAnAddress)
+TEST(Wording, CatalogueChangesOnlyThePlatformNames)
 {
+    QFile file(qEnvironmentVariable("VELLUMO_SOURCE_DIR") + QStringLiteral("/resources/wording/linux.ts"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // What stays of a text once its words and spaces are gone: quotes, ellipses, dots, line
+    // breaks, placeholders and figures, in order.
+    const auto marks = [](const QString &text) {
+        QString out;
+        for (const QChar c : text)
+            if (!c.isLetter() && c != QLatin1Char(' '))
+                out += c;
+        return out;
+    };
+    QXmlStreamReader xml(&file);
+    QString source;
+    int entries = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const QString translation = xml.readElementText();
+            ++entries;
+            // The one sentence rewritten: without a notification service, what this desktop lacks.
+            if (!source.startsWith(QLatin1String("Notifications need the installed app"))) {
+                EXPECT_EQ(marks(translation).toStdString(), marks(source).toStdString()) << source.toStdString();
+            }
+            EXPECT_NE(translation, source);
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_GT(entries, 30);
+}
+
+TEST(Wording, LinkButtonsShowOnlyWithAnAddressThisDesktopOpens)
+{
+    // The banner's "Open Privacy Settings" opens a System Settings address.
+    for (bool handled : {false, true}) {
+        const SchemeHandlers desktop(handled ? QStringList{QStringLiteral("x-apple.systempreferences")} : QStringList());
+        ModelFixture f;
+        AccessBanner banner(*f.model);
+        EXPECT_EQ(!banner.openSettingsButton()->isHidden(), handled);
+    }
+
     ModelFixture f;
     ShellServices services;
     const struct {
