@@ -13,7 +13,8 @@ namespace BrowserRules {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("BrowserView", text); }
+// The namespace is the context, as lupdate reads it for the wording catalogue.
+QString tr(const char *text) { return QCoreApplication::translate("BrowserRules", text); }
 
 const ApplicationReport *chosenReport(const AppModel &model)
 {

@@ -57,6 +57,8 @@ AccessBanner::AccessBanner(AppModel &model, QWidget *parent) : QWidget(parent), 
     row->addLayout(column, 1);
 
     connect(m_open, &QPushButton::clicked, this, &AccessBanner::openPrivacySettings);
+    m_open->setHidden(!m_model.environment().openFullDiskAccessSettings
+                      && !UrlOpener::canOpen(Permissions::fullDiskAccessSettingsURL()));
     connect(m_check, &QPushButton::clicked, this, [this] { m_model.refreshAccess(); });
     connect(m_notNow, &QPushButton::clicked, this, &AccessBanner::dismiss);
     connect(&model, &AppModel::hasFullDiskAccessChanged, this, &AccessBanner::follow);

@@ -15,7 +15,8 @@ namespace {
 
 constexpr int kNamedSegments = 4;
 
-QString tr(const char *text) { return QCoreApplication::translate("OverviewView", text); }
+// The namespace is the context, as lupdate reads it for the wording catalogue.
+QString tr(const char *text) { return QCoreApplication::translate("OverviewFigures", text); }
 
 // Named segments for the first four (label, bytes) pairs and one remainder segment.
 QList<ChartSegment> segmentsOf(const QList<std::pair<QString, qint64>> &top, qint64 rest, const QString &restLabel)

@@ -87,13 +87,14 @@ RemovalReviewSheet::RemovalReviewSheet(AppModel &model, SafetyCheck::Environment
                                           devicePixelRatioF()));
     m_noticeText = Style::plainLabel(QString(), Style::font(11), Style::color(Style::Color::secondaryText), m_notice);
     m_noticeText->setWordWrap(true);
-    auto *openSettings = new QPushButton(tr("Open Settings"), m_notice);
-    openSettings->setAutoDefault(false);
-    openSettings->setFont(Style::font(11));
-    connect(openSettings, &QPushButton::clicked, this, [] { UrlOpener::open(DetailedExplanations::settingsURL()); });
+    m_noticeSettings = new QPushButton(tr("Open Settings"), m_notice);
+    m_noticeSettings->setAutoDefault(false);
+    m_noticeSettings->setFont(Style::font(11));
+    connect(m_noticeSettings, &QPushButton::clicked, this, [] { UrlOpener::open(DetailedExplanations::settingsURL()); });
+    m_noticeSettings->setHidden(!UrlOpener::canOpen(DetailedExplanations::settingsURL()));
     notice->addWidget(noticeIcon, 0, Qt::AlignTop);
     notice->addWidget(m_noticeText, 1, Qt::AlignTop);
-    notice->addWidget(openSettings, 0, Qt::AlignTop);
+    notice->addWidget(m_noticeSettings, 0, Qt::AlignTop);
     m_notice->hide();
     stack->addWidget(m_notice);
 

@@ -64,6 +64,8 @@ public:
     SafetySummary *safetySummary() const { return m_safetySummary; }
     // The not-ready notice above the list (empty when hidden).
     QString noticeText() const;
+    // The notice's "Open Settings", shown only where its address can be opened.
+    QPushButton *noticeSettingsButton() const { return m_noticeSettings; }
     bool explanationsShown() const;
     DetailedExplanationView *explanationView() const { return m_explanationView; }
     // Applies a pending coalesced refresh now.
@@ -96,6 +98,7 @@ private:
     SafetySummary *m_safetySummary = nullptr;
     QWidget *m_notice = nullptr;
     QLabel *m_noticeText = nullptr;
+    QPushButton *m_noticeSettings = nullptr;
     DetailedExplanationView *m_explanationView = nullptr;
     int m_spinnerTimer = 0;
     int m_recheckTimer = 0;

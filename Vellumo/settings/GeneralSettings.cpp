@@ -63,6 +63,11 @@ QString wholeNumber(double value)
     return QString::number(qint64(std::trunc(value)));
 }
 
+QUrl notificationSettingsURL()
+{
+    return QUrl(QStringLiteral("x-apple.systempreferences:com.apple.Notifications-Settings.extension"));
+}
+
 } // namespace
 
 GeneralSettings::GeneralSettings(const SettingsServices &services, QWidget *parent)
@@ -229,7 +234,7 @@ FormSection *GeneralSettings::buildNotificationSection()
     m_notificationSection->addWideRow(row);
     connect(m_notificationButton, &QPushButton::clicked, this, [this] {
         if (m_services.alerts->authorization() == NotificationAuthorization::denied)
-            UrlOpener::open(QUrl(QStringLiteral("x-apple.systempreferences:com.apple.Notifications-Settings.extension")));
+            UrlOpener::open(notificationSettingsURL());
         else
             sendTestNotification();
     });
@@ -250,11 +255,12 @@ void GeneralSettings::showNotifications()
     if (alerts.authorization() == NotificationAuthorization::denied) {
         m_notificationText->setText(tr("Notifications are off for Vellumo"));
         m_notificationButton->setText(tr("Open Notification Settings"));
+        m_notificationButton->setHidden(!UrlOpener::canOpen(notificationSettingsURL()));
     } else {
         m_notificationText->setText(tr("Storage is checked every minute while Vellumo runs."));
         m_notificationButton->setText(tr("Send test notification"));
+        m_notificationButton->show();
     }
-    m_notificationButton->show();
 }
 
 void GeneralSettings::sendTestNotification()

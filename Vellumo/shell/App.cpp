@@ -6,6 +6,7 @@
 #include "SettingsStore.h"
 #include "Style.h"
 #include "Symbols.h"
+#include "Wording.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -156,6 +157,10 @@ void App::configure(QApplication &app)
     QApplication::setApplicationDisplayName(QStringLiteral("Vellumo"));
     QApplication::setOrganizationName(QStringLiteral("Vellumo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vellumo"));
+#ifdef Q_OS_LINUX
+    // The designed texts name a Mac's things; here they name this computer's.
+    Wording::install();
+#endif
     Style::apply(app);
 }
 

@@ -319,15 +319,15 @@ SidebarView::SidebarView(AppModel &model, const ShellServices &services, const Q
     auto *promise = Style::plainLabel(tr("Your files stay on your Mac.\nYou decide what goes."), Style::font(11),
                                       Style::white(0.4), card);
     cardColumn->addWidget(promise);
-    m_donation = new SidebarButton(SidebarButton::Kind::link, VELLUMO_SYMBOL("cup.and.saucer.fill"), QStringLiteral("Buy me a coffee"), card);
+    m_donation = new SidebarButton(SidebarButton::Kind::link, VELLUMO_SYMBOL("cup.and.saucer.fill"), tr("Buy me a coffee"), card);
     m_donation->setTrailingSymbol(VELLUMO_SYMBOL("arrow.up.right"));
     m_donation->setToolTip(tr("Support Vellumo — opens Buy Me a Coffee in your browser"));
     m_donation->setAccessibleDescription(tr("Opens Orrenby’s Buy Me a Coffee page in your browser"));
     connect(m_donation, &QAbstractButton::clicked, this, [this] {
-        if (m_services.donationUrl.isValid() && !m_services.donationUrl.isEmpty())
-            UrlOpener::open(m_services.donationUrl);
+        UrlOpener::open(m_services.donationUrl);
     });
     cardColumn->addWidget(m_donation);
+    m_donation->setHidden(!UrlOpener::canOpen(m_services.donationUrl));
     m_feedback = new SidebarButton(SidebarButton::Kind::link, VELLUMO_SYMBOL("bubble.left.and.text.bubble.right"),
                                    tr("Feedback & contact"), card);
     m_feedback->setTrailingSymbol(VELLUMO_SYMBOL("gearshape"));

@@ -26,13 +26,18 @@ bool hasHandler(const QString &scheme)
     return !scheme.isEmpty() && MimeApps::defaultApplication(QStringLiteral("x-scheme-handler/") + scheme.toLower());
 }
 
+bool canOpen(const QUrl &url)
+{
+    return url.isValid() && !url.isEmpty() && (openerHandles(url.scheme()) || hasHandler(url.scheme()));
+}
+
 bool open(const QUrl &url)
 {
     if (!url.isValid() || url.isEmpty())
         return false;
     if (replacement())
         return replacement()(url);
-    if (!openerHandles(url.scheme()) && !hasHandler(url.scheme()))
+    if (!canOpen(url))
         return false;
     return QDesktopServices::openUrl(url);
 }

@@ -12,6 +12,9 @@ namespace UrlOpener {
 // an application for it (its MIME default for x-scheme-handler/<scheme>): the desktop's opener
 // itself reports success as soon as it starts, handler or not.
 bool open(const QUrl &url);
+// Whether open() would hand the link on here. A button whose link this desktop cannot open
+// (a System Settings address, an address the build left empty) is not shown.
+bool canOpen(const QUrl &url);
 // Whether the desktop has an application for links of the scheme.
 bool hasHandler(const QString &scheme);
 // Replaces the desktop's opener and its handler check (tests); an empty function restores them.
