@@ -43,7 +43,8 @@ TEST(Wording, TrayPanelNamesThisComputersThings)
     texts << WordingCheck::widgetTexts(&panel);
     EXPECT_EQ(panel.trashLine()->text(), "2.5 GB in Trash · empty it in your file manager to reclaim");
     ASSERT_EQ(panel.fileRows().size(), 1);
-    EXPECT_EQ(panel.fileRows()[0]->toolTip(), "Reveal /home/u/Movies/holiday.mov in your file manager");
+    EXPECT_EQ(panel.fileRows()[0]->toolTip(),
+              "<p style='white-space:pre-wrap'>Reveal \u2068/home/u/Movies/holiday.mov\u2069 in your file manager</p>");
 
     EXPECT_EQ(WordingCheck::platformNames(texts), QStringList());
     EXPECT_EQ(WordingCheck::platformNames(requests.texts()), QStringList());

@@ -33,7 +33,7 @@ TEST(Wording, SettingsWindowNamesThisComputersThings)
     services.makeFeedbackForm = [&](QWidget *parent) -> QWidget * {
         auto *draft = new FeedbackDraft(QStringLiteral("Linux"), FeedbackSender(std::nullopt, FeedbackConfig::Style::json),
                                         QStringLiteral("1.0.0"), QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
-        return new FeedbackSettings(draft, std::nullopt, *f.themes, f.telemetry.get(), parent);
+        return new FeedbackSettings(draft, std::nullopt, QUrl(QStringLiteral("https://x.example/vellumo")), *f.themes, f.telemetry.get(), parent);
     };
     services.makeContactForm = [&](QWidget *parent) -> QWidget * {
         const ContactLinks links{QUrl(QStringLiteral("https://x.example/vellumo")), QStringLiteral("vellumo"), std::nullopt,
