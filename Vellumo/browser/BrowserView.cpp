@@ -74,10 +74,17 @@ BrowserView::BrowserView(AppModel &model, Look look, QWidget *parent)
                         &AppModel::applicationTrailChanged, &AppModel::hasFullDiskAccessChanged,
                         &AppModel::accessBannerDismissedChanged})
         connect(&m_model, signal, this, &BrowserView::schedule);
+    // What the summary is made of (the filter is not).
+    for (auto signal : {&AppModel::pageChanged, &AppModel::rootChanged, &AppModel::trailChanged,
+                        &AppModel::applicationIDChanged, &AppModel::applicationReportsChanged})
+        connect(&m_model, signal, this, [this] { m_summaryStale = true; });
     connect(&m_model.defaults(), &SettingsStore::changed, this, [this](const QString &key) {
-        if (key == LargeFileSetting::key)
+        if (key == LargeFileSetting::key) {
+            m_summaryStale = true;
             schedule();
+        }
     });
+    connect(m_table, &ItemTable::rowsReplaced, this, &BrowserView::schedule);
     m_look.observeTheme(this, [this] {
         m_table->themeChanged();
         schedule();
@@ -116,6 +123,30 @@ void BrowserView::flush()
 {
     m_table->flush();
     m_refresh.flush();
+    if (m_summaryTask.running()) {
+        m_summaryTask.wait();
+        m_refresh.flush();
+    }
+}
+
+void BrowserView::updateSummary()
+{
+    m_summaryStale = false;
+    m_summaryTask.cancel();
+    if (m_model.page() == Page::explorer) {
+        const std::optional<DiskEntry> folder = m_model.currentFolder();
+        if (folder && folder->children().size() > ItemTable::kRowsFilteredHere) {
+            // Another folder's summary is not shown meanwhile.
+            m_summaryValue.reset();
+            m_summaryTask.start([folder = *folder](std::stop_token) { return AppModel::folderSummary(folder); },
+                                [this](std::optional<ScanSummary> summary) {
+                                    m_summaryValue = std::move(summary);
+                                    schedule();
+                                });
+            return;
+        }
+    }
+    m_summaryValue = m_model.viewSummary();
 }
 
 BrowserRules::Pieces BrowserView::shownPieces() const
@@ -137,10 +168,12 @@ void BrowserView::refresh()
 {
     m_refresh.cancel();
     // The table first: whether it has rows decides between it and the empty state.
-    m_table->flush();
+    m_table->applyPending();
     const ThemeColors theme = m_look.theme();
-    const std::optional<ScanSummary> summary = m_model.viewSummary();
-    const bool hasEntries = m_table->rows()->rowCount() > 0;
+    if (m_summaryStale)
+        updateSummary();
+    const std::optional<ScanSummary> &summary = m_summaryValue;
+    const bool hasEntries = m_table->hasRows();
     const BrowserRules::Pieces p = BrowserRules::pieces(m_model, summary.has_value(), hasEntries);
 
     if (m_applicationPanel) {

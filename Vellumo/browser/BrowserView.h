@@ -80,4 +80,10 @@ private:
     ItemTable *m_table = nullptr;
     QList<QShortcut *> m_returnKeys;
     CoalescedRefresh m_refresh{this, [this] { refresh(); }};
+    // The summary depends on the listing, not on the filter: made once per listing, off the
+    // GUI thread for a long one.
+    void updateSummary();
+    std::optional<ScanSummary> m_summaryValue;
+    bool m_summaryStale = true;
+    LatestTask<std::optional<ScanSummary>> m_summaryTask{this};
 };

@@ -115,14 +115,21 @@ QPushButton *barButton(const QString &text, QWidget *parent)
 bool ItemRows::setRows(QList<DiskEntry> rows)
 {
     // Entries compare by path, and rows of one listing share their data, so this is cheap.
-    if (rows == m_rows) {
-        m_rows = std::move(rows);
+    const bool same = rows == m_rows;
+    return setRows(std::move(rows), same);
+}
+
+bool ItemRows::setRows(QList<DiskEntry> rows, bool sameRows)
+{
+    // The rows let go of may be the last hold on a large listing: freed off the GUI thread.
+    if (sameRows) {
+        Tasks::releaseLater(std::exchange(m_rows, std::move(rows)));
         if (!m_rows.isEmpty())
             emit dataChanged(index(0), index(int(m_rows.size() - 1)));
         return false;
     }
     beginResetModel();
-    m_rows = std::move(rows);
+    Tasks::releaseLater(std::exchange(m_rows, std::move(rows)));
     m_index.clear();
     m_indexed = false;
     endResetModel();
@@ -425,6 +432,9 @@ ItemTable::ItemTable(AppModel &model, std::function<ThemeColors()> theme, QWidge
     m_list->setModel(m_rows);
     m_list->setItemDelegate(m_delegate);
     m_list->setUniformItemSizes(true);
+    // A listing of a million rows is laid out a slice per turn of the event loop, not at once.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(50000);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -512,6 +522,18 @@ void ItemTable::schedule()
 void ItemTable::flush()
 {
     m_refresh.flush();
+    m_filter.wait();
+}
+
+bool ItemTable::hasRows() const
+{
+    return m_wanted ? !m_wanted->entries.isEmpty() : m_rows->rowCount() > 0;
+}
+
+bool ItemTable::sameListing(const AppModel::Listing &a, const AppModel::Listing &b)
+{
+    return ListingFilter::sameListing(a.entries, a.otherNames, b.entries, b.otherNames) && a.filtered == b.filtered
+        && a.search == b.search && a.showHidden == b.showHidden;
 }
 
 QString ItemTable::listingKey() const
@@ -525,32 +547,96 @@ QString ItemTable::listingKey() const
 void ItemTable::refresh()
 {
     m_refresh.cancel();
-    const QString key = listingKey();
-    const QModelIndex current = m_list->currentIndex();
-    const QString currentId = current.isValid() && current.row() < m_rows->rows().size()
-        ? m_rows->entry(current.row()).id()
-        : QString();
-    const int scroll = m_list->verticalScrollBar()->value();
+    const AppModel::Listing listing = m_model.listing();
+    const bool shown = m_shown && sameListing(*m_shown, listing);
+    const bool coming = m_wanted && sameListing(*m_wanted, listing);
+    if (!shown && !coming) {
+        if (!listing.filtered || listing.entries.size() <= kRowsFilteredHere) {
+            m_filter.cancel();
+            m_wanted.reset();
+            showRows(listing, replacing(m_model.visibleOf(listing), m_rows->rows(), currentId()));
+        } else {
+            // A long listing is filtered on a worker; the rows shown stay until its answer,
+            // and only the newest answer lands.
+            m_wanted = listing;
+            m_filter.start(
+                [listing, index = m_model.listingFilter(listing), shown = m_rows->rows(),
+                 current = currentId()](std::stop_token stop) {
+                    return replacing(AppModel::visibleIn(listing, index->get().get(), stop), shown, current, stop);
+                },
+                [this](Replacement replacement) {
+                    const AppModel::Listing listing = *std::exchange(m_wanted, std::nullopt);
+                    showRows(listing, std::move(replacement));
+                    updateCounts();
+                });
+        }
+    } else if (shown && m_wanted && !coming) {
+        // Back to what is shown (a filter typed and erased): an older answer must not land.
+        m_filter.cancel();
+        m_wanted.reset();
+    }
+    updateCounts();
+}
 
-    const bool reset = m_rows->setRows(m_model.visibleEntries());
+void ItemTable::updateCounts()
+{
     m_rows->setSelected(m_model.selected());
+    const auto [count, bytes] = m_rows->selectedTotals();
+    m_count->setText(BrowserRules::countLine(count, bytes));
+    m_review->setEnabled(BrowserRules::reviewEnabled(count, m_model.busy()));
+    m_list->viewport()->update();
+}
+
+ItemTable::Replacement ItemTable::replacing(QList<DiskEntry> rows, const QList<DiskEntry> &shown,
+                                            const QString &currentId, std::stop_token stop)
+{
+    Replacement r;
+    r.sameRows = rows == shown;
+    r.currentId = currentId;
+    if (!r.sameRows && !currentId.isEmpty()) {
+        // By name first: no path is built for the rows that cannot be it.
+        const QByteArray name = Paths::encoded(Paths::lastComponent(currentId));
+        for (qsizetype i = 0; i < rows.size() && r.currentRow < 0; ++i) {
+            if (i % 4096 == 0)
+                throwIfStopped(stop);
+            if (rows.at(i).utf8Name() == name && rows.at(i).id() == currentId)
+                r.currentRow = int(i);
+        }
+    }
+    r.rows = std::move(rows);
+    return r;
+}
+
+QString ItemTable::currentId() const
+{
+    const QModelIndex current = m_list->currentIndex();
+    return current.isValid() && current.row() < m_rows->rows().size() ? m_rows->entry(current.row()).id() : QString();
+}
+
+void ItemTable::showRows(const AppModel::Listing &listing, Replacement replacement)
+{
+    const QString key = listingKey();
+    const int scroll = m_list->verticalScrollBar()->value();
+    // Where the rows were compared, the current item may have moved since.
+    const bool currentKnown = replacement.currentId == currentId();
+
+    // The listing shown is held until replaced: freed off the GUI thread then.
+    if (m_shown)
+        Tasks::releaseLater(std::move(m_shown->entries));
+    m_shown = listing;
+    const bool reset = m_rows->setRows(std::move(replacement.rows), replacement.sameRows);
     if (reset) {
         if (key == m_listingKey) {
             // Same listing with rows added or removed: stay where the user was.
-            const int row = currentId.isEmpty() ? -1 : m_rows->rowOf(currentId);
-            if (row >= 0)
-                m_list->setCurrentIndex(m_rows->index(row));
+            if (currentKnown && replacement.currentRow >= 0)
+                m_list->setCurrentIndex(m_rows->index(replacement.currentRow));
             m_list->verticalScrollBar()->setValue(scroll);
         } else {
             m_list->scrollToTop();
         }
     }
     m_listingKey = key;
-
-    const auto [count, bytes] = m_rows->selectedTotals();
-    m_count->setText(BrowserRules::countLine(count, bytes));
-    m_review->setEnabled(BrowserRules::reviewEnabled(count, m_model.busy()));
-    m_list->viewport()->update();
+    emit rowsReplaced();
 }
 
 bool ItemTable::removable(int row) const { return m_model.canRemove(m_rows->entry(row)); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoalescedRefresh.h"
+#include "LatestTask.h"
 #include "BrowserRules.h"
 #include "Model.h"
 #include "ShellServices.h"
@@ -30,6 +31,8 @@ public:
 
     // True when the list of entries changed (a reset); otherwise the rows are updated in place.
     bool setRows(QList<DiskEntry> rows);
+    // The same when the caller already knows whether the rows are the listed ones.
+    bool setRows(QList<DiskEntry> rows, bool sameRows);
     void setSelected(const QSet<QString> &selected);
     const QList<DiskEntry> &rows() const { return m_rows; }
     const DiskEntry &entry(int row) const { return m_rows[row]; }
@@ -114,9 +117,22 @@ public:
     // The context menu of a row (the caller owns it).
     QMenu *menuFor(int row, QWidget *parent);
 
-    // Applies a pending refresh now (tests, snapshots, benchmarks).
+    // Applies a pending refresh now, waiting for the filter if it runs (tests, snapshots,
+    // benchmarks).
     void flush();
     void themeChanged();
+    // Applies a pending refresh now without waiting for a running filter.
+    void applyPending() { m_refresh.flush(); }
+    // Whether there are rows to show, or will be once the running filter answers.
+    bool hasRows() const;
+    // Whether a filter is running off the GUI thread (its answer not shown yet).
+    bool filtering() const { return m_filter.running(); }
+    // Listings longer than this are filtered off the GUI thread.
+    static constexpr qsizetype kRowsFilteredHere = 5000;
+
+signals:
+    // New rows are shown: another listing, or the filter's answer.
+    void rowsReplaced();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -124,6 +140,20 @@ protected:
 private:
     void schedule();
     void refresh();
+    // New rows against the shown ones: whether they are the same items, and where the
+    // current item is among them. Worked out where the rows were filtered (any thread).
+    struct Replacement {
+        QList<DiskEntry> rows;
+        bool sameRows = false;
+        int currentRow = -1;
+        QString currentId;
+    };
+    static Replacement replacing(QList<DiskEntry> rows, const QList<DiskEntry> &shown, const QString &currentId,
+                                 std::stop_token stop = {});
+    QString currentId() const;
+    void showRows(const AppModel::Listing &listing, Replacement replacement);
+    void updateCounts();
+    static bool sameListing(const AppModel::Listing &a, const AppModel::Listing &b);
     bool removable(int row) const;
     QString listingKey() const;
     // Whether the item still exists; says so in the model's alert when it does not.
@@ -139,5 +169,9 @@ private:
     QPushButton *m_review = nullptr;
     QLabel *m_count = nullptr;
     QString m_listingKey;
+    // The listing and filter the rows show, and the one the running filter answers.
+    std::optional<AppModel::Listing> m_shown;
+    std::optional<AppModel::Listing> m_wanted;
+    LatestTask<Replacement> m_filter{this};
     CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };

@@ -1,5 +1,5 @@
 // Navigation and the derived views of the browser pages. Everything here is computed from
-// the model's stored state on each call; nothing is cached.
+// the model's stored state on each call; only the filter's index of a listing is kept.
 #include "Model.h"
 
 #include "DisplayText.h"
@@ -53,12 +53,17 @@ void AppModel::goBack(qsizetype keep)
     setSearch(QString());
 }
 
-QList<DiskEntry> AppModel::visibleEntries() const
+AppModel::Listing AppModel::listing() const
 {
-    QList<DiskEntry> base;
+    Listing listing;
+    listing.search = m_search;
+    listing.showHidden = m_showHidden;
+    QList<DiskEntry> &base = listing.entries;
     switch (m_page) {
     case Page::find:
-        return m_findResults;
+        listing.entries = m_findResults;
+        listing.filtered = false;
+        break;
     case Page::applications:
         if (!m_applicationTrail.isEmpty()) {
             base = m_applicationTrail.last().children();
@@ -67,6 +72,13 @@ QList<DiskEntry> AppModel::visibleEntries() const
             if (report != m_applicationReports.constEnd())
                 for (const ApplicationArea &area : report->areas)
                     base.append(area.tree);
+        }
+        // Extensions and areas are matched by the names the page shows for them.
+        if (const auto report = m_applicationReports.constFind(m_applicationID); report != m_applicationReports.constEnd()) {
+            listing.otherNames = report->extensionNames;
+            for (const ApplicationArea &area : report->areas)
+                if (!listing.otherNames.contains(area.tree.path()))
+                    listing.otherNames.insert(area.tree.path(), area.location.title);
         }
         break;
     case Page::cleanup:
@@ -98,20 +110,34 @@ QList<DiskEntry> AppModel::visibleEntries() const
             base = folder->children();
         break;
     }
+    return listing;
+}
 
-    QList<DiskEntry> visible;
-    visible.reserve(base.size());
-    for (const DiskEntry &e : std::as_const(base)) {
-        // The stored name's first byte: no path is built for each of a large folder's rows.
-        if (!m_showHidden && e.utf8Name().startsWith('.'))
-            continue;
-        // The filter is used as typed, not trimmed.
-        if (!m_search.isEmpty() && !e.displayName().contains(m_search, Qt::CaseInsensitive)
-            && !displayName(e.path()).contains(m_search, Qt::CaseInsensitive))
-            continue;
-        visible.append(e);
-    }
-    return visible;
+std::shared_ptr<SharedListingFilter> AppModel::listingFilter(const Listing &listing) const
+{
+    if (m_listingFilter && m_listingFilter->serves(listing.entries, listing.otherNames))
+        return m_listingFilter;
+    if (m_listingFilter)
+        m_listingFilter->abandon();
+    // The index holds its listing: the one it replaces may be the last hold on an old tree.
+    Tasks::releaseLater(std::exchange(m_listingFilter, std::make_shared<SharedListingFilter>(listing.entries, listing.otherNames)));
+    return m_listingFilter;
+}
+
+QList<DiskEntry> AppModel::visibleIn(const Listing &listing, const ListingFilter *filter, std::stop_token stop)
+{
+    if (!listing.filtered || !filter)
+        return listing.entries;
+    return filter->visible(listing.search, listing.showHidden, stop);
+}
+
+QList<DiskEntry> AppModel::visibleEntries() const { return visibleOf(listing()); }
+
+QList<DiskEntry> AppModel::visibleOf(const Listing &shown) const
+{
+    if (!shown.filtered)
+        return shown.entries;
+    return visibleIn(shown, listingFilter(shown)->get().get());
 }
 
 QList<DiskEntry> AppModel::selectedEntries() const
@@ -163,6 +189,8 @@ std::optional<qint64> AppModel::viewBytes() const
     }
 }
 
+std::optional<ScanSummary> AppModel::folderSummary(const DiskEntry &folder) { return ScanSummary::folderSummary(folder, 4); }
+
 std::optional<ScanSummary> AppModel::viewSummary() const
 {
     switch (m_page) {
@@ -180,7 +208,7 @@ std::optional<ScanSummary> AppModel::viewSummary() const
         return ScanSummary::largeFilesSummary(largeFiles());
     case Page::explorer:
         if (const std::optional<DiskEntry> folder = currentFolder())
-            return ScanSummary::folderSummary(*folder, 4);
+            return folderSummary(*folder);
         return std::nullopt;
     default:
         return std::nullopt;

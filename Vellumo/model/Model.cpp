@@ -137,7 +137,8 @@ void AppModel::setRoot(std::optional<DiskEntry> v)
 
 void AppModel::setRoot(std::optional<DiskEntry> v, RootCounts counts)
 {
-    m_root = std::move(v);
+    // The old tree may be a million entries: freed on a worker.
+    Tasks::releaseLater(std::exchange(m_root, std::move(v)));
     emit rootChanged();
     m_rootCounts = counts;
     emit rootCountsChanged();

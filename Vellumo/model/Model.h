@@ -3,6 +3,7 @@
 #include "ApplicationTypes.h"
 #include "CleanupTypes.h"
 #include "DiskEntry.h"
+#include "ListingFilter.h"
 #include "RemovalServices.h"
 #include "ScanProgress.h"
 #include "ScanSummary.h"
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <utility>
@@ -248,10 +250,31 @@ public:
     void open(const DiskEntry &entry);
     void goBack(qsizetype keep);
     QList<DiskEntry> visibleEntries() const;
+    // A page's listing with its filter: the entries before filtering, the names the page
+    // shows in place of some, and the filter settings. Cheap to take (shared values); any
+    // thread may filter it.
+    struct Listing {
+        QList<DiskEntry> entries;
+        QHash<QString, QString> otherNames;
+        QString search;
+        bool showHidden = false;
+        bool filtered = true; // found items are listed as found
+    };
+    Listing listing() const;
+    // The listing's visible entries, through the index kept for it (built now when none is).
+    QList<DiskEntry> visibleOf(const Listing &listing) const;
+    // The filter index of this listing, shared by every query of it: the one kept when it
+    // serves, else a new one (not built yet) kept from now on. GUI thread.
+    std::shared_ptr<SharedListingFilter> listingFilter(const Listing &listing) const;
+    // The listing's visible entries through an index built over it (none for an unfiltered
+    // listing). Any thread.
+    static QList<DiskEntry> visibleIn(const Listing &listing, const ListingFilter *filter, std::stop_token stop = {});
     QList<DiskEntry> selectedEntries() const;
     QString viewTitle() const;
     std::optional<qint64> viewBytes() const;
     std::optional<ScanSummary> viewSummary() const;
+    // The explorer's summary of a folder (any thread).
+    static std::optional<ScanSummary> folderSummary(const DiskEntry &folder);
     QString displayName(const QString &path) const;
     // The caption under a row, as shown (names through the display rule).
     QString areaTitle(const QString &path) const;
@@ -349,13 +372,19 @@ private:
         field = value;
         emit(this->*changed)();
     }
-    // Lists, maps, trees and notices: always notify.
+    // Lists, maps, trees and notices: always notify. What held entries is let go of off the
+    // GUI thread: it may be the last reference to a large tree.
     template <typename T>
     void replace(T &field, T value, void (AppModel::*changed)())
     {
-        field = std::move(value);
+        T old = std::exchange(field, std::move(value));
+        if constexpr (holdsEntries<T>)
+            Tasks::releaseLater(std::move(old));
         emit(this->*changed)();
     }
+    template <typename T>
+    static constexpr bool holdsEntries = std::is_same_v<T, QList<DiskEntry>> || std::is_same_v<T, QList<JunkGroup>>
+        || std::is_same_v<T, QHash<QString, ApplicationReport>>;
 
     Page m_page = Page::overview;
     std::optional<DiskEntry> m_root;
@@ -408,6 +437,8 @@ private:
     bool m_settingsFailureShown = false;
 
     Environment m_env;
+    // The filter index of the newest listing filtered.
+    mutable std::shared_ptr<SharedListingFilter> m_listingFilter;
     // The find whose batches and results may still be applied; older finds are dropped.
     std::optional<TaskHandle> m_currentFind;
 };

@@ -2,10 +2,12 @@
 
 #include "Cancellation.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -95,6 +97,34 @@ void runDetached(QObject *receiver, TaskHandle handle, std::function<T(std::stop
             r.cancelled = true;
         return r;
     }));
+}
+
+// The pool that frees what releaseLater hands it: one thread, apart from the scans' pool.
+inline QThreadPool &releasePool()
+{
+    // Never destroyed: a release still running at exit must not be waited for.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+// Lets go of a value off the GUI thread: when it holds the last reference to a large tree or
+// list, the entries are freed on a worker. Held until the current event is handled, so that
+// the caller's own short-lived copies are gone first. Only for values whose destruction is
+// thread-safe (entries, lists and maps of them).
+template <typename T>
+void releaseLater(T value)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    auto held = std::make_shared<T>(std::move(value));
+    QTimer::singleShot(0, app, [held]() mutable {
+        releasePool().start([held = std::move(held)]() mutable { held.reset(); });
+    });
 }
 
 } // namespace Tasks

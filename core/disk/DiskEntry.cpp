@@ -629,7 +629,22 @@ bool DiskEntry::samePath(const DiskEntry &other) const
         return true;
     if (!d || !other.d)
         return false;
-    if (d->parent == other.d->parent && d->name() == other.d->name())
+    if (d->name() != other.d->name()) {
+        // Within folders, other names are other paths; an entry without a folder carries its
+        // whole path as its name, and a name given with a slash in it spans folders.
+        if (d->parent && other.d->parent && !d->name().contains('/') && !other.d->name().contains('/'))
+            return false;
+        return path() == other.path();
+    }
+    // The same folder, or folders named alike segment by segment (a tree scanned again), is
+    // the same path without building either; only chains cut differently are spelt out.
+    const ParentPath::Node *a = d->parent;
+    const ParentPath::Node *b = other.d->parent;
+    while (a && b && a != b && QByteArrayView(a->text(), a->size()) == QByteArrayView(b->text(), b->size())) {
+        a = a->parent;
+        b = b->parent;
+    }
+    if (a == b)
         return true;
     return path() == other.path();
 }

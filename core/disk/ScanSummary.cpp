@@ -134,12 +134,22 @@ std::optional<ScanSummary> ScanSummary::folderSummary(const DiskEntry &folder, i
     if (folder.isNull() || folder.bytes() <= 0 || folder.children().isEmpty())
         return std::nullopt;
     const qint64 total = folder.bytes();
-    QList<DiskEntry> children = folder.children();
-    DiskEntry::sortBySizeThenName(children);
+    const QList<DiskEntry> &children = folder.children();
+    // The first few of a stable sort by size and name, in one pass: a folder of a million
+    // items is neither copied nor sorted.
+    const qsizetype wanted = std::max(top, 0);
+    QList<DiskEntry> first;
+    for (const DiskEntry &child : children) {
+        if (wanted == 0 || (first.size() == wanted && !DiskEntry::bySizeThenName(child, first.last())))
+            continue;
+        first.insert(std::upper_bound(first.cbegin(), first.cend(), child, DiskEntry::bySizeThenName), child);
+        if (first.size() > wanted)
+            first.removeLast();
+    }
     QList<DiskEntry> shown;
-    for (qsizetype i = 0; i < std::min<qsizetype>(std::max(top, 0), children.size()); ++i) {
-        if (children.at(i).bytes() >= 1)
-            shown.append(children.at(i));
+    for (const DiskEntry &child : std::as_const(first)) {
+        if (child.bytes() >= 1)
+            shown.append(child);
     }
     if (shown.isEmpty())
         return std::nullopt;
