@@ -11,6 +11,26 @@ namespace {
 // How often a long pass looks at its stop token.
 constexpr qsizetype kStopCheckEvery = 4096;
 
+// Folded code point by code point, as a case-insensitive comparison folds: whole-string folding
+// may treat a name with unpaired surrogates (bytes that are not UTF-8) differently.
+QString folded(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text.at(i + 1)));
+            out.append(QChar::fromUcs4(folded));
+            ++i;
+        } else {
+            out.append(c.toCaseFolded());
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::shared_ptr<const ListingFilter> ListingFilter::build(QList<DiskEntry> entries, QHash<QString, QString> otherNames,
@@ -26,7 +46,7 @@ std::shared_ptr<const ListingFilter> ListingFilter::build(QList<DiskEntry> entri
     const auto append = [&](const QString &name, qsizetype owner) {
         index->m_starts.push_back(index->m_text.size());
         index->m_owners.push_back(owner);
-        index->m_text.append(name.toCaseFolded());
+        index->m_text.append(folded(name));
         index->m_text.append(QChar(0));
     };
     for (qsizetype i = 0; i < n; ++i) {
@@ -65,7 +85,7 @@ QList<DiskEntry> ListingFilter::visible(const QString &search, bool showHidden, 
     }
 
     std::vector<bool> matched(size_t(n), false);
-    const QStringMatcher matcher(search.toCaseFolded(), Qt::CaseSensitive);
+    const QStringMatcher matcher(folded(search), Qt::CaseSensitive);
     qsizetype from = 0;
     qsizetype checks = 0;
     while (from < m_text.size()) {

@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -76,8 +77,7 @@ struct BrowserFixture {
         view->resize(900, 760);
         view->show();
         // Entering the find page runs its first search (an empty query) at once.
-        QApplication::processEvents();
-        view->flush();
+        settle();
     }
     static AppModel::Environment environment(BrowserFixture *self)
     {
@@ -100,6 +100,8 @@ struct BrowserFixture {
     {
         QApplication::processEvents();
         view->flush();
+        // Rows that came from a worker are laid out on the next turn.
+        QApplication::processEvents();
     }
     void click(int row, ItemDelegate::Zone zone)
     {
@@ -259,34 +261,94 @@ TEST(BrowserView, SelectVisibleWithAFilterAndHiddenSelections)
 
 TEST(BrowserView, RowsUpdateInPlaceAndKeepTheirPlace)
 {
+    // A short listing is filtered at once, a long one on a worker: both keep the user's place.
+    for (const int size : {400, int(ItemTable::kRowsFilteredHere) + 600}) {
+        SCOPED_TRACE(size);
+        const auto name = [](int i) { return kHome + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0')); };
+        QList<DiskEntry> many;
+        for (int i = 0; i < size; ++i)
+            many.append(fileEntry(name(i), 100'000 - i));
+        BrowserFixture b(Page::explorer, [&](AppModel &m) { m.setRoot(folderEntry(kHome, many)); });
+        ASSERT_EQ(b.table().rows()->rowCount(), size);
+        QSignalSpy resets(b.table().rows(), &QAbstractItemModel::modelReset);
+        QScrollBar *bar = b.table().list()->verticalScrollBar();
+        b.table().list()->setCurrentIndex(b.table().rows()->index(200));
+        bar->setValue(bar->maximum() / 2);
+        const int scroll = bar->value();
+        ASSERT_GT(scroll, 0);
+
+        // A selection change, status ticks and an equal tree: no reset, same place.
+        b.model().setSelected({many[201].path()});
+        for (int i = 0; i < 5; ++i)
+            b.model().setStatus(QStringLiteral("tick %1").arg(i));
+        b.model().setRoot(folderEntry(kHome, QList<DiskEntry>(many.cbegin(), many.cend())));
+        b.settle();
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(bar->value(), scroll);
+        EXPECT_EQ(b.table().list()->currentIndex().row(), 200);
+
+        // The same listing with one row gone (a removal): reset, but the place holds.
+        many.removeAt(3);
+        b.model().setRoot(folderEntry(kHome, many));
+        b.settle();
+        EXPECT_EQ(resets.count(), 1);
+        EXPECT_EQ(b.table().rows()->rowCount(), size - 1);
+        EXPECT_EQ(bar->value(), scroll);
+        EXPECT_EQ(b.table().rows()->entry(b.table().list()->currentIndex().row()).path(), name(200));
+    }
+}
+
+TEST(BrowserView, ALongListingShowsTheNewestFilterOnly)
+{
     QList<DiskEntry> many;
-    for (int i = 0; i < 400; ++i)
-        many.append(fileEntry(kHome + QStringLiteral("/f%1").arg(i, 3, 10, QLatin1Char('0')), 1000 - i));
+    for (int i = 0; i < 3 * ItemTable::kRowsFilteredHere; ++i)
+        many.append(fileEntry(kHome + QStringLiteral("/item %1%2").arg(i).arg(i % 7 == 0 ? QStringLiteral(".log") : QString()), 10));
+    many.append(fileEntry(kHome + QStringLiteral("/.hidden.log"), 10));
     BrowserFixture b(Page::explorer, [&](AppModel &m) { m.setRoot(folderEntry(kHome, many)); });
-    QSignalSpy resets(b.table().rows(), &QAbstractItemModel::modelReset);
-    QScrollBar *bar = b.table().list()->verticalScrollBar();
-    bar->setValue(bar->maximum() / 2);
-    const int scroll = bar->value();
-    ASSERT_GT(scroll, 0);
-    b.table().list()->setCurrentIndex(b.table().rows()->index(200));
+    ASSERT_EQ(b.table().rows()->rowCount(), many.size() - 1);
+    const auto shownPaths = [&] {
+        QStringList out;
+        for (const DiskEntry &e : b.table().rows()->rows())
+            out << e.path();
+        return out;
+    };
+    const auto expectedPaths = [&] {
+        QStringList out;
+        for (const DiskEntry &e : b.model().visibleEntries())
+            out << e.path();
+        return out;
+    };
 
-    // A selection change, status ticks and an equal tree: no reset, same place.
-    b.model().setSelected({many[201].path()});
-    for (int i = 0; i < 5; ++i)
-        b.model().setStatus(QStringLiteral("tick %1").arg(i));
-    b.model().setRoot(folderEntry(kHome, many));
+    // Typed quickly: each key starts a newer filter; what lands is the last one's answer.
+    for (const QString &typed : {QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("12.L")}) {
+        b.model().setSearch(typed);
+        QApplication::processEvents();
+    }
     b.settle();
-    EXPECT_EQ(resets.count(), 0);
-    EXPECT_EQ(bar->value(), scroll);
-    EXPECT_EQ(b.table().list()->currentIndex().row(), 200);
+    EXPECT_FALSE(b.table().filtering());
+    EXPECT_EQ(shownPaths(), expectedPaths());
+    EXPECT_GT(b.table().rows()->rowCount(), 0);
+    EXPECT_FALSE(b.view->emptyState()->isVisible());
 
-    // The same listing with one row gone (a removal): reset, but the place holds.
-    many.removeAt(3);
-    b.model().setRoot(folderEntry(kHome, many));
+    // Typed and erased before the answer: the older answer never replaces what is shown.
+    b.model().setSearch(QStringLiteral("item 3"));
+    QApplication::processEvents();
+    b.model().setSearch(QStringLiteral("12.L"));
+    QApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
     b.settle();
-    EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(bar->value(), scroll);
-    EXPECT_EQ(b.table().rows()->entry(b.table().list()->currentIndex().row()).path(), kHome + QStringLiteral("/f200"));
+    EXPECT_EQ(b.model().search(), QStringLiteral("12.L"));
+    EXPECT_EQ(shownPaths(), expectedPaths());
+
+    // Nothing matches: the empty state, once the answer is in.
+    b.model().setSearch(QStringLiteral("no such item"));
+    b.settle();
+    EXPECT_EQ(b.table().rows()->rowCount(), 0);
+    EXPECT_TRUE(b.view->emptyState()->isVisible());
+    b.model().setShowHidden(true);
+    b.model().setSearch(QStringLiteral("hidden"));
+    b.settle();
+    EXPECT_EQ(shownPaths(), QStringList{kHome + QStringLiteral("/.hidden.log")});
 }
 
 TEST(BrowserView, ReturnPressesTheStartButtonOnlyWhileShown)

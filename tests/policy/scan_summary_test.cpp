@@ -174,6 +174,32 @@ TEST(ScanSummary, FolderRowsAndTheRest)
     EXPECT_EQ(ScanSummary::folderSummary(unordered, 1)->items.at(0).id, "/F/big");
 }
 
+TEST(ScanSummary, FolderRowsAreTheFirstOfTheFullOrderWhateverTheEntryHolds)
+{
+    // Many equal sizes, names that sort by number and case, in a scrambled order: the rows are
+    // the first ones of a stable sort by size then name.
+    const QStringList names = {"file10", "file2", "Alpha", "beta", "file1", "zeta", "Élan", "alpha"};
+    for (int shift = 0; shift < names.size(); ++shift) {
+        QList<DiskEntry> children;
+        qint64 total = 0;
+        for (int i = 0; i < names.size(); ++i) {
+            const qint64 bytes = i % 3 == 0 ? 50 : 20;
+            children.append(file("/F/" + names.at((i + shift) % names.size()), bytes));
+            total += bytes;
+        }
+        QList<DiskEntry> sorted = children;
+        DiskEntry::sortBySizeThenName(sorted);
+        const auto summary = ScanSummary::folderSummary(DiskEntry("/F", total, true, false, std::nullopt, children, false), 4);
+        ASSERT_TRUE(summary);
+        QStringList shown, expected;
+        for (int i = 0; i < 4; ++i) {
+            shown << summary->items.at(i).id;
+            expected << sorted.at(i).path();
+        }
+        EXPECT_EQ(shown, expected) << shift;
+    }
+}
+
 TEST(ScanSummary, FolderWithoutSummary)
 {
     EXPECT_FALSE(ScanSummary::folderSummary(DiskEntry(), 4));
