@@ -137,8 +137,9 @@ void AppModel::setRoot(std::optional<DiskEntry> v)
 
 void AppModel::setRoot(std::optional<DiskEntry> v, RootCounts counts)
 {
-    // The old tree may be a million entries: freed on a worker.
+    // The old tree may be a million entries: freed on a worker, with what was found in it.
     Tasks::releaseLater(std::exchange(m_root, std::move(v)));
+    Tasks::releaseLater(std::exchange(m_largeFiles, {}));
     emit rootChanged();
     m_rootCounts = counts;
     emit rootCountsChanged();
@@ -238,5 +239,9 @@ QList<DiskEntry> AppModel::largeFiles() const
     if (!m_root)
         return {};
     const qint64 threshold = m_env.largeFileThresholdBytes ? m_env.largeFileThresholdBytes() : 100000000;
-    return DiskEntry::largeFiles(*m_root, threshold);
+    // Asked on every refresh of the large-files page: walked again only for a new tree or threshold.
+    if (!m_largeFiles.root.sharesDataWith(*m_root) || m_largeFiles.threshold != threshold) {
+        Tasks::releaseLater(std::exchange(m_largeFiles, LargeFilesFound{*m_root, threshold, DiskEntry::largeFiles(*m_root, threshold)}));
+    }
+    return m_largeFiles.files;
 }

@@ -437,6 +437,13 @@ private:
     bool m_settingsFailureShown = false;
 
     Environment m_env;
+    // The large files of the newest tree asked about, and the threshold they were found with.
+    struct LargeFilesFound {
+        DiskEntry root;
+        qint64 threshold = 0;
+        QList<DiskEntry> files;
+    };
+    mutable LargeFilesFound m_largeFiles;
     // The filter index of the newest listing filtered.
     mutable std::shared_ptr<SharedListingFilter> m_listingFilter;
     // The find whose batches and results may still be applied; older finds are dropped.

@@ -76,6 +76,8 @@ public:
     ~DiskEntry();
 
     bool isNull() const { return !d; }
+    // The very same value (a copy of it), not only the same item: what a cache keys on.
+    bool sharesDataWith(const DiskEntry &other) const { return d == other.d; }
     QString path() const;
     // The path as the file system names it: what every operation on the item uses.
     QByteArray pathBytes() const;
