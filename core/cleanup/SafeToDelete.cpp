@@ -1,5 +1,7 @@
 #include "SafeToDelete.h"
 
+#include "DisplayText.h"
+
 #include "FileSystem.h"
 #include "Paths.h"
 
@@ -80,7 +82,7 @@ const QString kDocumentSummary = QStringLiteral("A document");
 
 QString runningNote(const QString &name)
 {
-    return name + QStringLiteral(" is running; quit it first.");
+    return DisplayText::isolated(name) + QStringLiteral(" is running; quit it first.");
 }
 
 bool isRunning(const App &app, const Apps &apps)
@@ -138,7 +140,7 @@ Verdict appData(const AppDataFolder &folder, const QString &first, const Apps &a
         QStringList reasons{folder.consequence};
         if (isRunning(*app, apps))
             reasons.append(runningNote(app->name));
-        return verdict(savedState ? Level::likelySafe : Level::review, app->name + QStringLiteral("’s ") + folder.kind,
+        return verdict(savedState ? Level::likelySafe : Level::review, DisplayText::isolated(app->name) + QStringLiteral("’s ") + folder.kind,
                        reasons);
     }
     if (first.toLower().startsWith(kApplePrefix))
@@ -146,11 +148,11 @@ Verdict appData(const AppDataFolder &folder, const QString &first, const Apps &a
                        {QStringLiteral("macOS or an Apple app uses it; removing it can reset that app’s settings or data.")});
     if (first.split(QLatin1Char('.'), Qt::SkipEmptyParts).size() >= 3)
         return verdict(Level::likelySafe, QStringLiteral("Left behind by an app that’s no longer installed"),
-                       {QStringLiteral("No installed app matches “") + first
+                       {QStringLiteral("No installed app matches “") + DisplayText::isolated(first)
                         + QStringLiteral("”. If you uninstalled that app and don’t plan to reinstall it, this is "
                                          "leftover data.")});
     return verdict(Level::review, QStringLiteral("App ") + folder.kind,
-                   {QStringLiteral("Couldn’t tell which app uses “") + first
+                   {QStringLiteral("Couldn’t tell which app uses “") + DisplayText::isolated(first)
                     + QStringLiteral("”. Keep it unless you know the app is gone.")});
 }
 
@@ -165,7 +167,7 @@ Verdict installer(const Item &item, const Apps &apps)
         compact.remove(QLatin1Char(' '));
         if (base.startsWith(name) || (!compact.isEmpty() && base.contains(compact)))
             return verdict(Level::safe, QStringLiteral("An installer"),
-                           {app.name + QStringLiteral(" is already installed, so this installer isn’t needed. You can "
+                           {DisplayText::isolated(app.name) + QStringLiteral(" is already installed, so this installer isn’t needed. You can "
                                                       "download it again from the developer.")});
     }
     return verdict(Level::likelySafe, QStringLiteral("An installer"),
@@ -420,7 +422,7 @@ Verdict classifyPath(const QString &rawPath, const Facts &facts, const Apps &app
         QStringList reasons{QStringLiteral("Apps keep caches to load faster and rebuild them when they’re gone.")};
         if (app && isRunning(*app, apps))
             reasons.append(runningNote(app->name));
-        return verdict(Level::safe, app ? app->name + QStringLiteral("’s cache") : QStringLiteral("A cache"), reasons);
+        return verdict(Level::safe, app ? DisplayText::isolated(app->name) + QStringLiteral("’s cache") : QStringLiteral("A cache"), reasons);
     }
     // 19
     const QString logs = QStringLiteral("/Library/Logs");

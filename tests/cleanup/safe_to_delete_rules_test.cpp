@@ -9,6 +9,10 @@
 
 using namespace SafeToDelete;
 
+// Names placed in the verdicts' sentences are isolated, as every view draws them.
+#define FSI "\u2068"
+#define PDI "\u2069"
+
 namespace {
 
 const QString kHome = QStringLiteral("/Users/u");
@@ -60,7 +64,7 @@ const char *const kSimDevices = "Apps and data installed in simulators. Removing
 const char *const kToolCache = "Downloaded again when a project needs it.";
 const char *const kNodeModules = "Run npm install (or yarn, pnpm) in the project to get them back.";
 const char *const kCaches = "Apps keep caches to load faster and rebuild them when they’re gone.";
-const char *const kEditorRunning = "Editor is running; quit it first.";
+const char *const kEditorRunning = FSI "Editor" PDI " is running; quit it first.";
 const char *const kLogs = "Records of what apps did, useful only for troubleshooting. Apps start new ones.";
 const char *const kSupport = "Its settings, accounts, downloads, or documents may be here; the app may lose them or start from scratch.";
 const char *const kContainers = "This is the app’s private storage; the app starts from scratch without it.";
@@ -70,8 +74,8 @@ const char *const kSavedState = "The app just reopens without its previous windo
 const char *const kWeb = "The app may sign you out of web accounts.";
 const char *const kApple = "macOS or an Apple app uses it; removing it can reset that app’s settings or data.";
 const char *const kGit = "Unpushed commits and uncommitted changes exist only here. Push or back it up first.";
-const char *const kEditorInstalled = "Editor is already installed, so this installer isn’t needed. You can download it again from the developer.";
-const char *const kPhotoToolInstalled = "Photo Tool is already installed, so this installer isn’t needed. You can download it again from the developer.";
+const char *const kEditorInstalled = FSI "Editor" PDI " is already installed, so this installer isn’t needed. You can download it again from the developer.";
+const char *const kPhotoToolInstalled = FSI "Photo Tool" PDI " is already installed, so this installer isn’t needed. You can download it again from the developer.";
 const char *const kInstaller = "Once the app is installed you don’t need it. You can usually download it again from the developer’s website.";
 const char *const kArchive = "If you’ve already opened it and kept what was inside, the archive itself isn’t needed.";
 const char *const kIpsw = "Finder downloads it again when it needs it.";
@@ -129,30 +133,30 @@ const std::vector<RuleCase> &ruleCases()
         {17, "~/Projects/web/node_modules", "DG", Level::safe, "A project’s installed packages", {kNodeModules}},
         {17, "~/Library/Caches/node_modules", "D", Level::safe, "A project’s installed packages", {kNodeModules}}, // before 18
         {18, "~/Library/Caches", "D", Level::safe, "A cache", {kCaches}},
-        {18, "~/Library/Caches/com.example.editor", "D", Level::safe, "Editor’s cache", {kCaches, kEditorRunning}},
-        {18, "~/Library/Caches/com.example.notes/x", "", Level::safe, "Notes’s cache", {kCaches}},
+        {18, "~/Library/Caches/com.example.editor", "D", Level::safe, FSI "Editor" PDI "’s cache", {kCaches, kEditorRunning}},
+        {18, "~/Library/Caches/com.example.notes/x", "", Level::safe, FSI "Notes" PDI "’s cache", {kCaches}},
         {18, "~/Library/Caches/Installer.dmg", "", Level::safe, "A cache", {kCaches}}, // before 22
         {18, "~/Library/Caches/repo", "DG", Level::safe, "A cache", {kCaches}},         // before 21
         {18, "/Library/Caches/com.example", "D", Level::safe, "A cache", {kCaches}},
         {19, "~/Library/Logs/app.log", "", Level::safe, "Log files", {kLogs}},
         {19, "/Library/Logs", "D", Level::safe, "Log files", {kLogs}},
-        {20, "~/Library/Preferences/com.example.editor.plist", "", Level::review, "Editor’s settings", {kPreferences, kEditorRunning}},
-        {20, "~/Library/Containers/com.example.editor.agent", "D", Level::review, "Editor’s data", {kContainers, kEditorRunning}},
-        {20, "~/Library/Group Containers/group.com.example.editor", "D", Level::review, "Editor’s shared data", {kGroupContainers, kEditorRunning}},
-        {20, "~/Library/Saved Application State/com.example.editor.savedState", "D", Level::likelySafe, "Editor’s saved windows", {kSavedState, kEditorRunning}},
-        {20, "~/Library/Application Support/Photo Tool/db", "", Level::review, "Photo Tool’s data", {kSupport}},
-        {20, "~/Library/HTTPStorages/com.example.notes", "", Level::review, "Notes’s web storage", {kWeb}},
-        {20, "~/Library/WebKit/com.example.notes", "D", Level::review, "Notes’s web data", {kWeb}},
+        {20, "~/Library/Preferences/com.example.editor.plist", "", Level::review, FSI "Editor" PDI "’s settings", {kPreferences, kEditorRunning}},
+        {20, "~/Library/Containers/com.example.editor.agent", "D", Level::review, FSI "Editor" PDI "’s data", {kContainers, kEditorRunning}},
+        {20, "~/Library/Group Containers/group.com.example.editor", "D", Level::review, FSI "Editor" PDI "’s shared data", {kGroupContainers, kEditorRunning}},
+        {20, "~/Library/Saved Application State/com.example.editor.savedState", "D", Level::likelySafe, FSI "Editor" PDI "’s saved windows", {kSavedState, kEditorRunning}},
+        {20, "~/Library/Application Support/Photo Tool/db", "", Level::review, FSI "Photo Tool" PDI "’s data", {kSupport}},
+        {20, "~/Library/HTTPStorages/com.example.notes", "", Level::review, FSI "Notes" PDI "’s web storage", {kWeb}},
+        {20, "~/Library/WebKit/com.example.notes", "D", Level::review, FSI "Notes" PDI "’s web data", {kWeb}},
         {20, "~/Library/Preferences/com.apple.finder.plist", "", Level::review, "Data for an Apple app or service", {kApple}},
         {20, "~/Library/Containers/COM.APPLE.mail", "D", Level::review, "Data for an Apple app or service", {kApple}},
         {20, "~/Library/Containers/com.gone.tool", "D", Level::likelySafe, "Left behind by an app that’s no longer installed",
-         {"No installed app matches “com.gone.tool”. If you uninstalled that app and don’t plan to reinstall it, this is leftover data."}},
+         {"No installed app matches “" FSI "com.gone.tool" PDI "”. If you uninstalled that app and don’t plan to reinstall it, this is leftover data."}},
         {20, "~/Library/Application Support/Foo", "D", Level::review, "App data",
-         {"Couldn’t tell which app uses “Foo”. Keep it unless you know the app is gone."}},
+         {"Couldn’t tell which app uses “" FSI "Foo" PDI "”. Keep it unless you know the app is gone."}},
         {20, "~/Library/Application Support/.hidden", "DG", Level::review, "App data", // before 21
-         {"Couldn’t tell which app uses “.hidden”. Keep it unless you know the app is gone."}},
+         {"Couldn’t tell which app uses “" FSI ".hidden" PDI "”. Keep it unless you know the app is gone."}},
         {20, "~/Library/Application Support/a..b", "D", Level::review, "App data",
-         {"Couldn’t tell which app uses “a..b”. Keep it unless you know the app is gone."}},
+         {"Couldn’t tell which app uses “" FSI "a..b" PDI "”. Keep it unless you know the app is gone."}},
         {21, "~/Projects/app", "DG", Level::review, "A code project with Git history", {kGit}},
         {22, "~/Downloads/Editor 2.1.dmg", "", Level::safe, "An installer", {kEditorInstalled}},
         {22, "~/Desktop/PhotoTool.dmg", "", Level::safe, "An installer", {kPhotoToolInstalled}},
