@@ -466,7 +466,7 @@ void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 /*removedB
     // Found items are separate entries without children: each is dropped when it went (or lies
     // in what went) and otherwise kept as it is; a found folder that held a removed item is
     // measured again.
-    const QSet<QString> holders = ancestorsOf(removedPaths);
+    const QSet<QString> holders = m_findResults.isEmpty() ? QSet<QString>() : ancestorsOf(removedPaths);
     QList<DiskEntry> found;
     QList<DiskEntry> remeasure;
     for (const DiskEntry &entry : m_findResults) {
