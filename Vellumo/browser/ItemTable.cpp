@@ -716,10 +716,10 @@ void ItemTable::analyzeFolder(int row)
 
 void ItemTable::selectVisible()
 {
+    // Judged as one batch: a folder of 100,000 rows resolves its parent once, not per row.
     QSet<QString> chosen;
-    for (const DiskEntry &e : m_model.visibleEntries())
-        if (m_model.canRemove(e))
-            chosen.insert(e.id());
+    for (const DiskEntry &e : m_model.removableAmong(m_model.visibleEntries()))
+        chosen.insert(e.id());
     m_model.setSelected(chosen);
 }
 

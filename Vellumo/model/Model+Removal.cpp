@@ -1,5 +1,7 @@
-// Review, removal, uninstall and quitting. Items are removed one at a time on the GUI thread;
-// a failure never stops the run and becomes one line of the summary.
+// Review, removal, uninstall and quitting. A review's checks and a review's removals run on a
+// worker so that tens of thousands of items never freeze the window; the lists, status line
+// and toast are updated on the GUI thread once they end. Items are removed one at a time, in
+// order; a failure never stops the run and becomes one line of the summary.
 #include "Model.h"
 
 #include "ByteCountFormatter.h"
@@ -16,8 +18,11 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -49,27 +54,59 @@ struct RunResult {
 };
 
 // Removes the items one at a time, in order; a refused or failed item becomes one line and
-// the run goes on.
+// the run goes on. A stop ends it between two items; tried counts the items tried so far.
 template <typename Refused, typename FailureText>
 RunResult removeEach(const QList<DiskEntry> &items, const AppModel::RemovalOperation &operation, Refused refused,
-                     FailureText failureText)
+                     FailureText failureText, std::stop_token stop = {}, std::atomic<qint64> *tried = nullptr)
 {
     RunResult run;
     for (const DiskEntry &item : items) {
-        if (refused(item)) {
+        if (stop.stop_requested())
+            break;
+        if (refused(item))
             run.failures.append(failureLine(item.path(), QCoreApplication::translate("AppModel", "protected location")));
-            continue;
-        }
-        if (const std::optional<QString> error = attempt(operation, item.path()))
+        else if (const std::optional<QString> error = attempt(operation, item.path()))
             run.failures.append(DisplayText::drawable(failureText(item, *error)));
         else
             run.removed.insert(item.path());
+        if (tried)
+            tried->fetch_add(1, std::memory_order_relaxed);
     }
     for (const DiskEntry &item : items)
         if (run.removed.contains(item.path()))
             run.bytes += item.bytes();
     return run;
 }
+
+// What canRemove decides, for many entries in a row and on any thread: the policy through one
+// judge (each parent folder and protected area resolved once), and the application areas' own
+// folders, both as they were when the batch began.
+class RemovalRules
+{
+public:
+    // GUI thread.
+    explicit RemovalRules(const AppModel &model)
+        : m_profile(std::make_shared<const PlatformProfile>(ModelTasks::profileFor(model.environment().home)))
+    {
+        for (const ApplicationReport &report : model.applicationReports())
+            for (const ApplicationArea &area : report.areas)
+                m_areaRoots.insert(area.tree.path());
+    }
+
+    // One thread at a time.
+    bool allows(const DiskEntry &entry) { return allows(entry, entry.path()); }
+    bool allows(const DiskEntry &entry, const QString &path)
+    {
+        if (!m_judge)
+            m_judge.emplace(*m_profile);
+        return m_judge->allowsTrash(path) && !(entry.isDirectory() && m_areaRoots.contains(path));
+    }
+
+private:
+    std::shared_ptr<const PlatformProfile> m_profile;
+    QSet<QString> m_areaRoots;
+    std::optional<TrashPolicy::Judge> m_judge;
+};
 
 QString countText(qsizetype count)
 {
@@ -211,25 +248,159 @@ void AppModel::defaultDeletePermanently(const QString &path) { Remover::deletePe
 
 // ---- review and removal ----
 
+QList<DiskEntry> AppModel::removableAmong(const QList<DiskEntry> &entries) const
+{
+    RemovalRules rules(*this);
+    QList<DiskEntry> removable;
+    for (const DiskEntry &entry : entries)
+        if (rules.allows(entry))
+            removable.append(entry);
+    return removable;
+}
+
+void AppModel::watchReviewInputs()
+{
+    // Everything selectedEntries and canRemove read.
+    for (void (AppModel::*changed)() :
+         {&AppModel::selectedChanged, &AppModel::pageChanged, &AppModel::rootChanged, &AppModel::trailChanged,
+          &AppModel::largeKindChanged, &AppModel::groupsChanged, &AppModel::groupIDChanged,
+          &AppModel::cleanupTrailChanged, &AppModel::applicationReportsChanged, &AppModel::applicationIDChanged,
+          &AppModel::applicationTrailChanged, &AppModel::searchChanged, &AppModel::showHiddenChanged,
+          &AppModel::findResultsChanged})
+        connect(this, changed, this, &AppModel::queueReviewCheck);
+}
+
 void AppModel::reviewSelection()
 {
-    QList<DiskEntry> removable;
-    for (const DiskEntry &entry : selectedEntries())
-        if (canRemove(entry))
-            removable.append(entry);
-    setPending(DiskEntry::outermost(removable));
-    setShowReview(!m_pending.isEmpty());
+    if (m_removing)
+        return;
+    checkReview();
+}
+
+void AppModel::queueReviewCheck()
+{
+    if (!m_preparingReview || m_reviewCheckQueued)
+        return;
+    // What the running check read has changed: its result must not land. The new check waits
+    // for the burst of changes to pass.
+    if (m_reviewCheck)
+        m_reviewCheck->cancel();
+    m_reviewCheck.reset();
+    m_reviewCheckQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_reviewCheckQueued)
+            checkReview();
+    });
+}
+
+void AppModel::dropReviewCheck()
+{
+    if (m_reviewCheck)
+        m_reviewCheck->cancel();
+    m_reviewCheck.reset();
+    m_reviewCheckQueued = false;
+    if (m_preparingReview) {
+        m_preparingReview = false;
+        emit preparingReviewChanged();
+    }
+}
+
+void AppModel::checkReview()
+{
+    m_reviewCheckQueued = false;
+    if (m_reviewCheck)
+        m_reviewCheck->cancel();
+    const TaskHandle check;
+    m_reviewCheck = check;
+    if (!m_preparingReview) {
+        m_preparingReview = true;
+        emit preparingReviewChanged();
+    }
+    // The listing is taken here; which of its rows are ticked and removable, and which lie
+    // inside another, is worked out on the worker.
+    const QList<DiskEntry> listed = m_selected.isEmpty() ? QList<DiskEntry>() : visibleEntries();
+    Tasks::runDetached<QList<DiskEntry>>(
+        this, check,
+        [listed, selected = m_selected, rules = RemovalRules(*this)](std::stop_token stop) mutable {
+            QList<DiskEntry> removable;
+            for (qsizetype i = 0; i < listed.size(); ++i) {
+                if (i % 1024 == 0)
+                    throwIfStopped(stop);
+                const DiskEntry &entry = listed.at(i);
+                const QString path = entry.path();
+                if (selected.contains(path) && rules.allows(entry, path))
+                    removable.append(entry);
+            }
+            return DiskEntry::outermost(removable);
+        },
+        [this, check](TaskResult<QList<DiskEntry>> result) {
+            if (m_reviewCheck != check)
+                return; // superseded, or what it read has changed
+            m_reviewCheck.reset();
+            if (result.value) {
+                setPending(std::move(*result.value));
+                setShowReview(!m_pending.isEmpty());
+            }
+            m_preparingReview = false;
+            emit preparingReviewChanged();
+        });
 }
 
 void AppModel::removePending()
 {
+    if (m_removing)
+        return;
+    dropReviewCheck();
     const bool toTrash = m_removalMovesToTrash;
     const QList<DiskEntry> items = m_pending;
-    const RunResult run = removeEach(
-        items, toTrash ? m_moveToTrash : m_deletePermanently, [this](const DiskEntry &e) { return !canRemove(e); },
-        [](const DiskEntry &e, const QString &error) { return failureLine(e.path(), error); });
-    const QSet<QString> &removed = run.removed;
-    const qint64 removedBytes = run.bytes;
+    const TaskHandle run;
+    m_removalRun = run;
+    m_removing = true;
+    emit removingChanged();
+    m_removalProgress = {0, items.size()};
+    emit removalProgressChanged();
+
+    // The worker counts; the GUI thread reads the count a few times a second.
+    const auto tried = std::make_shared<std::atomic<qint64>>(0);
+    auto *ticker = new QTimer(this);
+    ticker->setInterval(100);
+    connect(ticker, &QTimer::timeout, this, [this, tried, total = items.size()] {
+        const RemovalProgress now{tried->load(std::memory_order_relaxed), total};
+        if (now != m_removalProgress) {
+            m_removalProgress = now;
+            emit removalProgressChanged();
+        }
+    });
+    ticker->start();
+
+    // The worker holds copies only: the items, the operation and the rules as they are now.
+    Tasks::runDetached<RunResult>(
+        this, run,
+        [items, operation = toTrash ? m_moveToTrash : m_deletePermanently, rules = RemovalRules(*this),
+         tried](std::stop_token stop) mutable {
+            return removeEach(
+                items, operation, [&rules](const DiskEntry &e) { return !rules.allows(e); },
+                [](const DiskEntry &e, const QString &error) { return failureLine(e.path(), error); }, stop,
+                tried.get());
+        },
+        [this, toTrash, ticker](TaskResult<RunResult> result) {
+            delete ticker;
+            m_removalRun.reset();
+            RunResult run = result.value.value_or(RunResult());
+            if (!result.value && !result.error.isEmpty())
+                run.failures.append(DisplayText::oneLine(result.error));
+            endRemoval(toTrash, run.removed, run.bytes, run.failures);
+        });
+}
+
+void AppModel::cancelRemoval()
+{
+    if (m_removalRun)
+        m_removalRun->cancel();
+}
+
+void AppModel::endRemoval(bool toTrash, const QSet<QString> &removed, qint64 removedBytes, const QStringList &failures)
+{
     applyRemoval(removed, removedBytes, toTrash);
     if (!removed.isEmpty() && m_env.removal.trackCleanedUp)
         m_env.removal.trackCleanedUp(removedBytes, removed.size(), Pages::title(m_page).toLower());
@@ -249,7 +420,9 @@ void AppModel::removePending()
     setStatus(toTrash ? tr("Moved %1 item(s) to Trash. Remaining scan results are ready to review.").arg(count)
                       : tr("Deleted %1 item(s). Remaining scan results are ready to review.").arg(count));
     const QString title = removed.isEmpty() ? QString() : removalSummaryTitle(removed.size(), removedBytes, toTrash);
-    showRemovalToast(title, toTrash, run.failures);
+    showRemovalToast(title, toTrash, failures);
+    m_removing = false;
+    emit removingChanged();
 }
 
 void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 /*removedBytes*/, bool movedToTrash)
@@ -288,12 +461,12 @@ void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 /*removedB
             areaTop.append(area.tree);
     setApplicationTrail(resolveTrail(m_applicationTrail, areaTop));
 
-    setRoot(m_root ? DiskEntry::removing(*m_root, removedPaths) : std::nullopt);
+    pruneRoot(removedPaths);
 
     // Found items are separate entries without children: each is dropped when it went (or lies
     // in what went) and otherwise kept as it is; a found folder that held a removed item is
     // measured again.
-    const QSet<QString> holders = ancestorsOf(removedPaths);
+    const QSet<QString> holders = m_findResults.isEmpty() ? QSet<QString>() : ancestorsOf(removedPaths);
     QList<DiskEntry> found;
     QList<DiskEntry> remeasure;
     for (const DiskEntry &entry : m_findResults) {
@@ -314,6 +487,21 @@ void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 /*removedB
     if (movedToTrash)
         refreshTrash();
     refreshVolume();
+}
+
+void AppModel::pruneRoot(const QSet<QString> &removedPaths)
+{
+    if (!m_root) {
+        setRoot(std::nullopt, RootCounts());
+        return;
+    }
+    // Counting a tree of millions again on the GUI thread would stall the window after every
+    // removal: what went is subtracted instead.
+    DiskEntry::Counts dropped;
+    std::optional<DiskEntry> kept = DiskEntry::removing(*m_root, removedPaths, dropped);
+    const RootCounts counts = kept ? RootCounts{m_rootCounts.files - dropped.files, m_rootCounts.folders - dropped.folders}
+                                   : RootCounts();
+    setRoot(std::move(kept), counts);
 }
 
 QList<DiskEntry> AppModel::resolveTrail(const QList<DiskEntry> &oldTrail, const QList<DiskEntry> &freshTopLevel)

@@ -120,10 +120,18 @@ AppModel::AppModel(RemovalOperation moveToTrash, RemovalOperation deletePermanen
         setMessage(tr("Vellumo couldn’t save your settings in %1 (%2). Changes made now last only until Vellumo quits.")
                        .arg(Paths::displayed(m_defaults.filePath()), reason));
     });
+    watchReviewInputs();
     refreshVolume();
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel()
+{
+    // A run stops after the item under way and never reports to a model that is gone.
+    if (m_removalRun)
+        m_removalRun->cancel();
+    if (m_reviewCheck)
+        m_reviewCheck->cancel();
+}
 
 void AppModel::setRoot(std::optional<DiskEntry> v)
 {

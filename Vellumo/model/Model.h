@@ -290,8 +290,27 @@ public:
     void measureFoundFolders(TaskHandle task);
 
     // ---- review, removal, uninstall (Model+Removal.cpp) ----
+    // Checks the ticked rows off the GUI thread, then fills pending and opens the review.
+    // A change of the selection or the listing meanwhile checks again; only the newest lands.
     void reviewSelection();
+    // Removes pending on a worker, one item at a time; the lists, status line and toast follow
+    // on the GUI thread when it ends. Does nothing while a run goes on.
     void removePending();
+    // Stops the run after the item under way; what went is pruned and reported as usual.
+    void cancelRemoval();
+    // Between reviewSelection and its result.
+    bool preparingReview() const { return m_preparingReview; }
+    // While removePending's run goes on.
+    bool removing() const { return m_removing; }
+    struct RemovalProgress {
+        qint64 done = 0;
+        qint64 total = 0;
+        bool operator==(const RemovalProgress &) const = default;
+    };
+    // Items tried so far of the run's items; follows the run about ten times a second.
+    RemovalProgress removalProgress() const { return m_removalProgress; }
+    // The entries canRemove allows, in list order, judged as one batch.
+    QList<DiskEntry> removableAmong(const QList<DiskEntry> &entries) const;
     void applyRemoval(const QSet<QString> &removedPaths, qint64 removedBytes, bool movedToTrash);
     static QList<DiskEntry> resolveTrail(const QList<DiskEntry> &oldTrail, const QList<DiskEntry> &freshTopLevel);
     static QString removalSummaryTitle(qsizetype count, qint64 bytes, bool movedToTrash);
@@ -354,6 +373,9 @@ signals:
     void hasFullDiskAccessChanged();
     void accessBannerDismissedChanged();
     void removalMovesToTrashChanged();
+    void preparingReviewChanged();
+    void removingChanged();
+    void removalProgressChanged();
 
 private:
     // Find flow steps (Model+Find.cpp).
@@ -362,6 +384,14 @@ private:
     void findWithSpotlight(const TaskHandle &task, const QString &query, const QString &root,
                            const QSet<QString> &excluded);
     void measureFoundGroup(const TaskHandle &task, QList<DiskEntry> folders, qsizetype first);
+    // Review and removal steps (Model+Removal.cpp).
+    void watchReviewInputs();
+    void checkReview();
+    void queueReviewCheck();
+    void dropReviewCheck();
+    void endRemoval(bool toTrash, const QSet<QString> &removed, qint64 removedBytes, const QStringList &failures);
+    // root without the removed paths; its counts follow from what went, not from a recount.
+    void pruneRoot(const QSet<QString> &removedPaths);
 
     // Equal values are stored silently.
     template <typename T>
@@ -448,4 +478,12 @@ private:
     mutable std::shared_ptr<SharedListingFilter> m_listingFilter;
     // The find whose batches and results may still be applied; older finds are dropped.
     std::optional<TaskHandle> m_currentFind;
+    // The review check whose result may land; a newer one, or a change it depends on, drops it.
+    std::optional<TaskHandle> m_reviewCheck;
+    bool m_reviewCheckQueued = false;
+    bool m_preparingReview = false;
+    // The removal run under way.
+    std::optional<TaskHandle> m_removalRun;
+    bool m_removing = false;
+    RemovalProgress m_removalProgress;
 };

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <QTimerEvent>
@@ -114,7 +115,14 @@ RemovalReviewSheet::RemovalReviewSheet(AppModel &model, SafetyCheck::Environment
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setAutoDefault(false);
     m_cancel->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.setShowReview(false); });
+    // While the items go, Cancel stops the run after the item under way; the model then closes
+    // the sheet and reports what went.
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_model.removing())
+            m_model.cancelRemoval();
+        else
+            m_model.setShowReview(false);
+    });
     buttons->addWidget(m_cancel, 0, Qt::AlignVCenter);
     m_safeButton = new SafeToDeleteButton(*m_safety, [this] {
         QStringList paths;
@@ -137,6 +145,8 @@ RemovalReviewSheet::RemovalReviewSheet(AppModel &model, SafetyCheck::Environment
     connect(&m_model, &AppModel::pageChanged, this, &RemovalReviewSheet::schedule);
     // The choice changes every text that depends on it in the same update.
     connect(&m_model, &AppModel::removalMovesToTrashChanged, this, &RemovalReviewSheet::refresh);
+    connect(&m_model, &AppModel::removingChanged, this, &RemovalReviewSheet::refresh);
+    connect(&m_model, &AppModel::removalProgressChanged, this, &RemovalReviewSheet::refresh);
 
     connect(m_safety, &SafetyCheck::verdictsChanged, this, &RemovalReviewSheet::refreshSafety);
     connect(m_safety, &SafetyCheck::explainAvailabilityChanged, this, &RemovalReviewSheet::refreshSafety);
@@ -266,6 +276,12 @@ QString RemovalReviewSheet::summaryText(bool toTrash, qsizetype count, qint64 by
                    : tr("Permanently delete %1 item(s), totaling %2?").arg(count).arg(size);
 }
 
+QString RemovalReviewSheet::progressText(bool toTrash, qint64 done, qint64 total)
+{
+    const QLocale locale;
+    return (toTrash ? tr("Moving to Trash… %1 of %2") : tr("Deleting… %1 of %2")).arg(locale.toString(done), locale.toString(total));
+}
+
 QString RemovalReviewSheet::titleText() const { return m_title->text(); }
 QString RemovalReviewSheet::summaryLine() const { return m_summary->text(); }
 bool RemovalReviewSheet::applicationNoteShown() const { return !m_applicationNote->isHidden(); }
@@ -292,9 +308,15 @@ void RemovalReviewSheet::refresh()
 {
     const bool toTrash = m_model.removalMovesToTrash();
     const QList<DiskEntry> &pending = m_rows->entries();
-    m_summary->setText(summaryText(toTrash, pending.size(), totalBytes(pending)));
+    const bool removing = m_model.removing();
+    const AppModel::RemovalProgress progress = m_model.removalProgress();
+    m_summary->setText(removing ? progressText(toTrash, progress.done, progress.total)
+                                : summaryText(toTrash, pending.size(), totalBytes(pending)));
     m_applicationNote->setVisible(m_model.page() == Page::applications);
     m_remove->setToTrash(toTrash);
+    // The run reads the choice once; neither it nor the button may change while it goes.
+    m_remove->setEnabled(!removing);
+    m_trashChoice->setEnabled(!removing);
     // "Getting it back" follows the choice without a new request.
     if (m_explanationView) {
         m_list->doItemsLayout();

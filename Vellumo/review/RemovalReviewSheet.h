@@ -49,6 +49,8 @@ public:
     static qint64 totalBytes(const QList<DiskEntry> &entries);
     // "Move 3 item(s), totaling 1.2 GB, to Trash?" / "Permanently delete 3 item(s), totaling 1.2 GB?"
     static QString summaryText(bool toTrash, qsizetype count, qint64 bytes);
+    // While the items go: "Moving to Trash… 1,234 of 20,000" / "Deleting… 1,234 of 20,000".
+    static QString progressText(bool toTrash, qint64 done, qint64 total);
 
     // ---- parts, for tests and snapshots ----
     QString titleText() const;

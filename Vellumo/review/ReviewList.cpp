@@ -22,6 +22,7 @@ namespace {
 constexpr int kPathLines = 2;
 constexpr int kSizeGap = 12;
 constexpr int kSymbol = 11;
+constexpr int kLayoutBatch = 100;
 
 QFont rowFont() { return Style::font(11); }
 QFont verdictFont() { return Style::font(11, Style::Weight::semibold); }
@@ -38,9 +39,9 @@ void ReviewItemsModel::setEntries(QList<DiskEntry> entries)
 {
     beginResetModel();
     m_entries = std::move(entries);
+    // Built when a row is first looked up by path: a review of 100,000 rows opens without
+    // spelling out every path on the GUI thread.
     m_rows.clear();
-    for (int i = 0; i < m_entries.size(); ++i)
-        m_rows.insert(m_entries[i].path(), i);
     endResetModel();
 }
 
@@ -62,6 +63,9 @@ const SafeToDelete::Verdict *ReviewItemsModel::verdict(int row) const
 
 void ReviewItemsModel::rowChanged(const QString &path)
 {
+    if (m_rows.isEmpty())
+        for (int i = 0; i < m_entries.size(); ++i)
+            m_rows.insert(m_entries[i].path(), i);
     const auto it = m_rows.constFind(path);
     if (it == m_rows.cend())
         return;
@@ -250,6 +254,10 @@ ReviewListView::ReviewListView(QWidget *parent) : QListView(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(false);
+    // Each row's height needs its path laid out: a review of 100,000 rows measured at once
+    // froze the window for seconds. A batch at a time, the window stays responsive meanwhile.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(kLayoutBatch);
     setWordWrap(true);
     setMouseTracking(true);
     // Half the 12-point row spacing on each side of a row.

@@ -492,7 +492,7 @@ std::optional<QString> parentOf(const QString &path)
 // rebuilt; every other subtree is shared as it is, so the cost follows the removed paths,
 // not the size of the tree.
 DiskEntry pruneBelow(const DiskEntry &entry, const QString &path, const QSet<QString> &removed,
-                     const QSet<QString> &holders)
+                     const QSet<QString> &holders, DiskEntry::Counts *dropped)
 {
     // A folder listed without its contents (as name search builds them) keeps its measured
     // size: there is nothing below it to prune.
@@ -503,9 +503,15 @@ DiskEntry pruneBelow(const DiskEntry &entry, const QString &path, const QSet<QSt
     qint64 total = 0;
     for (const DiskEntry &child : entry.children()) {
         const QString childPath = Paths::appending(path, child.name());
-        if (removed.contains(childPath))
+        if (removed.contains(childPath)) {
+            if (dropped) {
+                const DiskEntry::Counts inside = DiskEntry::counts(child);
+                dropped->files += inside.files + (child.isDirectory() ? 0 : 1);
+                dropped->folders += inside.folders + (child.isDirectory() ? 1 : 0);
+            }
             continue;
-        DiskEntry pruned = pruneBelow(child, childPath, removed, holders);
+        }
+        DiskEntry pruned = pruneBelow(child, childPath, removed, holders, dropped);
         total += pruned.bytes();
         kept.append(std::move(pruned));
     }
@@ -513,24 +519,38 @@ DiskEntry pruneBelow(const DiskEntry &entry, const QString &path, const QSet<QSt
     return entry.withChildren(std::move(kept), total);
 }
 
-} // namespace
-
-std::optional<DiskEntry> DiskEntry::removing(const DiskEntry &entry, const QSet<QString> &removedPaths)
+std::optional<DiskEntry> pruned(const DiskEntry &entry, const QSet<QString> &removedPaths, DiskEntry::Counts *dropped)
 {
     if (removedPaths.isEmpty())
         return entry;
     // The entry itself, or a folder above it, was removed ("/" counts only as itself).
     const QString path = entry.path();
-    for (std::optional<QString> p = path; p && *p != QLatin1String("/"); p = parentOf(*p))
-        if (removedPaths.contains(*p))
-            return std::nullopt;
-    if (removedPaths.contains(path))
+    bool gone = removedPaths.contains(path);
+    for (std::optional<QString> p = parentOf(path); !gone && p && *p != QLatin1String("/"); p = parentOf(*p))
+        gone = removedPaths.contains(*p);
+    if (gone) {
+        if (dropped)
+            *dropped = DiskEntry::counts(entry);
         return std::nullopt;
+    }
     QSet<QString> holders;
     for (const QString &removed : removedPaths)
         for (std::optional<QString> p = parentOf(removed); p && !holders.contains(*p); p = parentOf(*p))
             holders.insert(*p);
-    return pruneBelow(entry, path, removedPaths, holders);
+    return pruneBelow(entry, path, removedPaths, holders, dropped);
+}
+
+} // namespace
+
+std::optional<DiskEntry> DiskEntry::removing(const DiskEntry &entry, const QSet<QString> &removedPaths)
+{
+    return pruned(entry, removedPaths, nullptr);
+}
+
+std::optional<DiskEntry> DiskEntry::removing(const DiskEntry &entry, const QSet<QString> &removedPaths, Counts &dropped)
+{
+    dropped = {};
+    return pruned(entry, removedPaths, &dropped);
 }
 
 DiskEntry DiskEntry::uncounting(const DiskEntry &tree, const QList<DiskEntry> &entries)
@@ -604,21 +624,27 @@ DiskEntry::Counts DiskEntry::counts(const DiskEntry &entry)
 
 QList<DiskEntry> DiskEntry::outermost(const QList<DiskEntry> &entries)
 {
+    // A review may hold tens of thousands of entries: each one looks its own folders up in a
+    // set of the listed paths instead of comparing itself with every other entry. "Inside"
+    // is Paths::isStrictlyUnder: q contains p when q is the text before one of p's slashes
+    // that is not p's last character, or q is "/".
     QList<QString> paths;
     paths.reserve(entries.size());
     for (const DiskEntry &e : entries)
         paths.append(e.path());
+    QSet<QStringView> listed;
+    listed.reserve(paths.size());
+    for (const QString &p : std::as_const(paths))
+        listed.insert(p);
+    const bool rootListed = listed.contains(u"/");
     QList<DiskEntry> result;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        bool inside = false;
-        for (const QString &q : paths) {
-            if (Paths::isStrictlyUnder(paths[i], q)) {
-                inside = true;
-                break;
-            }
-        }
+        const QString &p = paths.at(i);
+        bool inside = rootListed && p.size() > 1 && p.startsWith(QLatin1Char('/'));
+        for (qsizetype k = 0; !inside && k + 1 < p.size(); ++k)
+            inside = p.at(k) == QLatin1Char('/') && listed.contains(QStringView(p).left(k));
         if (!inside)
-            result.append(entries[i]);
+            result.append(entries.at(i));
     }
     return result;
 }

@@ -123,6 +123,10 @@ public:
         bool operator==(const Counts &) const = default;
     };
     static Counts counts(const DiskEntry &entry);
+    // removing, also giving what left the tree: every entry that went from below it, with all
+    // it held, counted as counts() counts (so counts of the result is counts(entry) - dropped).
+    // Costs what the removed entries hold, not what the tree holds.
+    static std::optional<DiskEntry> removing(const DiskEntry &entry, const QSet<QString> &removedPaths, Counts &dropped);
     // The list without entries lying inside another entry of the list, in list order.
     static QList<DiskEntry> outermost(const QList<DiskEntry> &entries);
 

@@ -53,6 +53,20 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
     return true;
 }
 
+// The review's checks and the removal run go on off the GUI thread: these start one and run
+// the event loop until the model says it has ended. False when it did not end in time.
+inline bool reviewAndWait(AppModel &model, int timeoutMs = 30000)
+{
+    model.reviewSelection();
+    return waitUntil([&] { return !model.preparingReview(); }, timeoutMs);
+}
+
+inline bool removeAndWait(AppModel &model, int timeoutMs = 30000)
+{
+    model.removePending();
+    return waitUntil([&] { return !model.removing(); }, timeoutMs);
+}
+
 inline DiskEntry fileEntry(const QString &path, qint64 bytes)
 {
     return DiskEntry(path, bytes, false, false, std::nullopt, {}, false);

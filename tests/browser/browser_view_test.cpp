@@ -230,6 +230,7 @@ TEST(BrowserView, TrashButtonReviewsOneItem)
     b.model().setSelected({kHome + QStringLiteral("/America.txt")});
     b.settle();
     b.click(b.rowOf(kHome + QStringLiteral("/Game.txt")), ItemDelegate::Zone::trash);
+    ASSERT_TRUE(waitUntil([&] { return !b.model().preparingReview(); }, 30000));
     // The selection is replaced by the one item, which goes to review.
     EXPECT_EQ(b.model().selected(), QSet<QString>{kHome + QStringLiteral("/Game.txt")});
     ASSERT_EQ(b.model().pending().size(), 1);

@@ -1,4 +1,5 @@
 #include "DiskEntry.h"
+#include "Paths.h"
 #include "ScanProgress.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,59 @@ TEST(DiskEntry, Outermost)
 {
     const QList<DiskEntry> list = {file("/a", 1), file("/a/b", 1), file("/c", 1), file("/ab", 1), file("/a", 2)};
     EXPECT_EQ(paths(DiskEntry::outermost(list)), QStringList({"/a", "/c", "/ab", "/a"}));
+
+    // The same answer as testing every pair with Paths::isStrictlyUnder, on the spellings
+    // where a prefix is not a folder: "/", a trailing slash, doubled slashes, the empty path,
+    // relative paths, a folder listed after what it holds.
+    const QStringList tricky = {"/x/y/z", "/x/y", "/x/", "/x//q", "/x", "//x", "/", "", "rel/a", "rel", "/xy", "/x/y/"};
+    const auto byPairs = [](const QList<DiskEntry> &entries) {
+        QStringList kept;
+        for (const DiskEntry &e : entries) {
+            bool inside = false;
+            for (const DiskEntry &q : entries)
+                inside = inside || Paths::isStrictlyUnder(e.path(), q.path());
+            if (!inside)
+                kept << e.path();
+        }
+        return kept;
+    };
+    // Every window of the list, so each spelling meets the others with and without "/" and "".
+    for (qsizetype from = 0; from < tricky.size(); ++from)
+        for (qsizetype to = from + 1; to <= tricky.size(); ++to) {
+            QList<DiskEntry> entries;
+            for (const QString &p : tricky.mid(from, to - from))
+                entries << file(p, 1);
+            EXPECT_EQ(paths(DiskEntry::outermost(entries)), byPairs(entries)) << from << ".." << to;
+        }
+
+    // A review's worth: siblings in one folder, their folder listed last.
+    QList<DiskEntry> many;
+    for (int i = 0; i < 20000; ++i)
+        many << file("/big/f" + QString::number(i), 1);
+    EXPECT_EQ(DiskEntry::outermost(many).size(), 20000);
+    many << folder("/big", {});
+    EXPECT_EQ(paths(DiskEntry::outermost(many)), QStringList{"/big"});
+}
+
+// What the removal says went is exactly what a recount misses, for removals at every depth,
+// of files and folders, of the root itself, and of paths outside the tree.
+TEST(DiskEntry, RemovingCountsWhatWent)
+{
+    const DiskEntry tree = folder("/r", {file("/r/a", 1), folder("/r/s", {file("/r/s/b", 1), folder("/r/s/t", {file("/r/s/t/c", 1)})}),
+                                         folder("/r/e", {})});
+    const QList<QSet<QString>> removals = {{"/r/a"}, {"/r/s"}, {"/r/s/t"}, {"/r/s/t/c", "/r/e"}, {"/r/a", "/r/s/b", "/r/s/t"},
+                                           {"/elsewhere"}, {"/r/s/t/c/none"}, {"/r"}};
+    const DiskEntry::Counts before = DiskEntry::counts(tree);
+    for (const QSet<QString> &removed : removals) {
+        SCOPED_TRACE(removed.values().join(',').toStdString());
+        DiskEntry::Counts dropped{-1, -1};
+        const std::optional<DiskEntry> kept = DiskEntry::removing(tree, removed, dropped);
+        if (kept) {
+            EXPECT_EQ((DiskEntry::Counts{before.files - dropped.files, before.folders - dropped.folders}), DiskEntry::counts(*kept));
+            EXPECT_TRUE(DiskEntry::identical(*kept, *DiskEntry::removing(tree, removed)));
+        } else
+            EXPECT_EQ(dropped, before) << "the root went with all it held";
+    }
 }
 
 TEST(ScanProgress, ConcurrentAddsSumExactly)

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -163,7 +164,7 @@ TEST(ReviewSelection, KeepsTheOutermostRemovableTickedRows)
     // A folder and a file inside it give the folder alone.
     r.model->setSelected({folderPath, inside});
     QSignalSpy shown(r.model.get(), &AppModel::showReviewChanged);
-    r.model->reviewSelection();
+    ASSERT_TRUE(reviewAndWait(*r.model));
     EXPECT_EQ(pathsOf(r.model->pending()), QStringList{folderPath});
     EXPECT_TRUE(r.model->showReview());
     EXPECT_EQ(shown.count(), 1);
@@ -171,7 +172,7 @@ TEST(ReviewSelection, KeepsTheOutermostRemovableTickedRows)
     // Only an application area root: nothing to review, the sheet stays closed.
     r.model->setShowReview(false);
     r.model->setSelected({areaRoot});
-    r.model->reviewSelection();
+    ASSERT_TRUE(reviewAndWait(*r.model));
     EXPECT_TRUE(r.model->pending().isEmpty());
     EXPECT_FALSE(r.model->showReview());
 }
@@ -186,7 +187,7 @@ TEST(RemovePending, OneRefusedItemAmongTwo)
     r.model->setTrashBytes(1000);
     QSignalSpy pending(r.model.get(), &AppModel::pendingChanged);
 
-    r.model->removePending();
+    ASSERT_TRUE(removeAndWait(*r.model));
 
     EXPECT_TRUE(exists(refused));
     EXPECT_FALSE(exists(ok));
@@ -230,7 +231,7 @@ TEST(RemovePending, EveryItemFailingGivesTheAlertAndNoToast)
     r.review({scanned(a), scanned(b)});
     QSignalSpy groups(r.model.get(), &AppModel::groupsChanged);
 
-    r.model->removePending();
+    ASSERT_TRUE(removeAndWait(*r.model));
 
     EXPECT_FALSE(r.model->toast());
     EXPECT_EQ(r.model->message(), QString("\u2068a.txt\u2069: Permission denied\n\u2068b.txt\u2069: Permission denied"));
@@ -253,7 +254,7 @@ TEST(RemovePending, SuccessToastByChoice)
         r.model->setRemovalMovesToTrash(toTrash);
         r.review({entry});
 
-        r.model->removePending();
+        ASSERT_TRUE(removeAndWait(*r.model));
 
         EXPECT_FALSE(exists(item));
         EXPECT_EQ(exists(r.homeTrash + "/files/big.bin"), toTrash);
@@ -298,7 +299,7 @@ TEST(RemovePending, TrashFigureIsTheHomeTrashMeasuredAgain)
         r.model->setRemovalMovesToTrash(c.toTrash);
         r.review({scanned(item)});
 
-        r.model->removePending();
+        ASSERT_TRUE(removeAndWait(*r.model));
 
         ASSERT_FALSE(exists(item));
         const qint64 homeTrash = scanned(r.homeTrash + "/files").bytes();
@@ -319,12 +320,142 @@ TEST(RemovePending, SelectionKeepsTheRowsStillVisible)
     r.model->setPage(Page::find);
     r.model->setFindResults({scanned(a), scanned(b)});
     r.model->setSelected({a, b});
-    r.model->reviewSelection();
+    ASSERT_TRUE(reviewAndWait(*r.model));
     r.model->setPending({scanned(a)});
     QSignalSpy selected(r.model.get(), &AppModel::selectedChanged);
-    r.model->removePending();
+    ASSERT_TRUE(removeAndWait(*r.model));
     EXPECT_EQ(r.model->selected(), QSet<QString>{b});
     EXPECT_EQ(selected.count(), 1);
+}
+
+// The check runs on a worker and lands later: what it reports is what is ticked and listed
+// when it lands, and only the newest request lands.
+TEST(ReviewSelection, OnlyTheNewestCheckOfTheCurrentRowsLands)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Removal &, const QString &a, const QString &b)> meanwhile;
+        QStringList pending; // by name; empty: the sheet stays closed
+    };
+    const Case cases[] = {
+        {"nothing changes", [](Removal &, const QString &, const QString &) {}, {"a.txt"}},
+        {"the ticks change", [](Removal &r, const QString &, const QString &b) { r.model->setSelected({b}); }, {"b.txt"}},
+        {"the ticked row leaves the listing",
+         [](Removal &r, const QString &, const QString &b) { r.model->setFindResults({scanned(b)}); }, {}},
+        {"another page shows", [](Removal &r, const QString &, const QString &) { r.model->setPage(Page::explorer); }, {}},
+        {"asked again", [](Removal &r, const QString &, const QString &) { r.model->reviewSelection(); }, {"a.txt"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Removal r;
+        const QString a = r.t.file("home/work/a.txt", 10);
+        const QString b = r.t.file("home/work/b.txt", 10);
+        r.model->setPage(Page::find);
+        r.model->setFindResults({scanned(a), scanned(b)});
+        r.model->setSelected({a});
+        QSignalSpy pending(r.model.get(), &AppModel::pendingChanged);
+        QSignalSpy shown(r.model.get(), &AppModel::showReviewChanged);
+
+        r.model->reviewSelection();
+        EXPECT_TRUE(r.model->preparingReview());
+        c.meanwhile(r, a, b); // before any result can land: it lands through the event loop
+        ASSERT_TRUE(waitUntil([&] { return !r.model->preparingReview(); }, 30000));
+
+        QStringList names;
+        for (const DiskEntry &e : r.model->pending())
+            names << e.name();
+        EXPECT_EQ(names, c.pending);
+        EXPECT_EQ(pending.count(), 1) << "one result landed";
+        EXPECT_EQ(r.model->showReview(), !c.pending.isEmpty());
+        EXPECT_EQ(shown.count(), c.pending.isEmpty() ? 0 : 1);
+    }
+}
+
+namespace {
+
+// Holds a removal operation inside its call until opened; shared, so it outlives a model.
+struct Gate {
+    std::atomic<int> entered{0};
+    std::atomic<bool> open{false};
+    void pass()
+    {
+        ++entered;
+        while (!open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+} // namespace
+
+// The run goes on a worker: the model reports progress meanwhile, ignores a second start, and
+// Cancel stops it after the item under way, whose removal is then reported as usual.
+TEST(RemovePending, RunsOffTheGuiThreadAndStopsWhenCancelled)
+{
+    Removal r;
+    QList<DiskEntry> items;
+    for (const char *name : {"one.txt", "two.txt", "three.txt", "four.txt"})
+        items << scanned(r.t.file(QString("home/work/") + name, 100));
+    r.review(items);
+    auto gate = std::make_shared<Gate>();
+    r.moveOp = [&r, gate](const QString &p) {
+        if (p.endsWith("two.txt"))
+            gate->pass();
+        Trash(r.homeTrash).moveToTrash(p);
+    };
+    QSignalSpy removing(r.model.get(), &AppModel::removingChanged);
+
+    r.model->removePending();
+    EXPECT_TRUE(r.model->removing());
+    EXPECT_EQ(r.model->removalProgress(), (AppModel::RemovalProgress{0, 4}));
+    ASSERT_TRUE(waitUntil([&] { return r.model->removalProgress().done == 1; }, 30000)) << "progress follows the run";
+    EXPECT_EQ(gate->entered, 1);
+    EXPECT_TRUE(r.model->showReview());
+    EXPECT_EQ(r.model->pending().size(), 4);
+
+    r.model->removePending(); // a second start while one runs does nothing
+    r.model->cancelRemoval();
+    gate->open = true;
+    ASSERT_TRUE(waitUntil([&] { return !r.model->removing(); }, 30000));
+
+    EXPECT_FALSE(exists(items[0].path()));
+    EXPECT_FALSE(exists(items[1].path())) << "the item under way finished";
+    EXPECT_TRUE(exists(items[2].path()) && exists(items[3].path()));
+    EXPECT_EQ(pathsOf(r.model->findResults()), pathsOf(items.mid(2)));
+    EXPECT_EQ(r.model->status(), "Moved 2 item(s) to Trash. Remaining scan results are ready to review.");
+    ASSERT_TRUE(r.model->toast());
+    EXPECT_EQ(r.model->toast()->kind, Toast::Kind::success);
+    EXPECT_FALSE(r.model->showReview());
+    EXPECT_TRUE(r.model->pending().isEmpty());
+    EXPECT_EQ(removing.count(), 2);
+    ASSERT_EQ(r.cleanedUp.size(), 1);
+    EXPECT_EQ(r.cleanedUp[0].items, 2);
+}
+
+TEST(RemovePending, NothingIsRemovedOnceTheModelIsGone)
+{
+    Removal r;
+    const QString first = r.t.file("home/work/first.txt", 100);
+    const QString second = r.t.file("home/work/second.txt", 100);
+    auto gate = std::make_shared<Gate>();
+    auto moved = std::make_shared<std::atomic<int>>(0);
+    const QString trash = r.homeTrash;
+    r.model = std::make_unique<AppModel>(
+        [gate, moved, trash](const QString &p) {
+            gate->pass();
+            Trash(trash).moveToTrash(p);
+            ++*moved;
+        },
+        [](const QString &) {}, *r.settings, r.model->environment());
+    r.review({scanned(first), scanned(second)});
+
+    r.model->removePending();
+    ASSERT_TRUE(waitUntil([&] { return gate->entered == 1; }, 30000));
+    r.model.reset();
+    gate->open = true;
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(*moved, 1);
+    EXPECT_FALSE(exists(first));
+    EXPECT_TRUE(exists(second));
 }
 
 TEST(ApplyRemoval, ExplorerTrailIsCutAboveTheRemovedFolder)
@@ -599,7 +730,7 @@ void checkOnlyChosenWent(bool toTrash)
     r.review(h.pending);
     const auto before = without(snapshot(r.home), {r.homeTrash});
 
-    r.model->removePending();
+    ASSERT_TRUE(removeAndWait(*r.model));
 
     EXPECT_EQ(without(snapshot(r.home), {r.homeTrash}), without(before, h.chosen));
     // The link that replaced a folder went, never what it led to.
@@ -665,7 +796,7 @@ TEST(RemovalLeavesEverythingElseUnprivileged, ReadOnlyFolderIsOneLine)
         r.review({scanned(locked), scanned(lockedTree), scanned(fine)});
         const auto before = without(snapshot(r.home), {r.homeTrash});
 
-        r.model->removePending();
+        ASSERT_TRUE(removeAndWait(*r.model));
 
         ASSERT_TRUE(r.model->toast());
         r.model->toast()->action->perform();
@@ -1132,13 +1263,13 @@ TEST(NamesThatAreNotUtf8, OnlyTheChosenSpellingIsRemovedFromEveryList)
                 keys.insert(e.id());
             EXPECT_EQ(keys.size(), 4);
             r.model->setSelected(idsOf(rows, s.chosen()));
-            r.model->reviewSelection();
+            ASSERT_TRUE(reviewAndWait(*r.model));
             QSet<QByteArray> pending;
             for (const DiskEntry &e : r.model->pending())
                 pending.insert(e.pathBytes());
             EXPECT_EQ(pending, s.chosen());
 
-            r.model->removePending();
+            ASSERT_TRUE(removeAndWait(*r.model));
 
             EXPECT_EQ(s.remaining(), s.others());
             ASSERT_TRUE(r.model->toast());

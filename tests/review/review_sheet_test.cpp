@@ -23,6 +23,10 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +207,7 @@ TEST(RemovalReviewSheet, ItemsThatChangedAfterTheReviewAreReportedNotRemoved)
     ASSERT_TRUE(QFile::link(kept, c));
 
     sheet.removalButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !model.removing(); }, 30000));
     EXPECT_FALSE(QFile::exists(a));
     EXPECT_FALSE(QFileInfo::exists(d));
     EXPECT_FALSE(QFileInfo(c).isSymLink());
@@ -221,6 +226,45 @@ TEST(RemovalReviewSheet, ItemsThatChangedAfterTheReviewAreReportedNotRemoved)
     // The sheet, were it still shown, would not show a stale count.
     sheet.flush();
     EXPECT_EQ(sheet.rows()->rowCount(), 0);
+}
+
+// While the items go the sheet stays, counts them, and lets nothing change the run but Cancel,
+// which stops it after the item under way.
+TEST(RemovalReviewSheet, ShowsTheRunAndCancelStopsIt)
+{
+    EXPECT_EQ(RemovalReviewSheet::progressText(true, 1234, 20000), QStringLiteral("Moving to Trash… 1,234 of 20,000"));
+    EXPECT_EQ(RemovalReviewSheet::progressText(false, 0, 3), QStringLiteral("Deleting… 0 of 3"));
+
+    auto entered = std::make_shared<std::atomic<int>>(0);
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    const auto settings = SettingsStore::inMemory();
+    AppModel model(
+        [entered, open](const QString &) {
+            ++*entered;
+            while (!*open)
+                QThread::msleep(1);
+        },
+        [](const QString &) {}, *settings, fakeEnvironment());
+    model.setPending(threeItems());
+    model.setShowReview(true);
+    RemovalReviewSheet sheet(model);
+    ASSERT_TRUE(sheet.removalButton()->isEnabled());
+
+    sheet.removalButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return *entered == 1; }, 30000));
+    EXPECT_EQ(sheet.summaryLine(), QStringLiteral("Moving to Trash… 0 of 3"));
+    EXPECT_FALSE(sheet.removalButton()->isEnabled());
+    EXPECT_FALSE(sheet.trashChoice()->isEnabled());
+    EXPECT_TRUE(sheet.cancelButton()->isEnabled());
+
+    sheet.cancelButton()->click();
+    EXPECT_TRUE(model.showReview()) << "the sheet waits for the item under way";
+    *open = true;
+    ASSERT_TRUE(waitUntil([&] { return !model.removing(); }, 30000));
+    EXPECT_EQ(*entered, 1);
+    EXPECT_FALSE(model.showReview());
+    EXPECT_TRUE(model.pending().isEmpty());
+    EXPECT_EQ(model.status(), QStringLiteral("Moved 1 item(s) to Trash. Remaining scan results are ready to review."));
 }
 
 TEST(RemovalReviewSheet, StrangeNamesStayOneRowEach)

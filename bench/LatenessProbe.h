@@ -1,0 +1,86 @@
+#pragma once
+
+// How late the GUI thread's event loop runs: a 4 ms timer records how late each tick comes,
+// with the thread's own processor time inside the worst stall. Shared by the offscreen
+// latency benchmarks.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+inline constexpr int kTickMs = 4;
+
+// Records the lateness of every tick of a fast timer.
+class LatenessProbe
+{
+public:
+    LatenessProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kTickMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double now = m_clock.nsecsElapsed() / 1e6;
+            const double cpu = threadCpuMs();
+            if (m_last >= 0) {
+                const double stall = std::max(0.0, now - m_last - kTickMs);
+                m_stalls.push_back(stall);
+                if (stall > m_worst) {
+                    m_worst = stall;
+                    m_worstCpu = cpu - m_lastCpu;
+                }
+            }
+            m_last = now;
+            m_lastCpu = cpu;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = -1;
+        m_timer.start();
+    }
+    std::vector<double> stop()
+    {
+        m_timer.stop();
+        m_worst = 0;
+        return std::exchange(m_stalls, {});
+    }
+    // The GUI thread's own processor time within the worst stall so far: near the stall's
+    // length when our code ran, near zero when the thread was waiting for a core.
+    double worstStallCpuMs() const { return m_worstCpu; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    static double threadCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    }
+    double m_last = -1;
+    double m_lastCpu = 0;
+    double m_worst = 0;
+    double m_worstCpu = 0;
+    std::vector<double> m_stalls;
+};
+
+inline double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+inline void report(const char *phase, const std::vector<double> &stalls, double worstCpu)
+{
+    const double worst = stalls.empty() ? 0 : *std::max_element(stalls.begin(), stalls.end());
+    std::printf("%s: ticks=%zu max_stall_ms=%.1f (gui_cpu_ms=%.1f) p99_ms=%.1f\n", phase, stalls.size(), worst, worstCpu,
+                percentile(stalls, 0.99));
+}

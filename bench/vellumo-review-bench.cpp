@@ -1,0 +1,242 @@
+// How late the GUI thread's event loop runs while a large removal is reviewed and carried out,
+// offscreen:
+//   vellumo-review-bench [PARENT]
+// Builds, in a new folder under PARENT (default $TMPDIR, else /tmp), a folder of 100,000
+// entries (99,000 small files and 1,000 folders of three files each) and a Trash of its own
+// ($XDG_DATA_HOME points inside the folder: the user's Trash is never touched). The model
+// scans it; the main window shows the explorer page with the review sheet wired in; "Select
+// visible" ticks every row; the review opens; its button moves everything to that Trash. A
+// 4 ms timer measures how late each of its ticks comes in each phase. Prints a line per
+// phase and last
+//   select_stall_ms=.. review_open_stall_ms=.. removal_max_stall_ms=.. removal_seconds=..
+// The folder is removed at the end, whatever happened.
+#include "BrowserView.h"
+#include "LatenessProbe.h"
+#include "MainView.h"
+#include "Paths.h"
+#include "RemovalButton.h"
+#include "RemovalReviewSheet.h"
+#include "Remover.h"
+#include "ReviewSheets.h"
+#include "SettingsStore.h"
+#include "Trash.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLooseFiles = 99'000;
+constexpr int kFolders = 1'000;
+constexpr int kFilesPerFolder = 3;
+
+bool writeSmallFile(const QByteArray &path, int size)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const QByteArray data(size, 'x');
+    const bool ok = ::write(fd, data.constData(), size_t(data.size())) == data.size();
+    return ::close(fd) == 0 && ok;
+}
+
+bool buildTree(const QByteArray &root)
+{
+    if (::mkdir(root.constData(), 0755) != 0)
+        return false;
+    for (int i = 0; i < kLooseFiles; ++i)
+        if (!writeSmallFile(root + "/file-" + QByteArray::number(i), 100 + i % 900))
+            return false;
+    for (int f = 0; f < kFolders; ++f) {
+        const QByteArray folder = root + "/folder-" + QByteArray::number(f);
+        if (::mkdir(folder.constData(), 0755) != 0)
+            return false;
+        for (int i = 0; i < kFilesPerFolder; ++i)
+            if (!writeSmallFile(folder + "/part-" + QByteArray::number(i), 1000))
+                return false;
+    }
+    return true;
+}
+
+// Removes the scratch folder when main returns, however it returns.
+struct Scratch {
+    QString path;
+    ~Scratch()
+    {
+        if (path.isEmpty())
+            return;
+        const Remover::Report report = Remover::remove(path);
+        if (!report.ok())
+            std::fprintf(stderr, "vellumo-review-bench: %s was not removed completely\n", qPrintable(path));
+    }
+};
+
+struct Phase {
+    std::vector<double> stalls;
+    double worst = 0;
+};
+
+// Runs the event loop until done() or the limit, sleeping between events (the probe's ticks
+// wake it) rather than spinning, so that waiting takes no core from the work measured.
+void settle(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake; // wakes the loop when nothing else does
+    wake.start(20);
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+Phase endPhase(LatenessProbe &probe, const char *name)
+{
+    const double cpu = probe.worstStallCpuMs();
+    Phase phase{probe.stop(), 0};
+    for (double s : phase.stalls)
+        phase.worst = std::max(phase.worst, s);
+    report(name, phase.stalls, cpu);
+    return phase;
+}
+
+int run(int argc, char **argv, Scratch &scratch)
+{
+    QByteArray parent = argc > 1 ? QByteArray(argv[1]) : qgetenv("TMPDIR");
+    if (parent.isEmpty())
+        parent = "/tmp";
+    QByteArray pattern = parent + "/vellumo-review-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("vellumo-review-bench: mkdtemp");
+        return 1;
+    }
+    scratch.path = QString::fromLocal8Bit(pattern);
+    const QByteArray base = pattern;
+    // Settings, caches and above all the Trash stay in the scratch folder.
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QByteArray dir = base + "/" + QByteArray(name).toLower();
+        ::mkdir(dir.constData(), 0700);
+        qputenv(name, dir);
+    }
+    const QByteArray runtime = base + "/runtime";
+    ::mkdir(runtime.constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const QByteArray tree = base + "/tree";
+    QElapsedTimer clock;
+    clock.start();
+    if (!buildTree(tree)) {
+        std::perror("vellumo-review-bench: building the tree");
+        return 1;
+    }
+    const QString treePath = QString::fromLocal8Bit(tree);
+    std::printf("build: entries=%d seconds=%.2f\n", kLooseFiles + kFolders * (1 + kFilesPerFolder), clock.elapsed() / 1e3);
+    const QString trash = Trash::defaultHomeTrash();
+    if (!Paths::isStrictlyUnder(trash, scratch.path) || Trash(trash).trashFor(treePath + "/file-0") != trash) {
+        std::fprintf(stderr, "vellumo-review-bench: the items would not go to the scratch Trash (%s)\n", qPrintable(trash));
+        return 1;
+    }
+
+    const std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
+    AppModel::Environment env = AppModel::Environment::standard();
+    env.trackJunkScanned = {};
+    env.removal.trackCleanedUp = {};
+    auto *model = new AppModel(&AppModel::defaultMoveToTrash, &AppModel::defaultDeletePermanently, *settings, env);
+    model->setRemovalMovesToTrash(true);
+    ShellServices services;
+    services.makePage = [](Page page, AppModel &m, QWidget *parent) -> QWidget * {
+        return BrowserRules::serves(page) ? new BrowserView(m, BrowserView::Look{}, parent) : nullptr;
+    };
+    ReviewSheets::install(services);
+    auto *window = new MainView(*model, services, *settings, QStringLiteral("bench"));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(MainView::kDefaultSize);
+    window->show();
+    model->setPage(Page::explorer);
+    settle([] { return false; }, 200);
+
+    clock.restart();
+    model->scanFolder(treePath);
+    settle([&] { return !model->busy(); }, 600'000);
+    settle([] { return false; }, 300);
+    std::printf("scan: seconds=%.2f rows=%lld\n", clock.elapsed() / 1e3,
+                model->root() ? qint64(model->root()->children().size()) : 0LL);
+    auto *browser = qobject_cast<BrowserView *>(window->pageWidget());
+    if (!model->root() || !browser) {
+        std::fprintf(stderr, "vellumo-review-bench: no tree shown (%s)\n", qPrintable(model->status()));
+        return 1;
+    }
+    ItemTable *table = browser->itemTable();
+
+    LatenessProbe probe;
+    probe.start();
+    table->selectVisibleButton()->click();
+    settle([] { return false; }, 300);
+    const Phase select = endPhase(probe, "select");
+    std::printf("select: selected=%lld\n", qint64(model->selected().size()));
+
+    probe.start();
+    clock.restart();
+    table->reviewButton()->click();
+    settle([&] { return window->reviewSheet() != nullptr; }, 600'000);
+    const double openMs = clock.elapsed();
+    settle([] { return false; }, 300);
+    const Phase open = endPhase(probe, "review_open");
+    auto *sheet = window->reviewSheet() ? window->reviewSheet()->findChild<RemovalReviewSheet *>() : nullptr;
+    std::printf("review_open: ms=%.0f pending=%lld\n", openMs, qint64(model->pending().size()));
+    if (!sheet) {
+        std::fprintf(stderr, "vellumo-review-bench: the review did not open\n");
+        return 1;
+    }
+
+    probe.start();
+    clock.restart();
+    sheet->removalButton()->click();
+    settle([&] { return !model->removing(); }, 3'600'000);
+    const double removalSeconds = clock.elapsed() / 1e3;
+    settle([] { return false; }, 300);
+    const Phase removal = endPhase(probe, "removal");
+    const qint64 trashed = QDir(trash + QStringLiteral("/files"), QString(), QDir::NoSort,
+                                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                               .count();
+    std::printf("removal: seconds=%.2f rows_left=%lld trashed=%lld status=\"%s\"\n", removalSeconds,
+                model->root() ? qint64(model->root()->children().size()) : -1LL, trashed, qPrintable(model->status()));
+
+    std::printf("select_stall_ms=%.1f review_open_stall_ms=%.1f removal_max_stall_ms=%.1f removal_seconds=%.2f\n",
+                select.worst, open.worst, removal.worst, removalSeconds);
+    std::fflush(stdout);
+    delete window;
+    delete model;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: vellumo-review-bench [PARENT]\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int code = 0;
+    {
+        Scratch scratch;
+        code = run(argc, argv, scratch);
+    }
+    return code;
+}
