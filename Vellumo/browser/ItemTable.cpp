@@ -130,7 +130,7 @@ bool ItemRows::setRows(QList<DiskEntry> rows, bool sameRows)
     }
     beginResetModel();
     Tasks::releaseLater(std::exchange(m_rows, std::move(rows)));
-    m_index.clear();
+    Tasks::releaseLater(std::exchange(m_index, {}));
     m_indexed = false;
     endResetModel();
     return true;
@@ -140,7 +140,8 @@ void ItemRows::setSelected(const QSet<QString> &selected)
 {
     if (selected == m_selected)
         return;
-    m_selected = selected;
+    // A selection of a whole large listing is many paths: the old one goes off the GUI thread.
+    Tasks::releaseLater(std::exchange(m_selected, selected));
     if (!m_rows.isEmpty())
         emit dataChanged(index(0), index(int(m_rows.size() - 1)), {Qt::CheckStateRole});
 }
@@ -156,6 +157,23 @@ int ItemRows::rowOf(const QString &id) const
         m_indexed = true;
     }
     return m_index.value(id, -1);
+}
+
+std::pair<qsizetype, qint64> ItemRows::selectedTotals(const QList<DiskEntry> &rows, const QSet<QString> &selected,
+                                                      std::stop_token stop)
+{
+    // Row by row: no index of paths is built, so a worker can do it for a large listing.
+    qsizetype count = 0;
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i % 4096 == 0)
+            throwIfStopped(stop);
+        if (selected.contains(rows.at(i).id())) {
+            ++count;
+            bytes += rows.at(i).bytes();
+        }
+    }
+    return {count, bytes};
 }
 
 std::pair<qsizetype, qint64> ItemRows::selectedTotals() const
@@ -523,6 +541,7 @@ void ItemTable::flush()
 {
     m_refresh.flush();
     m_filter.wait();
+    m_totals.wait();
 }
 
 bool ItemTable::hasRows() const
@@ -581,10 +600,20 @@ void ItemTable::refresh()
 void ItemTable::updateCounts()
 {
     m_rows->setSelected(m_model.selected());
-    const auto [count, bytes] = m_rows->selectedTotals();
-    m_count->setText(BrowserRules::countLine(count, bytes));
-    m_review->setEnabled(BrowserRules::reviewEnabled(count, m_model.busy()));
     m_list->viewport()->update();
+    const auto show = [this](std::pair<qsizetype, qint64> totals) {
+        m_count->setText(BrowserRules::countLine(totals.first, totals.second));
+        m_review->setEnabled(BrowserRules::reviewEnabled(totals.first, m_model.busy()));
+    };
+    if (m_model.selected().isEmpty() || m_rows->rowCount() <= kRowsFilteredHere) {
+        m_totals.cancel();
+        show(m_rows->selectedTotals());
+        return;
+    }
+    // Many rows with a selection: the totals are counted on a worker; the line follows.
+    m_totals.start([rows = m_rows->rows(), selected = m_model.selected()](std::stop_token stop) {
+        return ItemRows::selectedTotals(rows, selected, stop);
+    }, show);
 }
 
 ItemTable::Replacement ItemTable::replacing(QList<DiskEntry> rows, const QList<DiskEntry> &shown,

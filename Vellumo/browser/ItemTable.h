@@ -41,6 +41,9 @@ public:
     int rowOf(const QString &id) const;
     // Selected rows among the listed ones: their count and total size.
     std::pair<qsizetype, qint64> selectedTotals() const;
+    // The same for any rows and selection (any thread).
+    static std::pair<qsizetype, qint64> selectedTotals(const QList<DiskEntry> &rows, const QSet<QString> &selected,
+                                                       std::stop_token stop = {});
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -173,5 +176,6 @@ private:
     std::optional<AppModel::Listing> m_shown;
     std::optional<AppModel::Listing> m_wanted;
     LatestTask<Replacement> m_filter{this};
+    LatestTask<std::pair<qsizetype, qint64>> m_totals{this};
     CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };

@@ -373,23 +373,55 @@ void AppModel::removePending()
     });
     ticker->start();
 
-    // The worker holds copies only: the items, the operation and the rules as they are now.
-    Tasks::runDetached<RunResult>(
+    // The worker holds copies only: the items, the operation and the rules as they are now,
+    // and what it prunes afterwards (the tree, the listing and the selection).
+    struct Outcome {
+        RunResult run;
+        RemovalAftermath aftermath;
+    };
+    const Listing shown = listing();
+    Tasks::runDetached<Outcome>(
         this, run,
-        [items, operation = toTrash ? m_moveToTrash : m_deletePermanently, rules = RemovalRules(*this),
-         tried](std::stop_token stop) mutable {
-            return removeEach(
+        [items, operation = toTrash ? m_moveToTrash : m_deletePermanently, rules = RemovalRules(*this), tried,
+         root = m_root, shown, index = listingFilter(shown), selected = m_selected](std::stop_token stop) mutable {
+            Outcome outcome;
+            outcome.run = removeEach(
                 items, operation, [&rules](const DiskEntry &e) { return !rules.allows(e); },
                 [](const DiskEntry &e, const QString &error) { return failureLine(e.path(), error); }, stop,
                 tried.get());
+            // Stopped or not, what went is pruned here rather than on the GUI thread.
+            const QSet<QString> &removed = outcome.run.removed;
+            RemovalAftermath &after = outcome.aftermath;
+            after.rootBefore = root;
+            after.selectionBefore = selected;
+            if (removed.isEmpty())
+                return outcome;
+            if (root)
+                after.rootAfter = DiskEntry::removing(*root, removed, after.dropped);
+            // The rows stay as they were but for what went: the selection keeps the ticked ones
+            // still listed.
+            try {
+                QSet<QString> kept;
+                for (const DiskEntry &entry : AppModel::visibleIn(shown, index->get().get())) {
+                    const QString path = entry.path();
+                    if (selected.contains(path) && !atOrUnderAny(path, removed))
+                        kept.insert(path);
+                }
+                after.selectionAfter = std::move(kept);
+            } catch (const Cancelled &) {
+                // The listing was left meanwhile: the GUI thread works the selection out.
+            }
+            return outcome;
         },
-        [this, toTrash, ticker](TaskResult<RunResult> result) {
+        [this, toTrash, ticker](TaskResult<Outcome> result) {
             delete ticker;
             m_removalRun.reset();
-            RunResult run = result.value.value_or(RunResult());
+            Outcome outcome = result.value.value_or(Outcome());
+            RunResult &run = outcome.run;
             if (!result.value && !result.error.isEmpty())
                 run.failures.append(DisplayText::oneLine(result.error));
-            endRemoval(toTrash, run.removed, run.bytes, run.failures);
+            endRemoval(toTrash, run.removed, run.bytes, run.failures,
+                       result.value ? std::optional<RemovalAftermath>(std::move(outcome.aftermath)) : std::nullopt);
         });
 }
 
@@ -399,16 +431,29 @@ void AppModel::cancelRemoval()
         m_removalRun->cancel();
 }
 
-void AppModel::endRemoval(bool toTrash, const QSet<QString> &removed, qint64 removedBytes, const QStringList &failures)
+void AppModel::endRemoval(bool toTrash, const QSet<QString> &removed, qint64 removedBytes, const QStringList &failures,
+                          std::optional<RemovalAftermath> aftermath)
 {
+    // The selection worked out ahead holds while the rows it was taken from are still listed.
+    const Listing before = listing();
+    std::optional<QSet<QString>> selectionAfter;
+    if (aftermath && aftermath->selectionAfter && aftermath->selectionBefore == m_selected)
+        selectionAfter = std::move(aftermath->selectionAfter);
+    m_aftermath = std::move(aftermath);
     applyRemoval(removed, removedBytes, toTrash);
+    m_aftermath.reset();
     if (!removed.isEmpty() && m_env.removal.trackCleanedUp)
         m_env.removal.trackCleanedUp(removedBytes, removed.size(), Pages::title(m_page).toLower());
 
-    QSet<QString> stillVisible;
-    for (const DiskEntry &entry : visibleEntries())
-        stillVisible.insert(entry.path());
-    const QSet<QString> selection = m_selected & stillVisible;
+    QSet<QString> selection;
+    if (selectionAfter && before.search == m_search && before.showHidden == m_showHidden) {
+        selection = std::move(*selectionAfter);
+    } else {
+        QSet<QString> stillVisible;
+        for (const DiskEntry &entry : visibleEntries())
+            stillVisible.insert(entry.path());
+        selection = m_selected & stillVisible;
+    }
     if (selection == m_selected)
         emit selectedChanged();
     else
@@ -496,9 +541,15 @@ void AppModel::pruneRoot(const QSet<QString> &removedPaths)
         return;
     }
     // Counting a tree of millions again on the GUI thread would stall the window after every
-    // removal: what went is subtracted instead.
+    // removal: what went is subtracted instead. A removal's worker has pruned this very tree already.
     DiskEntry::Counts dropped;
-    std::optional<DiskEntry> kept = DiskEntry::removing(*m_root, removedPaths, dropped);
+    std::optional<DiskEntry> kept;
+    if (m_aftermath && m_aftermath->rootBefore && m_aftermath->rootBefore->sharesDataWith(*m_root)) {
+        kept = std::move(m_aftermath->rootAfter);
+        dropped = m_aftermath->dropped;
+    } else {
+        kept = DiskEntry::removing(*m_root, removedPaths, dropped);
+    }
     const RootCounts counts = kept ? RootCounts{m_rootCounts.files - dropped.files, m_rootCounts.folders - dropped.folders}
                                    : RootCounts();
     setRoot(std::move(kept), counts);
@@ -509,7 +560,8 @@ QList<DiskEntry> AppModel::resolveTrail(const QList<DiskEntry> &oldTrail, const 
     QList<DiskEntry> trail;
     QList<DiskEntry> level = freshTopLevel;
     for (const DiskEntry &old : oldTrail) {
-        const auto it = std::find_if(level.cbegin(), level.cend(), [&](const DiskEntry &e) { return e.path() == old.path(); });
+        // By path, without spelling out the paths of a large folder's children.
+        const auto it = std::find_if(level.cbegin(), level.cend(), [&](const DiskEntry &e) { return e == old; });
         if (it == level.cend())
             break;
         const DiskEntry fresh = *it;

@@ -158,7 +158,14 @@ public:
     const std::optional<TaskHandle> &discoveryWorker() const { return m_discoveryWorker; }
     void setDiscoveryWorker(std::optional<TaskHandle> v) { assign(m_discoveryWorker, v, &AppModel::discoveryWorkerChanged); }
     const QSet<QString> &selected() const { return m_selected; }
-    void setSelected(const QSet<QString> &v) { assign(m_selected, v, &AppModel::selectedChanged); }
+    void setSelected(const QSet<QString> &v)
+    {
+        if (m_selected == v)
+            return;
+        // A selection of a whole large listing is many paths: the old one goes off the GUI thread.
+        Tasks::releaseLater(std::exchange(m_selected, v));
+        emit selectedChanged();
+    }
     bool busy() const { return m_busy; }
     void setBusy(bool v) { assign(m_busy, v, &AppModel::busyChanged); }
     const QString &status() const { return m_status; }
@@ -389,9 +396,21 @@ private:
     void checkReview();
     void queueReviewCheck();
     void dropReviewCheck();
-    void endRemoval(bool toTrash, const QSet<QString> &removed, qint64 removedBytes, const QStringList &failures);
+    // What a removal's worker worked out ahead for the GUI thread: the tree pruned of what went
+    // (with the counts that went), and the selection still visible. Each holds only while the
+    // model still has what the worker started from.
+    struct RemovalAftermath {
+        std::optional<DiskEntry> rootBefore;
+        std::optional<DiskEntry> rootAfter;
+        DiskEntry::Counts dropped;
+        QSet<QString> selectionBefore;
+        std::optional<QSet<QString>> selectionAfter;
+    };
+    void endRemoval(bool toTrash, const QSet<QString> &removed, qint64 removedBytes, const QStringList &failures,
+                    std::optional<RemovalAftermath> aftermath = std::nullopt);
     // root without the removed paths; its counts follow from what went, not from a recount.
     void pruneRoot(const QSet<QString> &removedPaths);
+    std::optional<RemovalAftermath> m_aftermath;
 
     // Equal values are stored silently.
     template <typename T>

@@ -65,40 +65,6 @@ inline QString describe(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-// Runs work(token) on the shared pool and calls done(result) on receiver's thread (the GUI
-// thread) unless receiver is gone by then. Errors and cancellation come back as values.
-// work captures values only, never the receiver.
-template <typename T>
-void runDetached(QObject *receiver, TaskHandle handle, std::function<T(std::stop_token)> work,
-                 std::function<void(TaskResult<T>)> done, QThreadPool *pool = QThreadPool::globalInstance())
-{
-    auto *watcher = new QFutureWatcher<TaskResult<T>>(receiver);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, done = std::move(done)] {
-        TaskResult<T> result = watcher->result();
-        watcher->deleteLater();
-        done(std::move(result));
-    });
-    watcher->setFuture(QtConcurrent::run(pool, [handle, work = std::move(work)]() -> TaskResult<T> {
-        TaskResult<T> r;
-        try {
-            throwIfStopped(handle.token());
-            r.value = work(handle.token());
-        } catch (const Cancelled &) {
-            r.cancelled = true;
-        } catch (const std::system_error &e) {
-            r.errorCode = e.code().value();
-            r.error = describe(e);
-        } catch (const std::exception &e) {
-            r.error = describe(e);
-        } catch (...) {
-            r.error = QStringLiteral("Unknown error");
-        }
-        if (!r.value && !r.cancelled && r.error.isEmpty() && handle.isCancelled())
-            r.cancelled = true;
-        return r;
-    }));
-}
-
 // The pool that frees what releaseLater hands it: one thread, apart from the scans' pool.
 inline QThreadPool &releasePool()
 {
@@ -125,6 +91,43 @@ void releaseLater(T value)
     QTimer::singleShot(0, app, [held]() mutable {
         releasePool().start([held = std::move(held)]() mutable { held.reset(); });
     });
+}
+
+// Runs work(token) on the shared pool and calls done(result) on receiver's thread (the GUI
+// thread) unless receiver is gone by then. Errors and cancellation come back as values.
+// work captures values only, never the receiver.
+template <typename T>
+void runDetached(QObject *receiver, TaskHandle handle, std::function<T(std::stop_token)> work,
+                 std::function<void(TaskResult<T>)> done, QThreadPool *pool = QThreadPool::globalInstance())
+{
+    auto *watcher = new QFutureWatcher<TaskResult<T>>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, done = std::move(done)] {
+        TaskResult<T> result = watcher->result();
+        // The future's own copy, and what done leaves of the result, may be the last hold on a
+        // large tree or list: let go of off the GUI thread.
+        releaseLater(watcher->future());
+        watcher->deleteLater();
+        done(std::move(result));
+    });
+    watcher->setFuture(QtConcurrent::run(pool, [handle, work = std::move(work)]() -> TaskResult<T> {
+        TaskResult<T> r;
+        try {
+            throwIfStopped(handle.token());
+            r.value = work(handle.token());
+        } catch (const Cancelled &) {
+            r.cancelled = true;
+        } catch (const std::system_error &e) {
+            r.errorCode = e.code().value();
+            r.error = describe(e);
+        } catch (const std::exception &e) {
+            r.error = describe(e);
+        } catch (...) {
+            r.error = QStringLiteral("Unknown error");
+        }
+        if (!r.value && !r.cancelled && r.error.isEmpty() && handle.isCancelled())
+            r.cancelled = true;
+        return r;
+    }));
 }
 
 } // namespace Tasks
