@@ -431,6 +431,46 @@ TEST(RemovePending, RunsOffTheGuiThreadAndStopsWhenCancelled)
     EXPECT_EQ(r.cleanedUp[0].items, 2);
 }
 
+// The worker prunes the tree and the selection it started from; when the model holds others by
+// the time the run ends, those are pruned instead, as they are then.
+TEST(RemovePending, WhatChangedDuringTheRunIsPrunedAsItIsAtTheEnd)
+{
+    for (const bool changeMeanwhile : {false, true}) {
+        SCOPED_TRACE(changeMeanwhile);
+        Removal r;
+        const QString work = r.t.mkdir("home/work");
+        const QString a = r.t.file("home/work/a.txt", 100);
+        const QString b = r.t.file("home/work/b.txt", 200);
+        r.model->setPage(Page::explorer);
+        r.model->setRoot(scanned(work));
+        r.model->setSelected({a, b});
+        ASSERT_TRUE(reviewAndWait(*r.model));
+        r.model->setPending({scanned(a)});
+        auto gate = std::make_shared<Gate>();
+        r.moveOp = [&r, gate](const QString &p) {
+            gate->pass();
+            Trash(r.homeTrash).moveToTrash(p);
+        };
+        r.model->removePending();
+        ASSERT_TRUE(waitUntil([&] { return gate->entered == 1; }, 30000));
+        QString c;
+        if (changeMeanwhile) {
+            // A newer scan of the folder, with one more file, and another selection.
+            c = r.t.file("home/work/c.txt", 300);
+            r.model->setRoot(scanned(work));
+            r.model->setSelected({b, c});
+        }
+        gate->open = true;
+        ASSERT_TRUE(waitUntil([&] { return !r.model->removing(); }, 30000));
+
+        ASSERT_TRUE(r.model->root());
+        const QStringList expected = changeMeanwhile ? QStringList{b, c} : QStringList{b}; // a block each: by name
+        EXPECT_EQ(pathsOf(r.model->root()->children()), expected);
+        EXPECT_EQ(r.model->rootCounts().files, expected.size());
+        EXPECT_EQ(r.model->selected(), changeMeanwhile ? (QSet<QString>{b, c}) : QSet<QString>{b});
+    }
+}
+
 TEST(RemovePending, NothingIsRemovedOnceTheModelIsGone)
 {
     Removal r;
