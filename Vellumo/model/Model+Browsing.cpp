@@ -248,18 +248,6 @@ QString AppModel::areaTitle(const QString &path) const
     return DisplayText::oneLine(Paths::parent(path));
 }
 
-bool AppModel::canRemove(const DiskEntry &entry) const
-{
-    if (!TrashPolicy::allowsTrash(entry.path(), ModelTasks::profileFor(m_env.home)))
-        return false;
-    if (!entry.isDirectory())
-        return true;
-    for (const ApplicationReport &report : m_applicationReports)
-        for (const ApplicationArea &area : report.areas)
-            if (area.tree.path() == entry.path())
-                return false;
-    return true;
-}
 
 QString AppModel::applicationHint() const
 {

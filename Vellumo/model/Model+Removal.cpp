@@ -248,6 +248,8 @@ void AppModel::defaultDeletePermanently(const QString &path) { Remover::deletePe
 
 // ---- review and removal ----
 
+bool AppModel::canRemove(const DiskEntry &entry) const { return RemovalRules(*this).allows(entry); }
+
 QList<DiskEntry> AppModel::removableAmong(const QList<DiskEntry> &entries) const
 {
     RemovalRules rules(*this);
@@ -318,10 +320,14 @@ void AppModel::checkReview()
     }
     // The listing is taken here; which of its rows are ticked and removable, and which lie
     // inside another, is worked out on the worker.
-    const QList<DiskEntry> listed = m_selected.isEmpty() ? QList<DiskEntry>() : visibleEntries();
+    const Listing shown = listing();
     Tasks::runDetached<QList<DiskEntry>>(
         this, check,
-        [listed, selected = m_selected, rules = RemovalRules(*this)](std::stop_token stop) mutable {
+        [shown, index = m_selected.isEmpty() ? nullptr : listingFilter(shown), selected = m_selected,
+         rules = RemovalRules(*this)](std::stop_token stop) mutable {
+            const QList<DiskEntry> listed = !index        ? QList<DiskEntry>()
+                : shown.filtered ? AppModel::visibleIn(shown, index->get().get(), stop)
+                                 : shown.entries;
             QList<DiskEntry> removable;
             for (qsizetype i = 0; i < listed.size(); ++i) {
                 if (i % 1024 == 0)
@@ -402,7 +408,7 @@ void AppModel::removePending()
             // still listed.
             try {
                 QSet<QString> kept;
-                for (const DiskEntry &entry : AppModel::visibleIn(shown, index->get().get())) {
+                for (const DiskEntry &entry : shown.filtered ? AppModel::visibleIn(shown, index->get().get()) : shown.entries) {
                     const QString path = entry.path();
                     if (selected.contains(path) && !atOrUnderAny(path, removed))
                         kept.insert(path);
