@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 #include "FolderListing.h"
 #include "Paths.h"
+#include "WorkerPriority.h"
 
 #include <QFile>
 
@@ -543,7 +544,12 @@ void Context::push(std::vector<Job> &jobs)
             // More threads only while there is more work than threads to take it.
             for (size_t extra = queue.size() - waiting; extra > 0 && int(helpers.size()) < mostHelpers; --extra) {
                 try {
-                    helpers.emplace_back(work, std::ref(*this));
+                    helpers.emplace_back(
+                        [](Context &context) {
+                            WorkerPriority::lowerThisThread();
+                            work(context);
+                        },
+                        std::ref(*this));
                 } catch (const std::system_error &) {
                     break; // the threads there are will do
                 }
@@ -602,6 +608,7 @@ DiskEntry walk(Context &ctx, const struct stat &rootInfo)
         std::lock_guard lock(ctx.mutex);
         ctx.queue.push_back(Job{root.release(), {}, 0, 0});
     }
+    WorkerPriority::lowerThisThread();
     work(ctx);
 
     std::vector<std::thread> helpers;

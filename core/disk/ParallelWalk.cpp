@@ -2,6 +2,7 @@
 
 #include "FolderListing.h"
 #include "Paths.h"
+#include "WorkerPriority.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -183,12 +184,18 @@ bool run(const QByteArray &root, const Visitor &visit, std::stop_token stop)
     std::vector<std::thread> helpers;
     for (int i = 1; i < threads; ++i) {
         try {
-            helpers.emplace_back(serve, std::ref(walk));
+            helpers.emplace_back(
+                [](Walk &w) {
+                    WorkerPriority::lowerThisThread();
+                    serve(w);
+                },
+                std::ref(walk));
         } catch (const std::system_error &) {
             std::lock_guard lock(walk.mutex);
             --walk.busy; // the threads there are will do
         }
     }
+    WorkerPriority::lowerThisThread();
     serve(walk);
     for (std::thread &t : helpers)
         t.join();

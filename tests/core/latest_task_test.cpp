@@ -2,6 +2,7 @@
 // entries compared by path without spelling paths out.
 #include "DiskEntry.h"
 #include "LatestTask.h"
+#include "WorkerPriority.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,10 @@
 
 #include <atomic>
 #include <semaphore>
+#include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 TEST(LatestTask, OnlyTheNewestAnswerLandsAndWaitHandsItOverNow)
 {
@@ -100,4 +105,22 @@ TEST(DiskEntry, SamePathWithoutSpellingItOut)
         EXPECT_EQ(c.b == c.a, c.same);
         EXPECT_EQ(c.a.path() == c.b.path(), c.same); // the rule itself
     }
+}
+
+TEST(WorkerPriority, LowersAWorkerAndNeverRaisesIt)
+{
+    const auto niceOf = [] { return getpriority(PRIO_PROCESS, id_t(gettid())); };
+    int lowered = 0, kept = 0, caller = niceOf();
+    std::thread([&] {
+        WorkerPriority::lowerThisThread();
+        lowered = niceOf();
+        setpriority(PRIO_PROCESS, id_t(gettid()), 12);
+        WorkerPriority::lowerThisThread();
+        kept = niceOf();
+    }).join();
+    EXPECT_GE(lowered, caller);
+    if (caller == 0)
+        EXPECT_GT(lowered, 0);
+    EXPECT_EQ(kept, 12);
+    EXPECT_EQ(niceOf(), caller) << "only the calling thread is lowered";
 }
