@@ -119,8 +119,9 @@ TEST(WorkerPriority, LowersAWorkerAndNeverRaisesIt)
         kept = niceOf();
     }).join();
     EXPECT_GE(lowered, caller);
-    if (caller == 0)
+    if (caller == 0) {
         EXPECT_GT(lowered, 0);
+    }
     EXPECT_EQ(kept, 12);
     EXPECT_EQ(niceOf(), caller) << "only the calling thread is lowered";
 }
