@@ -72,6 +72,9 @@ bool makeFlatFolder(const QString &folder, long count)
         }
         ::close(fd);
     }
+    // Written back before the run: the kernel flushing a million new files meanwhile would take
+    // the cores the measurement is about.
+    ::syncfs(dir);
     ::close(dir);
     return true;
 }
