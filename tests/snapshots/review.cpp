@@ -9,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 DiskEntry item(const QString &path, qint64 bytes, bool folder = false)
@@ -74,6 +77,31 @@ VELLUMO_SNAPSHOTS(review)
         model.setPage(trash ? Page::explorer : Page::applications);
         RemovalReviewSheet sheet(model);
         ok = ctx.save(sheet, trash ? QStringLiteral("review-sheet-trash") : QStringLiteral("review-sheet-delete")) && ok;
+    }
+
+    // While the removal runs: the third item's move is held until the picture is taken.
+    {
+        auto held = std::make_shared<std::atomic<bool>>(true);
+        auto started = std::make_shared<std::atomic<int>>(0);
+        AppModel running(
+            [held, started](const QString &) {
+                if (++*started == 3)
+                    while (*held)
+                        QThread::msleep(1);
+            },
+            [](const QString &) {}, ctx.settings, model.environment());
+        running.setPage(Page::explorer);
+        running.setRemovalMovesToTrash(true);
+        running.setPending(reviewItems());
+        running.setShowReview(true);
+        RemovalReviewSheet sheet(running);
+        running.removePending();
+        ok = waitFor([&] { return running.removalProgress().done == 2; }) && ok;
+        sheet.resize(sheet.sizeHint());
+        QApplication::processEvents();
+        ok = ctx.save(sheet, QStringLiteral("review-sheet-removing")) && ok;
+        *held = false;
+        ok = waitFor([&] { return !running.removing(); }) && ok;
     }
 
     // After "Safe to delete?": mixed levels, one row without a verdict, one explanation written.
