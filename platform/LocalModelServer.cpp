@@ -2,6 +2,7 @@
 
 #include "Cancellation.h"
 #include "PartialJson.h"
+#include "Tasks.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -348,7 +349,7 @@ void LocalModelServer::refreshAvailability(std::function<void()> done)
     }
     // The probe holds copies, never this object.
     const LocalModelServer copy(m_endpoint, m_model, m_limits);
-    QThreadPool::globalInstance()->start([copy, state = m_state]() {
+    Tasks::workPool().start([copy, state = m_state]() {
         const Availability answer = copy.probe();
         std::vector<std::function<void()>> waiting;
         {

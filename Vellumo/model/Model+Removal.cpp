@@ -670,7 +670,7 @@ void AppModel::quitSelectedApplication()
         if (!top.contains(member.identity))
             others.append(member.identity);
     if (!others.isEmpty() && m_env.removal.endLeftovers)
-        QThreadPool::globalInstance()->start([end = m_env.removal.endLeftovers, top, others] { end(top, others); });
+        Tasks::workPool().start([end = m_env.removal.endLeftovers, top, others] { end(top, others); });
 }
 
 void AppModel::uninstallSelectedApplication()

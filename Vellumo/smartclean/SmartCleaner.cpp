@@ -165,7 +165,7 @@ void SmartCleaner::start()
         return SmartClean::buildPlan(result.groups, SafeToDelete::Apps::from(applications, runningIDs), home, own,
                                      heldFiles, &profile, now);
     };
-    QThreadPool *pool = m_services.pool ? m_services.pool : QThreadPool::globalInstance();
+    QThreadPool *pool = m_services.pool ? m_services.pool : &Tasks::workPool();
     Tasks::runDetached<std::optional<SmartClean::Plan>>(
         this, TaskHandle(), std::move(work),
         [this](TaskResult<std::optional<SmartClean::Plan>> result) {
@@ -240,7 +240,7 @@ void SmartCleaner::removeNext(std::shared_ptr<CleanRun> run)
             return refused;
         return AppModel::removalError([&](const QString &path) { remove(path, toTrash); }, entry.path());
     };
-    QThreadPool *pool = m_services.pool ? m_services.pool : QThreadPool::globalInstance();
+    QThreadPool *pool = m_services.pool ? m_services.pool : &Tasks::workPool();
     Tasks::runDetached<std::optional<QString>>(
         this, TaskHandle(), std::move(work),
         [this, run, entry](TaskResult<std::optional<QString>> result) {

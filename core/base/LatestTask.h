@@ -24,7 +24,7 @@ public:
     LatestTask &operator=(const LatestTask &) = delete;
     ~LatestTask() { cancel(); }
 
-    // work runs on the shared pool with a stop token (it may throw Cancelled); done gets its value.
+    // work runs on the app's work pool with a stop token (it may throw Cancelled); done gets its value.
     void start(std::function<T(std::stop_token)> work, std::function<void(T)> done)
     {
         cancel();
@@ -38,7 +38,7 @@ public:
             Tasks::releaseLater(watcher->future());
             watcher->deleteLater();
         });
-        watcher->setFuture(QtConcurrent::run([task = m_task, work = std::move(work)]() -> std::optional<T> {
+        watcher->setFuture(QtConcurrent::run(&Tasks::workPool(), [task = m_task, work = std::move(work)]() -> std::optional<T> {
             try {
                 throwIfStopped(task.token());
                 return work(task.token());

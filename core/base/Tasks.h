@@ -5,11 +5,14 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -65,6 +68,20 @@ inline QString describe(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+// The pool of the app's own background work: scans, removals, filters. Apart from Qt's global
+// pool, which Qt itself uses for short parallel work such as filling large areas while painting:
+// a scan holding those threads for seconds would keep the window waiting to paint. Lives as long
+// as the application object, whose end waits for the work under way.
+inline QThreadPool &workPool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(std::max(QThread::idealThreadCount(), 2));
+    }
+    return *pool;
+}
+
 // The pool that frees what releaseLater hands it: one thread, apart from the scans' pool.
 inline QThreadPool &releasePool()
 {
@@ -98,7 +115,7 @@ void releaseLater(T value)
 // work captures values only, never the receiver.
 template <typename T>
 void runDetached(QObject *receiver, TaskHandle handle, std::function<T(std::stop_token)> work,
-                 std::function<void(TaskResult<T>)> done, QThreadPool *pool = QThreadPool::globalInstance())
+                 std::function<void(TaskResult<T>)> done, QThreadPool *pool = &workPool())
 {
     auto *watcher = new QFutureWatcher<TaskResult<T>>(receiver);
     QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, done = std::move(done)] {

@@ -336,7 +336,7 @@ TEST(BrowserView, ALongListingShowsTheNewestFilterOnly)
     QApplication::processEvents();
     b.model().setSearch(QStringLiteral("12.L"));
     QApplication::processEvents();
-    QThreadPool::globalInstance()->waitForDone();
+    Tasks::workPool().waitForDone();
     b.settle();
     EXPECT_EQ(b.model().search(), QStringLiteral("12.L"));
     EXPECT_EQ(shownPaths(), expectedPaths());

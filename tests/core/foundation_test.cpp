@@ -138,7 +138,7 @@ TEST(Tasks, NoDeliveryAfterTheReceiverIsGone)
         Tasks::runDetached<int>(&receiver, TaskHandle(), [](std::stop_token) { return 1; },
                                 [&](TaskResult<int>) { delivered = true; });
     }
-    QThreadPool::globalInstance()->waitForDone();
+    Tasks::workPool().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(delivered);
 }

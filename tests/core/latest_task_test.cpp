@@ -35,7 +35,7 @@ TEST(LatestTask, OnlyTheNewestAnswerLandsAndWaitHandsItOverNow)
     EXPECT_EQ(landed, QList<int>{2});
     EXPECT_FALSE(task.running());
     release.release();
-    QThreadPool::globalInstance()->waitForDone();
+    Tasks::workPool().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(landed, QList<int>{2});
 
@@ -44,7 +44,7 @@ TEST(LatestTask, OnlyTheNewestAnswerLandsAndWaitHandsItOverNow)
     task.cancel();
     task.start([](std::stop_token) -> int { throw std::runtime_error("no"); }, [&](int v) { landed << v; });
     task.wait();
-    QThreadPool::globalInstance()->waitForDone();
+    Tasks::workPool().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(landed, QList<int>{2});
 }

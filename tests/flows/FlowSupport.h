@@ -37,7 +37,7 @@ private:
 // Lets every worker end and every finisher run. Only when no worker waits for the GUI thread.
 inline void settle()
 {
-    QThreadPool::globalInstance()->waitForDone(10000);
+    Tasks::workPool().waitForDone(10000);
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QTest::qSleep(2);

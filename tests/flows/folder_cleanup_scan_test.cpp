@@ -110,7 +110,7 @@ TEST(FolderScan, ScanOfTheWholeDiskShowsProgressAndStopsAtOnce)
     f.model->cancelScan();
     EXPECT_FALSE(f.model->busy());
     EXPECT_EQ(f.model->status(), QStringLiteral("Scan cancelled. Previous results are preserved."));
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the walk did not stop";
+    EXPECT_TRUE(Tasks::workPool().waitForDone(10000)) << "the walk did not stop";
     settle();
     EXPECT_FALSE(f.model->root());
     EXPECT_EQ(f.model->status(), QStringLiteral("Scan cancelled. Previous results are preserved."));

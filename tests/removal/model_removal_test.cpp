@@ -492,7 +492,7 @@ TEST(RemovePending, NothingIsRemovedOnceTheModelIsGone)
     ASSERT_TRUE(waitUntil([&] { return gate->entered == 1; }, 30000));
     r.model.reset();
     gate->open = true;
-    QThreadPool::globalInstance()->waitForDone();
+    Tasks::workPool().waitForDone();
     EXPECT_EQ(*moved, 1);
     EXPECT_FALSE(exists(first));
     EXPECT_TRUE(exists(second));
@@ -1151,7 +1151,7 @@ TEST(QuitSelectedApplication, AsksEveryInstanceInListOrder)
     EXPECT_EQ(a.r.terminated[1], (QList<ProcessIdentity>{{30, 5}, {36, 3}, {50, 4}}));
     a.r.terminated.removeLast();
     // Helpers that outlive their application get the same signal once it has gone.
-    QThreadPool::globalInstance()->waitForDone();
+    Tasks::workPool().waitForDone();
     {
         std::lock_guard guard(*a.r.leftoversLock);
         ASSERT_EQ(a.r.leftovers->size(), 1); // the first quit had no helpers
