@@ -112,13 +112,6 @@ QPushButton *barButton(const QString &text, QWidget *parent)
 
 // ---- ItemRows ----
 
-bool ItemRows::setRows(QList<DiskEntry> rows)
-{
-    // Entries compare by path, and rows of one listing share their data, so this is cheap.
-    const bool same = rows == m_rows;
-    return setRows(std::move(rows), same);
-}
-
 bool ItemRows::setRows(QList<DiskEntry> rows, bool sameRows)
 {
     // The rows let go of may be the last hold on a large listing: freed off the GUI thread.
@@ -171,21 +164,6 @@ std::pair<qsizetype, qint64> ItemRows::selectedTotals(const QList<DiskEntry> &ro
         if (selected.contains(rows.at(i).id())) {
             ++count;
             bytes += rows.at(i).bytes();
-        }
-    }
-    return {count, bytes};
-}
-
-std::pair<qsizetype, qint64> ItemRows::selectedTotals() const
-{
-    qsizetype count = 0;
-    qint64 bytes = 0;
-    // Hidden selections (filtered out) are not rows, so they are not counted.
-    for (const QString &id : m_selected) {
-        const int row = rowOf(id);
-        if (row >= 0) {
-            ++count;
-            bytes += m_rows[row].bytes();
         }
     }
     return {count, bytes};
@@ -607,7 +585,7 @@ void ItemTable::updateCounts()
     };
     if (m_model.selected().isEmpty() || m_rows->rowCount() <= kRowsFilteredHere) {
         m_totals.cancel();
-        show(m_rows->selectedTotals());
+        show(ItemRows::selectedTotals(m_rows->rows(), m_model.selected()));
         return;
     }
     // Many rows with a selection: the totals are counted on a worker; the line follows.

@@ -29,9 +29,8 @@ class ItemRows final : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // True when the list of entries changed (a reset); otherwise the rows are updated in place.
-    bool setRows(QList<DiskEntry> rows);
-    // The same when the caller already knows whether the rows are the listed ones.
+    // sameRows: the rows are the listed items (worked out by the caller, off the GUI thread for
+    // a long listing); then they are updated in place, otherwise the model is reset (true).
     bool setRows(QList<DiskEntry> rows, bool sameRows);
     void setSelected(const QSet<QString> &selected);
     const QList<DiskEntry> &rows() const { return m_rows; }
@@ -39,9 +38,7 @@ public:
     bool isSelected(int row) const;
     // The row of an entry's identity; -1 when it is not listed.
     int rowOf(const QString &id) const;
-    // Selected rows among the listed ones: their count and total size.
-    std::pair<qsizetype, qint64> selectedTotals() const;
-    // The same for any rows and selection (any thread).
+    // Selected rows among the given ones: their count and total size (any thread).
     static std::pair<qsizetype, qint64> selectedTotals(const QList<DiskEntry> &rows, const QSet<QString> &selected,
                                                        std::stop_token stop = {});
 

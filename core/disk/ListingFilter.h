@@ -29,8 +29,6 @@ public:
     // search is used as typed, not trimmed.
     QList<DiskEntry> visible(const QString &search, bool showHidden, std::stop_token stop = {}) const;
 
-    const QList<DiskEntry> &entries() const { return m_entries; }
-
     // Whether two listings are the very same: the same shared list (a list equal by value but
     // built anew may hold other sizes) and the same shown names.
     static bool sameListing(const QList<DiskEntry> &a, const QHash<QString, QString> &aNames, const QList<DiskEntry> &b,

@@ -130,6 +130,24 @@ TEST(App, FirstStartUsesTheDefaults)
     app.mainWindow()->close();
 }
 
+namespace {
+
+// A socket file nobody listens on, as a crashed instance leaves it.
+void leaveStaleSocket(const QString &name)
+{
+    {
+        SingleInstance crashed(name);
+        ASSERT_TRUE(crashed.listen());
+    }
+    QFile placeholder(name);
+    if (!placeholder.exists()) {
+        ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly));
+        placeholder.close();
+    }
+}
+
+} // namespace
+
 TEST(SingleInstance, SecondLaunchAsksTheFirstToComeForward)
 {
     QTemporaryDir dir;
@@ -150,16 +168,7 @@ TEST(SingleInstance, StaleSocketIsReplaced)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("stale.socket"));
-    {
-        // A socket file nobody listens on, as a crashed instance leaves it.
-        SingleInstance crashed(name);
-        ASSERT_TRUE(crashed.listen());
-    }
-    QFile placeholder(name);
-    if (!placeholder.exists()) {
-        ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly));
-        placeholder.close();
-    }
+    ASSERT_NO_FATAL_FAILURE(leaveStaleSocket(name));
     SingleInstance next(name);
     EXPECT_TRUE(next.listen());
 }
@@ -178,16 +187,8 @@ TEST(SingleInstance, ClaimHandsOverToALiveInstanceAndTakesOverOnlyAStaleSocket)
         ASSERT_TRUE(waitUntil([&] { return activated.count() == 1; }));
         EXPECT_TRUE(QFile::exists(name));
     }
-    {
-        // A socket file left behind, nobody answering, no lock held: taken over.
-        SingleInstance crashed(name);
-        ASSERT_TRUE(crashed.listen());
-    }
-    QFile placeholder(name);
-    if (!placeholder.exists()) {
-        ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly));
-        placeholder.close();
-    }
+    // A socket file left behind, nobody answering, no lock held: taken over.
+    ASSERT_NO_FATAL_FAILURE(leaveStaleSocket(name));
     SingleInstance next(name);
     EXPECT_EQ(next.claim(1000), SingleInstance::Claim::first);
 }
