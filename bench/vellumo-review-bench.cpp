@@ -1,14 +1,15 @@
 // How late the GUI thread's event loop runs while a large removal is reviewed and carried out,
 // offscreen:
-//   vellumo-review-bench [PARENT]
-// Builds, in a new folder under PARENT (default $TMPDIR, else /tmp), a folder of 100,000
-// entries (99,000 small files and 1,000 folders of three files each) and a Trash of its own
+//   vellumo-review-bench [--files N] [PARENT]
+// Builds, in a new folder under PARENT (default $TMPDIR, else /tmp), a folder of N small files
+// (default 99,000) and 1,000 folders of three files each, and a Trash of its own
 // ($XDG_DATA_HOME points inside the folder: the user's Trash is never touched). The model
 // scans it; the main window shows the explorer page with the review sheet wired in; "Select
-// visible" ticks every row; the review opens; its button moves everything to that Trash. A
-// 4 ms timer measures how late each of its ticks comes in each phase. Prints a line per
-// phase and last
-//   select_stall_ms=.. review_open_stall_ms=.. removal_max_stall_ms=.. removal_seconds=..
+// visible" ticks every row; the review opens; its button starts moving everything to that
+// Trash, and Cancel stops the run a third of the way; the rest is reviewed again and moved to
+// the end. A 4 ms timer, ticking before each click, measures how late each of its ticks comes
+// in each phase. Prints a line per phase and last
+//   select_stall_ms=.. review_open_stall_ms=.. removal_max_stall_ms=.. cancel_stall_ms=.. removal_seconds=..
 // The folder is removed at the end, whatever happened.
 #include "BrowserView.h"
 #include "LatenessProbe.h"
@@ -30,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -39,7 +41,6 @@
 
 namespace {
 
-constexpr int kLooseFiles = 99'000;
 constexpr int kFolders = 1'000;
 constexpr int kFilesPerFolder = 3;
 
@@ -53,11 +54,11 @@ bool writeSmallFile(const QByteArray &path, int size)
     return ::close(fd) == 0 && ok;
 }
 
-bool buildTree(const QByteArray &root)
+bool buildTree(const QByteArray &root, int looseFiles)
 {
     if (::mkdir(root.constData(), 0755) != 0)
         return false;
-    for (int i = 0; i < kLooseFiles; ++i)
+    for (int i = 0; i < looseFiles; ++i)
         if (!writeSmallFile(root + "/file-" + QByteArray::number(i), 100 + i % 900))
             return false;
     for (int f = 0; f < kFolders; ++f) {
@@ -89,31 +90,25 @@ struct Phase {
     double worst = 0;
 };
 
-// Runs the event loop until done() or the limit, sleeping between events (the probe's ticks
-// wake it) rather than spinning, so that waiting takes no core from the work measured.
-void settle(const std::function<bool()> &done, int limitMs)
+// Measures one phase: the probe ticks first, then the action is posted to the event loop (as
+// a click comes) and the loop runs until done(), and a little longer for what follows.
+Phase measure(LatenessProbe &probe, const char *name, const std::function<void()> &action,
+              const std::function<bool()> &done, int limitMs, int afterMs = 300)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake; // wakes the loop when nothing else does
-    wake.start(20);
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-Phase endPhase(LatenessProbe &probe, const char *name)
-{
-    const double cpu = probe.worstStallCpuMs();
+    probe.start();
+    probe.act(action);
+    settle(done, limitMs);
+    pause(afterMs);
     Phase phase{probe.stop(), 0};
     for (double s : phase.stalls)
         phase.worst = std::max(phase.worst, s);
-    report(name, phase.stalls, cpu);
+    report(name, phase.stalls, probe.worstStallCpuMs());
     return phase;
 }
 
-int run(int argc, char **argv, Scratch &scratch)
+int run(int argc, char **argv, const QByteArray &parentArg, int looseFiles, Scratch &scratch)
 {
-    QByteArray parent = argc > 1 ? QByteArray(argv[1]) : qgetenv("TMPDIR");
+    QByteArray parent = !parentArg.isEmpty() ? parentArg : qgetenv("TMPDIR");
     if (parent.isEmpty())
         parent = "/tmp";
     QByteArray pattern = parent + "/vellumo-review-bench-XXXXXX";
@@ -139,12 +134,12 @@ int run(int argc, char **argv, Scratch &scratch)
     const QByteArray tree = base + "/tree";
     QElapsedTimer clock;
     clock.start();
-    if (!buildTree(tree)) {
+    if (!buildTree(tree, looseFiles)) {
         std::perror("vellumo-review-bench: building the tree");
         return 1;
     }
     const QString treePath = QString::fromLocal8Bit(tree);
-    std::printf("build: entries=%d seconds=%.2f\n", kLooseFiles + kFolders * (1 + kFilesPerFolder), clock.elapsed() / 1e3);
+    std::printf("build: entries=%d seconds=%.2f\n", looseFiles + kFolders * (1 + kFilesPerFolder), clock.elapsed() / 1e3);
     const QString trash = Trash::defaultHomeTrash();
     if (!Paths::isStrictlyUnder(trash, scratch.path) || Trash(trash).trashFor(treePath + "/file-0") != trash) {
         std::fprintf(stderr, "vellumo-review-bench: the items would not go to the scratch Trash (%s)\n", qPrintable(trash));
@@ -167,12 +162,12 @@ int run(int argc, char **argv, Scratch &scratch)
     window->resize(MainView::kDefaultSize);
     window->show();
     model->setPage(Page::explorer);
-    settle([] { return false; }, 200);
+    pause(200);
 
     clock.restart();
     model->scanFolder(treePath);
     settle([&] { return !model->busy(); }, 600'000);
-    settle([] { return false; }, 300);
+    pause(300);
     std::printf("scan: seconds=%.2f rows=%lld\n", clock.elapsed() / 1e3,
                 model->root() ? qint64(model->root()->children().size()) : 0LL);
     auto *browser = qobject_cast<BrowserView *>(window->pageWidget());
@@ -183,41 +178,65 @@ int run(int argc, char **argv, Scratch &scratch)
     ItemTable *table = browser->itemTable();
 
     LatenessProbe probe;
-    probe.start();
-    table->selectVisibleButton()->click();
-    settle([] { return false; }, 300);
-    const Phase select = endPhase(probe, "select");
+    const Phase select = measure(probe, "select", [table] { table->selectVisibleButton()->click(); }, [] { return false; }, 0);
     std::printf("select: selected=%lld\n", qint64(model->selected().size()));
 
-    probe.start();
-    clock.restart();
-    table->reviewButton()->click();
-    settle([&] { return window->reviewSheet() != nullptr; }, 600'000);
-    const double openMs = clock.elapsed();
-    settle([] { return false; }, 300);
-    const Phase open = endPhase(probe, "review_open");
-    auto *sheet = window->reviewSheet() ? window->reviewSheet()->findChild<RemovalReviewSheet *>() : nullptr;
-    std::printf("review_open: ms=%.0f pending=%lld\n", openMs, qint64(model->pending().size()));
-    if (!sheet) {
-        std::fprintf(stderr, "vellumo-review-bench: the review did not open\n");
-        return 1;
-    }
+    // Opens the review of the selection; the sheet, or null when it did not open.
+    const auto review = [&](const char *name, Phase &phase) -> RemovalReviewSheet * {
+        clock.restart();
+        double openMs = 0;
+        phase = measure(probe, name, [table] { table->reviewButton()->click(); }, [&] {
+            if (!window->reviewSheet())
+                return false;
+            openMs = double(clock.elapsed());
+            return true;
+        }, 600'000);
+        std::printf("%s: ms=%.0f pending=%lld\n", name, openMs, qint64(model->pending().size()));
+        auto *sheet = window->reviewSheet() ? window->reviewSheet()->findChild<RemovalReviewSheet *>() : nullptr;
+        if (!sheet)
+            std::fprintf(stderr, "vellumo-review-bench: the review did not open\n");
+        return sheet;
+    };
 
-    probe.start();
+    // A third of the items go, then Cancel: the run stops and the window takes in what went.
+    Phase open;
+    RemovalReviewSheet *sheet = review("review_open", open);
+    if (!sheet)
+        return 1;
+    const qint64 total = model->pending().size();
+    bool clicked = false;
+    const auto remove = [&clicked, &sheet] {
+        sheet->removalButton()->click();
+        clicked = true;
+    };
+    const Phase started = measure(probe, "removal_started", remove, [&] {
+        return clicked && (!model->removing() || model->removalProgress().done >= total / 3);
+    }, 3'600'000, 0);
+    const Phase cancel = measure(probe, "cancel", [sheet] { sheet->cancelButton()->click(); },
+                                 [&] { return !model->removing(); }, 600'000);
+    std::printf("cancel: rows_left=%lld selected=%lld status=\"%s\"\n",
+                model->root() ? qint64(model->root()->children().size()) : -1LL, qint64(model->selected().size()),
+                qPrintable(model->status()));
+
+    // The rest, still ticked, reviewed again and removed to the end.
+    Phase reopen;
+    sheet = review("review_reopen", reopen);
+    if (!sheet)
+        return 1;
     clock.restart();
-    sheet->removalButton()->click();
-    settle([&] { return !model->removing(); }, 3'600'000);
+    clicked = false;
+    const Phase rest = measure(probe, "removal", remove, [&] { return clicked && !model->removing(); }, 3'600'000);
     const double removalSeconds = clock.elapsed() / 1e3;
-    settle([] { return false; }, 300);
-    const Phase removal = endPhase(probe, "removal");
     const qint64 trashed = QDir(trash + QStringLiteral("/files"), QString(), QDir::NoSort,
                                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                                .count();
     std::printf("removal: seconds=%.2f rows_left=%lld trashed=%lld status=\"%s\"\n", removalSeconds,
                 model->root() ? qint64(model->root()->children().size()) : -1LL, trashed, qPrintable(model->status()));
 
-    std::printf("select_stall_ms=%.1f review_open_stall_ms=%.1f removal_max_stall_ms=%.1f removal_seconds=%.2f\n",
-                select.worst, open.worst, removal.worst, removalSeconds);
+    std::printf("select_stall_ms=%.1f review_open_stall_ms=%.1f removal_max_stall_ms=%.1f cancel_stall_ms=%.1f "
+                "removal_seconds=%.2f\n",
+                select.worst, std::max(open.worst, reopen.worst), std::max(started.worst, rest.worst), cancel.worst,
+                removalSeconds);
     std::fflush(stdout);
     delete window;
     delete model;
@@ -228,15 +247,26 @@ int run(int argc, char **argv, Scratch &scratch)
 
 int main(int argc, char **argv)
 {
-    if (argc > 2) {
-        std::fprintf(stderr, "usage: vellumo-review-bench [PARENT]\n");
+    int looseFiles = 99'000;
+    QByteArray parent;
+    bool ok = true;
+    for (int i = 1; i < argc && ok; ++i) {
+        if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
+            looseFiles = std::atoi(argv[++i]);
+        else if (parent.isEmpty() && argv[i][0] != '-')
+            parent = argv[i];
+        else
+            ok = false;
+    }
+    if (!ok || looseFiles < 1) {
+        std::fprintf(stderr, "usage: vellumo-review-bench [--files N] [PARENT]\n");
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int code = 0;
     {
         Scratch scratch;
-        code = run(argc, argv, scratch);
+        code = run(argc, argv, parent, looseFiles, scratch);
     }
     return code;
 }

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <ctime>
 #include <vector>
 
@@ -31,22 +32,6 @@
 #include <unistd.h>
 
 namespace {
-
-void waitFor(const std::function<bool()> &done, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-}
-
-void pause(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-}
 
 void typeKey(QWidget *field, int key, const QString &text)
 {
@@ -83,9 +68,8 @@ std::vector<double> measure(LatenessProbe &probe, const char *phase, const std::
 {
     probe.start();
     work();
-    const double cpu = probe.worstStallCpuMs();
     std::vector<double> stalls = probe.stop();
-    report(phase, stalls, cpu);
+    report(phase, stalls, probe.worstStallCpuMs());
     return stalls;
 }
 
@@ -102,12 +86,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QString path;
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/vellumo-ui-latency-XXXXXX"));
+    // Only a flat run makes a folder of its own.
+    std::optional<QTemporaryDir> scratch;
     if (flat) {
         const long count = std::atol(argv[2]);
-        path = scratch.path() + QStringLiteral("/flat");
-        if (!scratch.isValid() || count < 1 || !QDir().mkdir(path) || !makeFlatFolder(path, count)) {
-            std::fprintf(stderr, "vellumo-ui-latency: could not make %ld files under %s\n", count, qPrintable(scratch.path()));
+        scratch.emplace(QDir::tempPath() + QStringLiteral("/vellumo-ui-latency-XXXXXX"));
+        path = scratch->path() + QStringLiteral("/flat");
+        if (!scratch->isValid() || count < 1 || !QDir().mkdir(path) || !makeFlatFolder(path, count)) {
+            std::fprintf(stderr, "vellumo-ui-latency: could not make %ld files under %s\n", count, qPrintable(scratch->path()));
             return 1;
         }
     } else {
@@ -135,7 +121,7 @@ int main(int argc, char **argv)
 
     keep(measure(probe, "scan", [&] {
         model->scanFolder(path);
-        waitFor([&] { return !model->busy(); }, 600'000);
+        settle([&] { return !model->busy(); }, 600'000);
         pause(300); // the result's first screens
     }));
     if (!model->root()) {
@@ -162,7 +148,7 @@ int main(int argc, char **argv)
         // How long the last key's answer takes to show, beyond the pauses.
         QElapsedTimer answer;
         answer.start();
-        waitFor([&] { return !table->filtering(); }, 600'000);
+        settle([&] { return !table->filtering(); }, 600'000);
         answerMs = double(answer.elapsed());
         pause(50);
         matched = table->rows()->rowCount();
@@ -170,7 +156,7 @@ int main(int argc, char **argv)
             typeKey(field, Qt::Key_Backspace, QString());
             pause(120);
         }
-        waitFor([&] { return !table->filtering(); }, 600'000);
+        settle([&] { return !table->filtering(); }, 600'000);
     }));
     std::printf("filter: \"%s\" kept %lld of %lld rows, last answer %.0f ms after the pauses\n", qPrintable(typed),
                 qlonglong(matched), qlonglong(model->currentFolder() ? model->currentFolder()->children().size() : 0),
@@ -178,8 +164,8 @@ int main(int argc, char **argv)
 
     keep(measure(probe, "rescan", [&] {
         model->scanFolder(path);
-        waitFor([&] { return !model->busy(); }, 600'000);
-        waitFor([&] { return !table->filtering(); }, 600'000);
+        settle([&] { return !model->busy(); }, 600'000);
+        settle([&] { return !table->filtering(); }, 600'000);
         pause(500); // the new result's screens, and the old tree let go of
     }));
 
@@ -187,7 +173,7 @@ int main(int argc, char **argv)
     std::printf("max_stall_ms=%.1f p99_ms=%.1f\n", worst, percentile(all, 0.99));
     std::fflush(stdout);
     // Freeing a million entries would only time the allocator: the process ends here.
-    if (flat)
-        scratch.remove();
+    if (scratch)
+        scratch->remove();
     std::_Exit(0);
 }
