@@ -87,13 +87,34 @@ QString homeJoined(const QString &home, const QString &suffix)
     return home == QLatin1String("/") && !suffix.isEmpty() ? suffix : home + suffix;
 }
 
+// The places refused themselves (what lies inside them is not).
+QStringList exactlyProtected(const PlatformProfile &profile)
+{
+    QStringList paths;
+    for (const QString &suffix : profile.homeProtectedSuffixes)
+        paths.append(homeJoined(profile.home, suffix));
+    return paths + profile.extraHomeProtected + profile.protectedRoots;
+}
+
 bool isExactlyProtected(const QString &standardizedPath, const PlatformProfile &profile)
 {
-    for (const QString &suffix : profile.homeProtectedSuffixes) {
-        if (standardizedPath == homeJoined(profile.home, suffix))
-            return true;
+    return exactlyProtected(profile).contains(standardizedPath);
+}
+
+// A name as a listing holds it: one component that names an item, not a step.
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'));
+}
+
+// The names n for which prefix + n is the place (prefix ends with "/"), as a plain name.
+void addNameOf(const QString &place, const QString &prefix, QStringList &names)
+{
+    if (place.startsWith(prefix)) {
+        const QString name = place.mid(prefix.size());
+        if (isPlainName(name) && !names.contains(name))
+            names.append(name);
     }
-    return profile.extraHomeProtected.contains(standardizedPath) || profile.protectedRoots.contains(standardizedPath);
 }
 
 // Where each protected area really is, when a link takes it elsewhere; none when it cannot be
@@ -165,6 +186,14 @@ Judge::Judge(const PlatformProfile &profile) : m_profile(profile)
         m_realAreas.append(realArea(area));
 }
 
+std::optional<QString> Judge::realParent(const QString &parent)
+{
+    auto it = m_realParents.constFind(parent);
+    if (it == m_realParents.constEnd())
+        it = m_realParents.insert(parent, resolvedStrictly(parent));
+    return *it;
+}
+
 bool Judge::allowsTrash(const QString &path)
 {
     if (!path.startsWith(QLatin1Char('/')))
@@ -172,13 +201,60 @@ bool Judge::allowsTrash(const QString &path)
     const QString name = Paths::lastComponent(path);
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return TrashPolicy::allowsTrash(path, m_profile);
-    const auto resolveParent = [this](const QString &parent) {
-        auto it = m_realParents.constFind(parent);
-        if (it == m_realParents.constEnd())
-            it = m_realParents.insert(parent, resolvedStrictly(parent));
-        return *it;
+    return allowsNamedItem(
+        path, m_profile, [this](const QString &parent) { return realParent(parent); }, &m_realAreas);
+}
+
+bool Judge::allowsTrash(const QString &folder, const QString &name)
+{
+    if (!folder.startsWith(QLatin1Char('/')) || !isPlainName(name))
+        return allowsTrash(Paths::appending(folder, name));
+    if (folder != m_lastFolder || m_lastFolder.isNull()) {
+        auto it = m_folders.constFind(folder);
+        if (it == m_folders.constEnd())
+            it = m_folders.insert(folder, ruleFor(folder, name));
+        m_lastFolder = folder;
+        m_lastRule = *it;
+    }
+    return !m_lastRule.allRefused && (m_lastRule.refusedNames.isEmpty() || !m_lastRule.refusedNames.contains(name));
+}
+
+// The checks of allowsNamedItem for path = folder + "/" + name, with every part that does not
+// depend on the name worked out once. name is a plain name (any one serves: the rule holds
+// for all of them).
+Judge::FolderRule Judge::ruleFor(const QString &folder, const QString &name)
+{
+    FolderRule rule;
+    // The item's parent as allowsNamedItem takes it from the path (the same for every name).
+    const QString parent = Paths::parent(Paths::appending(folder, name));
+    const std::optional<QString> real = hasBundleComponent(parent) ? std::nullopt : realParent(parent);
+    if (!real || hasBundleComponent(*real)) {
+        rule.allRefused = true;
+        return rule;
+    }
+    // Refused itself: standardizing folder + "/" + name standardizes the folder and keeps the name.
+    if (m_exactlyProtected.isEmpty())
+        m_exactlyProtected = exactlyProtected(m_profile);
+    const QString standardPrefix = Paths::appending(Paths::standardized(folder), QString());
+    for (const QString &place : std::as_const(m_exactlyProtected))
+        addNameOf(place, standardPrefix, rule.refusedNames);
+    // In a protected area: real + "/" + name lies under an area for every name when the area
+    // ends before that last "/", and is the area itself for one name at most (a name holds no
+    // "/", so it cannot reach further down).
+    const QString realPrefix = Paths::appending(*real, QString());
+    const auto area = [&](const QString &root) {
+        if (root == QLatin1String("/")
+            || (realPrefix.size() > root.size() && realPrefix.startsWith(root) && realPrefix.at(root.size()) == QLatin1Char('/')))
+            rule.allRefused = true;
+        else
+            addNameOf(root, realPrefix, rule.refusedNames);
     };
-    return allowsNamedItem(path, m_profile, resolveParent, &m_realAreas);
+    for (qsizetype i = 0; i < m_profile.protectedAreas.size() && !rule.allRefused; ++i) {
+        area(m_profile.protectedAreas.at(i));
+        if (const std::optional<QString> &realArea = m_realAreas.at(i))
+            area(*realArea);
+    }
+    return rule;
 }
 
 } // namespace TrashPolicy

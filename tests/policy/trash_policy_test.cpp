@@ -1,4 +1,5 @@
 #include "FileSystem.h"
+#include "Paths.h"
 #include "PlatformProfile.h"
 #include "TrashPolicy.h"
 
@@ -190,6 +191,54 @@ TEST_F(TrashPolicyTest, LinuxProtectsItsOwnPlaces)
     const PlatformProfile moved = PlatformProfile::linux(home, tree.path("data"));
     EXPECT_FALSE(TrashPolicy::allowsTrash(tree.path("data/Trash/files/x"), moved));
     EXPECT_TRUE(TrashPolicy::allowsTrash(tree.path("data/other"), moved));
+}
+
+// A folder's items judged by name answer exactly as each item's path does, for awkward
+// folders (links into a bundle, the Trash or elsewhere, repeated slashes, steps, the root) and
+// awkward names (protected places, bundles, steps, slashes, bytes that are not UTF-8).
+TEST_F(TrashPolicyTest, ItemsJudgedByFolderAndNameAgreeWithTheirPaths)
+{
+    tree.mkdir("home/.local/share/Trash/files");
+    tree.mkdir("home/Documents/sub");
+    tree.symlink("home/to-trash", tree.path("home/.local/share/Trash"));
+    tree.symlink("home/to-bundle", tree.path("Apps/Example.app/Contents"));
+    tree.symlink("home/to-apps", tree.path("Apps"));
+    tree.symlink("home/to-home", home);
+    tree.symlink("home/to-usr", "/usr");
+    tree.symlink("home/loop", tree.path("home/loop"));
+    const QString notUtf8 = Paths::decoded(QByteArray("caf\xe9"));
+    const QStringList folders = {
+        home, home + "/", home + "//", home + "/./Documents/..", home + "/Library", home + "/.local/share",
+        home + "/.local/share/Trash", home + "/to-trash", home + "/to-trash/files", home + "/to-bundle",
+        home + "/to-apps", home + "/to-apps/Example.app", home + "/to-home", home + "/to-home/Library",
+        home + "/to-home/.local/share", home + "/to-usr", home + "/loop", home + "/Documents/sub/..", home + "/Missing/deeper",
+        tree.path("Apps/Example.APP"), tree.root(), "/", "//", "/usr", "/run/user", "/home", "/Users",
+        "/Library", "/usrlocal", "/Systems", home + "/.local/share/Trashcan", "relative", "",
+    };
+    const QStringList names = {
+        "file.txt", "Library", "Caches", "Desktop", "Downloads", "Documents", ".Trash", "Trash", "files",
+        "share", "Example.app", "Contents", "X.APP", ".app", "usr", "bin", "run", "user", "home", "Users",
+        "me", "..", ".", "", "a/b", "trailing/", notUtf8, QString::fromUtf8("\u202Eevil"), " Library", "Library ",
+    };
+    for (const PlatformProfile *profile : {&mac, &linux}) {
+        TrashPolicy::Judge judge(*profile);
+        int allowed = 0;
+        int refused = 0;
+        // The second round answers from what the first resolved.
+        for (int round = 0; round < 2; ++round) {
+            for (const QString &folder : folders) {
+                for (const QString &name : names) {
+                    const bool expected = TrashPolicy::allowsTrash(Paths::appending(folder, name), *profile);
+                    EXPECT_EQ(judge.allowsTrash(folder, name), expected)
+                        << (profile == &mac ? "macOS: " : "Linux: ") << qPrintable(folder) << " + " << qPrintable(name);
+                    ++(expected ? allowed : refused);
+                }
+            }
+        }
+        // The table holds both answers in good number.
+        EXPECT_GT(allowed, 100);
+        EXPECT_GT(refused, 100);
+    }
 }
 
 TEST_F(TrashPolicyTest, SymbolicLinksAreJudgedByWhereTheyLie)
