@@ -2,6 +2,7 @@
 
 #include "DisplayText.h"
 #include "FocusRing.h"
+#include "ManyRows.h"
 
 #include "FileSystem.h"
 #include "FileViewer.h"
@@ -100,6 +101,21 @@ void paintCheckbox(QPainter *p, const QRect &rect, bool on, bool enabled, const 
     p->drawRoundedRect(r, 3.5, 3.5);
 }
 
+// The list of entries, which may hold a million rows: a new selection or new sizes repaint it
+// at once.
+class EntryList final : public QListView
+{
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
+    {
+        if (!ManyRows::repaint(this, topLeft, bottomRight))
+            QListView::dataChanged(topLeft, bottomRight, roles);
+    }
+};
+
 QPushButton *barButton(const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -155,6 +171,9 @@ int ItemRows::rowOf(const QString &id) const
 std::pair<qsizetype, qint64> ItemRows::selectedTotals(const QList<DiskEntry> &rows, const QSet<QString> &selected,
                                                       std::stop_token stop)
 {
+    // Nothing ticked totals to nothing, at once: no row's path is spelled out.
+    if (selected.isEmpty())
+        return {0, 0};
     // Row by row: no index of paths is built, so a worker can do it for a large listing.
     qsizetype count = 0;
     qint64 bytes = 0;
@@ -423,7 +442,7 @@ ItemTable::ItemTable(AppModel &model, std::function<ThemeColors()> theme, QWidge
 
     m_rows = new ItemRows(this);
     m_delegate = new ItemDelegate(*this);
-    m_list = new QListView(this);
+    m_list = new EntryList(this);
     m_list->setObjectName(QStringLiteral("entryList"));
     m_list->setModel(m_rows);
     m_list->setItemDelegate(m_delegate);
@@ -517,6 +536,7 @@ void ItemTable::schedule()
 
 void ItemTable::flush()
 {
+    m_select.wait();
     m_refresh.flush();
     m_filter.wait();
     m_totals.wait();
@@ -658,6 +678,7 @@ void ItemTable::toggle(int row)
     const DiskEntry &entry = m_rows->entry(row);
     if (!BrowserRules::rowControls(entry, m_model.page(), removable(row), m_model.busy()).checkboxEnabled)
         return;
+    m_select.cancel();
     QSet<QString> selected = m_model.selected();
     if (!selected.remove(entry.id()))
         selected.insert(entry.id());
@@ -706,6 +727,7 @@ void ItemTable::reviewSingleRemoval(int row)
     const DiskEntry entry = m_rows->entry(row);
     if (!BrowserRules::rowControls(entry, m_model.page(), removable(row), m_model.busy()).checkboxEnabled)
         return;
+    m_select.cancel();
     m_model.setSelected({entry.id()});
     m_model.reviewSelection();
 }
@@ -723,14 +745,26 @@ void ItemTable::analyzeFolder(int row)
 
 void ItemTable::selectVisible()
 {
-    // Judged as one batch: a folder of 100,000 rows resolves its parent once, not per row.
-    QSet<QString> chosen;
-    for (const DiskEntry &e : m_model.removableAmong(m_model.visibleEntries()))
-        chosen.insert(e.id());
-    m_model.setSelected(chosen);
+    std::function<QSet<QString>(std::stop_token)> job = m_model.removableVisible();
+    if (m_model.listing().entries.size() <= kRowsFilteredHere) {
+        m_select.cancel();
+        m_model.setSelected(job({}));
+        return;
+    }
+    // A long listing is judged on a worker. Its answer lands only on the selection and the
+    // listing it was asked for: anything the user or the model changed meanwhile wins.
+    const QSet<QString> before = m_model.selected();
+    m_select.start(std::move(job), [this, before, key = listingKey()](QSet<QString> chosen) {
+        if (m_model.selected() == before && listingKey() == key)
+            m_model.setSelected(chosen);
+    });
 }
 
-void ItemTable::clearSelection() { m_model.setSelected({}); }
+void ItemTable::clearSelection()
+{
+    m_select.cancel();
+    m_model.setSelected({});
+}
 
 void ItemTable::run(BrowserRules::MenuAction action, int row)
 {

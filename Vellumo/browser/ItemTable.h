@@ -117,8 +117,8 @@ public:
     // The context menu of a row (the caller owns it).
     QMenu *menuFor(int row, QWidget *parent);
 
-    // Applies a pending refresh now, waiting for the filter if it runs (tests, snapshots,
-    // benchmarks).
+    // Applies a pending refresh now, waiting for the filter and "Select visible" if they run
+    // (tests, snapshots, benchmarks).
     void flush();
     void themeChanged();
     // Applies a pending refresh now without waiting for a running filter.
@@ -174,5 +174,7 @@ private:
     std::optional<AppModel::Listing> m_wanted;
     LatestTask<Replacement> m_filter{this};
     LatestTask<std::pair<qsizetype, qint64>> m_totals{this};
+    // "Select visible" over a long listing.
+    LatestTask<QSet<QString>> m_select{this};
     CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };

@@ -78,9 +78,11 @@ RunResult removeEach(const QList<DiskEntry> &items, const AppModel::RemovalOpera
     return run;
 }
 
+} // namespace
+
 // What canRemove decides, for many entries in a row and on any thread: the policy through one
-// judge (each parent folder and protected area resolved once), and the application areas' own
-// folders, both as they were when the batch began.
+// judge (each parent folder and protected area resolved once, each folder judged once for the
+// names in it), and the application areas' own folders, both as they were when the batch began.
 class RemovalRules
 {
 public:
@@ -94,19 +96,35 @@ public:
     }
 
     // One thread at a time.
-    bool allows(const DiskEntry &entry) { return allows(entry, entry.path()); }
+    bool allows(const DiskEntry &entry)
+    {
+        // By folder and name: the entry's whole path is not spelled out.
+        const QString folder = entry.parentPath();
+        if (folder.isEmpty())
+            return allows(entry, entry.path());
+        const QString name = entry.name();
+        return judge().allowsTrash(folder, name)
+            && !(entry.isDirectory() && !m_areaRoots.isEmpty() && m_areaRoots.contains(Paths::appending(folder, name)));
+    }
     bool allows(const DiskEntry &entry, const QString &path)
     {
-        if (!m_judge)
-            m_judge.emplace(*m_profile);
-        return m_judge->allowsTrash(path) && !(entry.isDirectory() && m_areaRoots.contains(path));
+        return judge().allowsTrash(path) && !(entry.isDirectory() && m_areaRoots.contains(path));
     }
 
 private:
+    TrashPolicy::Judge &judge()
+    {
+        if (!m_judge)
+            m_judge.emplace(*m_profile);
+        return *m_judge;
+    }
+
     std::shared_ptr<const PlatformProfile> m_profile;
     QSet<QString> m_areaRoots;
     std::optional<TrashPolicy::Judge> m_judge;
 };
+
+namespace {
 
 QString countText(qsizetype count)
 {
@@ -248,16 +266,32 @@ void AppModel::defaultDeletePermanently(const QString &path) { Remover::deletePe
 
 // ---- review and removal ----
 
-bool AppModel::canRemove(const DiskEntry &entry) const { return RemovalRules(*this).allows(entry); }
-
-QList<DiskEntry> AppModel::removableAmong(const QList<DiskEntry> &entries) const
+bool AppModel::canRemove(const DiskEntry &entry) const
 {
-    RemovalRules rules(*this);
-    QList<DiskEntry> removable;
-    for (const DiskEntry &entry : entries)
-        if (rules.allows(entry))
-            removable.append(entry);
-    return removable;
+    // Rows are painted a screenful at a time: one set of rules serves a whole turn of the event
+    // loop, so the protected areas and a row's folder are resolved once per paint, not per row.
+    if (!m_removalRules) {
+        m_removalRules = std::make_shared<RemovalRules>(*this);
+        QTimer::singleShot(0, this, [this] { m_removalRules.reset(); });
+    }
+    return m_removalRules->allows(entry);
+}
+
+std::function<QSet<QString>(std::stop_token)> AppModel::removableVisible() const
+{
+    const Listing shown = listing();
+    return [shown, index = shown.filtered ? listingFilter(shown) : nullptr,
+            rules = std::make_shared<RemovalRules>(*this)](std::stop_token stop) {
+        const QList<DiskEntry> listed = index ? AppModel::visibleIn(shown, index->get().get(), stop) : shown.entries;
+        QSet<QString> ids;
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            if (i % 1024 == 0)
+                throwIfStopped(stop);
+            if (rules->allows(listed.at(i)))
+                ids.insert(listed.at(i).id());
+        }
+        return ids;
+    };
 }
 
 void AppModel::watchReviewInputs()
@@ -270,6 +304,8 @@ void AppModel::watchReviewInputs()
           &AppModel::applicationTrailChanged, &AppModel::searchChanged, &AppModel::showHiddenChanged,
           &AppModel::findResultsChanged})
         connect(this, changed, this, &AppModel::queueReviewCheck);
+    // The areas' own folders are part of the rules.
+    connect(this, &AppModel::applicationReportsChanged, this, [this] { m_removalRules.reset(); });
 }
 
 void AppModel::reviewSelection()

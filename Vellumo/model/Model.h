@@ -23,6 +23,7 @@
 #include <stop_token>
 #include <utility>
 
+class RemovalRules;
 class SettingsStore;
 
 // Defined with the file kinds and the name search; the model only stores them.
@@ -316,8 +317,10 @@ public:
     };
     // Items tried so far of the run's items; follows the run about ten times a second.
     RemovalProgress removalProgress() const { return m_removalProgress; }
-    // The entries canRemove allows, in list order, judged as one batch.
-    QList<DiskEntry> removableAmong(const QList<DiskEntry> &entries) const;
+    // What "Select visible" ticks: the identities of the visible entries canRemove allows.
+    // Returns a job for any thread, holding copies of what it reads as they are now (call it
+    // on the GUI thread); the job may throw Cancelled when stopped.
+    std::function<QSet<QString>(std::stop_token)> removableVisible() const;
     void applyRemoval(const QSet<QString> &removedPaths, qint64 removedBytes, bool movedToTrash);
     static QList<DiskEntry> resolveTrail(const QList<DiskEntry> &oldTrail, const QList<DiskEntry> &freshTopLevel);
     static QString removalSummaryTitle(qsizetype count, qint64 bytes, bool movedToTrash);
@@ -501,6 +504,8 @@ private:
     std::optional<TaskHandle> m_reviewCheck;
     bool m_reviewCheckQueued = false;
     bool m_preparingReview = false;
+    // The rules canRemove judges by, shared by every row painted in one turn of the event loop.
+    mutable std::shared_ptr<RemovalRules> m_removalRules;
     // The removal run under way.
     std::optional<TaskHandle> m_removalRun;
     bool m_removing = false;

@@ -260,6 +260,48 @@ TEST(BrowserView, SelectVisibleWithAFilterAndHiddenSelections)
     EXPECT_TRUE(b.model().selected().isEmpty());
 }
 
+// "Select visible" over a long listing is judged on a worker: its answer is the rule's, and
+// lands only on the selection and the listing it was asked for.
+TEST(BrowserView, SelectVisibleOnALongListingLandsOnlyOnWhatItWasAskedFor)
+{
+    QList<DiskEntry> many;
+    for (int i = 0; i < ItemTable::kRowsFilteredHere + 600; ++i)
+        many.append(fileEntry(kHome + QStringLiteral("/f%1").arg(i), 10 + i));
+    // Protected themselves (the user's folders), and a hidden name.
+    const QString downloads = kHome + QStringLiteral("/Downloads");
+    many.append(sub(downloads, {fileEntry(downloads + QStringLiteral("/a.zip"), 10)}));
+    many.append(sub(kHome + QStringLiteral("/Desktop"), {}));
+    many.append(fileEntry(kHome + QStringLiteral("/.hidden"), 10));
+    BrowserFixture b(Page::explorer, [&](AppModel &m) { m.setRoot(sub(kHome, many)); });
+    QSet<QString> expected;
+    for (const DiskEntry &e : many)
+        if (e.name().startsWith(QLatin1Char('f')))
+            expected.insert(e.path());
+
+    b.table().selectVisibleButton()->click();
+    b.settle();
+    EXPECT_EQ(b.model().selected(), expected);
+    EXPECT_TRUE(b.table().reviewButton()->isEnabled());
+
+    // Changed before the answer came: the change wins.
+    b.table().clearButton()->click();
+    b.table().selectVisibleButton()->click();
+    b.table().clearButton()->click();
+    b.settle();
+    EXPECT_TRUE(b.model().selected().isEmpty()) << "Clear after Select visible";
+
+    b.table().selectVisibleButton()->click();
+    b.table().toggle(b.rowOf(kHome + QStringLiteral("/f7")));
+    b.settle();
+    EXPECT_EQ(b.model().selected(), QSet<QString>{kHome + QStringLiteral("/f7")}) << "a row ticked after Select visible";
+
+    b.table().clearButton()->click();
+    b.table().selectVisibleButton()->click();
+    b.model().open(many[many.size() - 3]);
+    b.settle();
+    EXPECT_TRUE(b.model().selected().isEmpty()) << "another folder opened after Select visible";
+}
+
 TEST(BrowserView, RowsUpdateInPlaceAndKeepTheirPlace)
 {
     // A short listing is filtered at once, a long one on a worker: both keep the user's place.
