@@ -220,16 +220,8 @@ void RemovalReviewSheet::refreshSafety()
 
 void RemovalReviewSheet::explanationChanged(const QString &key)
 {
+    // A streaming row may grow: the list places its rows again once per burst.
     m_rows->rowChanged(key);
-    // A streaming row may grow: heights are laid out again once per burst.
-    if (!m_relayoutPending) {
-        m_relayoutPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_relayoutPending = false;
-            m_list->doItemsLayout();
-            m_list->viewport()->update();
-        });
-    }
     bool writing = false;
     for (const DetailedExplanations::State &state : m_safety->explanations().states())
         writing = writing || state.kind == DetailedExplanations::State::Kind::writing;

@@ -106,5 +106,4 @@ private:
     int m_recheckTimer = 0;
     int m_step = 0;
     bool m_refreshPending = false;
-    bool m_relayoutPending = false;
 };

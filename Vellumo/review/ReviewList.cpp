@@ -3,6 +3,8 @@
 #include "ByteCountFormatter.h"
 #include "DisplayText.h"
 #include "FocusRing.h"
+#include "ManyRows.h"
+#include "Paths.h"
 #include "PathElision.h"
 #include "SafetyViews.h"
 #include "Style.h"
@@ -14,18 +16,19 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kPathLines = 2;
 constexpr int kSizeGap = 12;
 constexpr int kSymbol = 11;
-constexpr int kLayoutBatch = 100;
-
-QFont rowFont() { return Style::font(11); }
-QFont verdictFont() { return Style::font(11, Style::Weight::semibold); }
+// The width rows are measured at before the list has one of its own.
+constexpr int kNominalWidth = 480;
 
 int wrappedHeight(const QString &text, const QFont &font, int width) { return WrappedText::height(text, font, width); }
 
@@ -33,44 +36,149 @@ int wrappedHeight(const QString &text, const QFont &font, int width) { return Wr
 
 // ---- ReviewItemsModel ----
 
-ReviewItemsModel::ReviewItemsModel(QObject *parent) : QAbstractListModel(parent) {}
+ReviewItemsModel::ReviewItemsModel(QObject *parent)
+    : QAbstractListModel(parent), m_lineSpacing(QFontMetrics(ReviewItemDelegate::rowFont()).lineSpacing())
+{
+}
+
+ReviewItemsModel::~ReviewItemsModel()
+{
+    // The review's entries may be the last hold on items that went: freed off the GUI thread.
+    Tasks::releaseLater(std::move(m_entries));
+    Tasks::releaseLater(std::move(m_measures.verdicts));
+}
 
 void ReviewItemsModel::setEntries(QList<DiskEntry> entries)
 {
     beginResetModel();
-    m_entries = std::move(entries);
-    // Built when a row is first looked up by path: a review of 100,000 rows opens without
-    // spelling out every path on the GUI thread.
-    m_rows.clear();
+    Tasks::releaseLater(std::exchange(m_entries, std::move(entries)));
+    Tasks::releaseLater(std::exchange(m_measures, Measures()));
+    m_explained.clear();
+    m_rowOf.clear();
     endResetModel();
+    measure();
 }
 
 void ReviewItemsModel::setVerdicts(std::optional<QHash<QString, SafeToDelete::Verdict>> verdicts)
 {
     m_verdicts = std::move(verdicts);
-    if (!m_entries.isEmpty())
-        emit dataChanged(index(0), index(int(m_entries.size()) - 1));
-    emit layoutChanged();
+    measure();
+}
+
+void ReviewItemsModel::setWidth(int width)
+{
+    if (width == m_width)
+        return;
+    m_width = width;
+    measure();
 }
 
 const SafeToDelete::Verdict *ReviewItemsModel::verdict(int row) const
 {
-    if (!m_verdicts || row < 0 || row >= m_entries.size())
+    if (row < 0 || size_t(row) >= m_measures.verdictOf.size() || m_measures.verdictOf[row] < 0)
         return nullptr;
-    const auto it = m_verdicts->constFind(m_entries[row].path());
-    return it == m_verdicts->cend() ? nullptr : &*it;
+    return &m_measures.verdicts[m_measures.verdictOf[row]];
+}
+
+int ReviewItemsModel::pathLines(int row) const
+{
+    const quint8 lines = row >= 0 && size_t(row) < m_measures.pathLines.size() ? m_measures.pathLines[row] : 0;
+    return lines ? lines : kPathLines;
+}
+
+int ReviewItemsModel::baseHeight(int row) const
+{
+    const int verdict = ReviewItemsModel::verdict(row) ? m_measures.verdictHeights[row] : 0;
+    return pathLines(row) * m_lineSpacing + verdict;
 }
 
 void ReviewItemsModel::rowChanged(const QString &path)
 {
-    if (m_rows.isEmpty())
-        for (int i = 0; i < m_entries.size(); ++i)
-            m_rows.insert(m_entries[i].path(), i);
-    const auto it = m_rows.constFind(path);
-    if (it == m_rows.cend())
+    auto it = m_rowOf.constFind(path);
+    if (it == m_rowOf.cend()) {
+        // By name first: no path is spelled out for the rows that cannot be it.
+        const QByteArray name = Paths::encoded(Paths::lastComponent(path));
+        int found = -1;
+        for (int i = 0; i < m_entries.size() && found < 0; ++i)
+            if (m_entries[i].utf8Name() == name && m_entries[i].path() == path)
+                found = i;
+        it = m_rowOf.insert(path, found);
+    }
+    if (*it < 0)
         return;
+    m_explained.insert(*it);
     const QModelIndex i = index(*it);
     emit dataChanged(i, i);
+    emit heightsChanged();
+}
+
+void ReviewItemsModel::measureRows(const Inputs &inputs, qsizetype from, qsizetype to, Measures &measures,
+                                   std::stop_token stop)
+{
+    // Verdicts repeat their texts from row to row: each text is laid out once.
+    QHash<QString, int> heightOfText;
+    for (qsizetype i = from; i < to; ++i) {
+        if ((i - from) % 256 == 0)
+            throwIfStopped(stop);
+        const DiskEntry &entry = inputs.entries.at(i);
+        const QString path = entry.path();
+        measures.pathLines[i] = quint8(ReviewItemDelegate::pathLines(entry, path, inputs.width, inputs.rowFont));
+        measures.verdictOf[i] = -1;
+        measures.verdictHeights[i] = 0;
+        if (!inputs.verdicts)
+            continue;
+        const auto found = inputs.verdicts->constFind(path);
+        if (found == inputs.verdicts->cend())
+            continue;
+        measures.verdictOf[i] = qint32(measures.verdicts.size());
+        measures.verdicts.append(*found);
+        const QString text = ReviewItemDelegate::verdictLine(*found) + QChar(0) + found->reasons.join(QChar(0));
+        auto height = heightOfText.constFind(text);
+        if (height == heightOfText.cend())
+            height = heightOfText.insert(
+                text, ReviewItemDelegate::verdictHeight(*found, inputs.width, inputs.rowFont, inputs.verdictFont));
+        measures.verdictHeights[i] = *height;
+    }
+}
+
+void ReviewItemsModel::measure()
+{
+    m_measuring.cancel();
+    const qsizetype count = m_entries.size();
+    const Inputs inputs{m_entries, m_verdicts, m_width > 0 ? m_width : kNominalWidth, ReviewItemDelegate::rowFont(),
+                        ReviewItemDelegate::verdictFont()};
+    const auto sized = [count] {
+        Measures m;
+        m.pathLines.assign(size_t(count), 0);
+        m.verdictOf.assign(size_t(count), -1);
+        m.verdictHeights.assign(size_t(count), 0);
+        return m;
+    };
+    if (count <= kRowsMeasuredHere) {
+        Measures all = sized();
+        measureRows(inputs, 0, count, all);
+        apply(std::move(all));
+        return;
+    }
+    // The first screenful now, over what the rows had until the worker's answer lands.
+    Measures first = m_measures.pathLines.size() == size_t(count) ? m_measures : sized();
+    measureRows(inputs, 0, kFirstRows, first);
+    apply(std::move(first));
+    m_measuring.start(
+        [inputs, sized](std::stop_token stop) {
+            Measures all = sized();
+            measureRows(inputs, 0, inputs.entries.size(), all, stop);
+            return all;
+        },
+        [this](Measures all) { apply(std::move(all)); });
+}
+
+void ReviewItemsModel::apply(Measures measures)
+{
+    Tasks::releaseLater(std::exchange(m_measures, std::move(measures)));
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0), index(int(m_entries.size()) - 1));
+    emit heightsChanged();
 }
 
 int ReviewItemsModel::rowCount(const QModelIndex &parent) const
@@ -105,6 +213,53 @@ ReviewItemDelegate::ReviewItemDelegate(const ReviewItemsModel &model, QObject *p
 {
 }
 
+QFont ReviewItemDelegate::rowFont() { return Style::font(11); }
+QFont ReviewItemDelegate::verdictFont() { return Style::font(11, Style::Weight::semibold); }
+
+void ReviewItemDelegate::setExtra(Extra *extra)
+{
+    m_extra = extra;
+    m_idleExtra.reset();
+}
+
+int ReviewItemDelegate::pathLines(const DiskEntry &entry, const QString &path, int width, const QFont &rowFont)
+{
+    const int sizeWidth = QFontMetrics(rowFont).horizontalAdvance(ByteCountFormatter::file(entry.bytes()));
+    return PathElision::lineCount(path, rowFont, qMax(20, width - sizeWidth - kSizeGap), kPathLines);
+}
+
+int ReviewItemDelegate::verdictHeight(const SafeToDelete::Verdict &verdict, int width, const QFont &rowFont,
+                                      const QFont &verdictFont)
+{
+    // 4 below the path, inset 4; the symbol beside the title.
+    const int inner = width - 4;
+    int height = 4 + qMax(kSymbol, wrappedHeight(verdictLine(verdict), verdictFont, inner - kSymbol - 5));
+    for (const QString &reason : verdict.reasons)
+        height += 2 + wrappedHeight(reason, rowFont, inner);
+    return height;
+}
+
+int ReviewItemDelegate::extraHeight(int row, const SafeToDelete::Verdict &verdict, int width) const
+{
+    if (!m_extra)
+        return 0;
+    const DiskEntry &entry = m_model.entries()[row];
+    if (m_model.explained(row))
+        return m_extra->height(entry, verdict, width);
+    if (!m_idleExtra || m_idleExtra->first != width)
+        m_idleExtra = std::pair(width, m_extra->height(entry, verdict, width));
+    return m_idleExtra->second;
+}
+
+int ReviewItemDelegate::rowHeight(int row) const
+{
+    int height = m_model.baseHeight(row);
+    if (const SafeToDelete::Verdict *verdict = m_extra ? m_model.verdict(row) : nullptr)
+        if (const int extra = extraHeight(row, *verdict, m_model.width() - 4); extra > 0)
+            height += 4 + extra;
+    return height;
+}
+
 QString ReviewItemDelegate::verdictLine(const SafeToDelete::Verdict &verdict)
 {
     return SafetyViews::rowTitle(verdict.level) + QStringLiteral(" · ") + verdict.summary;
@@ -117,16 +272,16 @@ ReviewItemDelegate::Geometry ReviewItemDelegate::geometry(const QRect &rect, int
     Geometry g;
     const DiskEntry &entry = m_model.entries()[row];
     const QFontMetrics m(rowFont());
-    const QString size = ByteCountFormatter::file(entry.bytes());
-    const int sizeWidth = m.horizontalAdvance(size);
+    const int sizeWidth = m.horizontalAdvance(ByteCountFormatter::file(entry.bytes()));
     const int pathWidth = qMax(20, rect.width() - sizeWidth - kSizeGap);
-    const int pathHeight = PathElision::lineCount(entry.path(), rowFont(), pathWidth, kPathLines) * m.lineSpacing();
+    // The lines measured for the row (two until it is measured), so that nothing overflows it.
+    const int pathHeight = m_model.pathLines(row) * m.lineSpacing();
     g.path = QRect(rect.left(), rect.top(), pathWidth, pathHeight);
     g.size = QRect(rect.right() - sizeWidth + 1, rect.top(), sizeWidth, m.lineSpacing());
     int y = rect.top() + pathHeight;
 
     if (const SafeToDelete::Verdict *verdict = m_model.verdict(row)) {
-        // The verdict, 4 below the path and inset 4.
+        // The verdict, 4 below the path and inset 4 (as verdictHeight measures it).
         y += 4;
         const int left = rect.left() + 4;
         const int width = rect.width() - 4;
@@ -140,23 +295,19 @@ ReviewItemDelegate::Geometry ReviewItemDelegate::geometry(const QRect &rect, int
             g.reasons.append(QRect(left, y, width, h));
             y += h;
         }
-        if (m_extra) {
-            const int h = m_extra->height(entry, *verdict, width);
-            if (h > 0) {
-                y += 4;
-                g.extra = QRect(left, y, width, h);
-                y += h;
-            }
+        if (const int h = extraHeight(row, *verdict, width); h > 0) {
+            y += 4;
+            g.extra = QRect(left, y, width, h);
+            y += h;
         }
     }
     g.height = y - rect.top();
     return g;
 }
 
-QSize ReviewItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize ReviewItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const int width = option.rect.width() > 0 ? option.rect.width() : 480;
-    return {width, geometry(QRect(0, 0, width, 0), index.row()).height};
+    return {m_model.width(), rowHeight(index.row())};
 }
 
 void ReviewItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -168,9 +319,11 @@ void ReviewItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const bool keyFocus = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
     bool ringed = false;
     p->save();
+    // A row measured for another width keeps to its own place until measured again.
+    p->setClipRect(option.rect.adjusted(-2, 0, 2, 0));
     p->setRenderHint(QPainter::Antialiasing);
     p->setPen(Style::color(Style::Color::primaryText));
-    PathElision::draw(*p, g.path, entry.path(), rowFont(), kPathLines);
+    PathElision::draw(*p, g.path, entry.path(), rowFont(), m_model.pathLines(row));
     p->setFont(rowFont());
     p->drawText(g.size, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, ByteCountFormatter::file(entry.bytes()));
 
@@ -245,49 +398,253 @@ bool ReviewItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
 
 // ---- ReviewListView ----
 
-ReviewListView::ReviewListView(QWidget *parent) : QListView(parent)
+ReviewListView::ReviewListView(QWidget *parent) : QAbstractItemView(parent)
 {
     setSelectionMode(QAbstractItemView::NoSelection);
     // Keyboard users scroll the rows and press a row's explanation button from here.
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setResizeMode(QListView::Adjust);
-    setUniformItemSizes(false);
-    // Each row's height needs its path laid out: a review of 100,000 rows measured at once
-    // froze the window for seconds. A batch at a time, the window stays responsive meanwhile.
-    setLayoutMode(QListView::Batched);
-    setBatchSize(kLayoutBatch);
-    setWordWrap(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
-    // Half the 12-point row spacing on each side of a row.
-    setSpacing(6);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setStyleSheet(QStringLiteral("QAbstractItemView { background: transparent; }"));
+}
+
+ReviewItemsModel *ReviewListView::rows() const { return qobject_cast<ReviewItemsModel *>(model()); }
+
+ReviewItemDelegate *ReviewListView::rowDelegate() const { return qobject_cast<ReviewItemDelegate *>(itemDelegate()); }
+
+int ReviewListView::rowCount() const { return model() ? model()->rowCount(rootIndex()) : 0; }
+
+void ReviewListView::setModel(QAbstractItemModel *model)
+{
+    QAbstractItemView::setModel(model);
+    if (ReviewItemsModel *r = rows()) {
+        connect(r, &ReviewItemsModel::heightsChanged, this, &ReviewListView::heightsChanged);
+        // A hidden view's size is not its own yet; it gives its width when shown.
+        if (isVisible())
+            r->setWidth(viewport()->width() - 2 * kSpacing);
+    }
+    heightsChanged();
+}
+
+void ReviewListView::heightsChanged()
+{
+    m_placed = false;
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+const std::vector<int> &ReviewListView::tops() const
+{
+    if (!m_placed) {
+        const int count = rowCount();
+        const ReviewItemDelegate *delegate = rowDelegate();
+        m_tops.resize(size_t(count) + 1);
+        int top = 0;
+        for (int row = 0; row < count; ++row) {
+            m_tops[size_t(row)] = top;
+            top += (delegate ? delegate->rowHeight(row) : 0) + 2 * kSpacing;
+        }
+        m_tops[size_t(count)] = top;
+        m_placed = true;
+    }
+    return m_tops;
+}
+
+int ReviewListView::rowAtContent(int y) const
+{
+    const std::vector<int> &t = tops();
+    if (y < 0 || t.size() < 2 || y >= t.back())
+        return -1;
+    return int(std::upper_bound(t.begin(), t.end(), y) - t.begin()) - 1;
+}
+
+int ReviewListView::verticalOffset() const { return verticalScrollBar()->value(); }
+
+QRect ReviewListView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != model() || index.row() >= rowCount())
+        return {};
+    const std::vector<int> &t = tops();
+    const size_t row = size_t(index.row());
+    return {kSpacing, t[row] + kSpacing - verticalOffset(), viewport()->width() - 2 * kSpacing,
+            t[row + 1] - t[row] - 2 * kSpacing};
+}
+
+QModelIndex ReviewListView::indexAt(const QPoint &point) const
+{
+    const int row = rowAtContent(point.y() + verticalOffset());
+    if (row < 0)
+        return {};
+    const QModelIndex index = model()->index(row, 0, rootIndex());
+    return visualRect(index).contains(point) ? index : QModelIndex();
+}
+
+void ReviewListView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    // The row's slot, spacing included, in content coordinates.
+    const int offset = verticalOffset();
+    const int top = rect.top() - kSpacing + offset;
+    const int bottom = rect.bottom() + kSpacing + offset;
+    const int height = viewport()->height();
+    int value = offset;
+    switch (hint) {
+    case PositionAtTop:
+        value = top;
+        break;
+    case PositionAtBottom:
+        value = bottom - height + 1;
+        break;
+    case PositionAtCenter:
+        value = top - (height - (bottom - top + 1)) / 2;
+        break;
+    case EnsureVisible:
+        if (top < offset)
+            value = top;
+        else if (bottom >= offset + height)
+            value = qMin(top, bottom - height + 1);
+        break;
+    }
+    verticalScrollBar()->setValue(value);
+}
+
+QModelIndex ReviewListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
+{
+    const int count = rowCount();
+    if (count == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    int row = current.isValid() ? current.row() : -1;
+    const std::vector<int> &t = tops();
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        row = qMax(0, row - 1);
+        break;
+    case MoveDown:
+    case MoveNext:
+        row = qMin(count - 1, row + 1);
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = count - 1;
+        break;
+    case MovePageUp:
+        row = row < 0 ? 0 : qMax(0, rowAtContent(qMax(0, t[size_t(row)] - viewport()->height())));
+        break;
+    case MovePageDown: {
+        const int below = row < 0 ? 0 : rowAtContent(t[size_t(row)] + viewport()->height());
+        row = below < 0 ? count - 1 : below;
+        break;
+    }
+    case MoveLeft:
+    case MoveRight:
+        return current;
+    }
+    return model()->index(row, 0, rootIndex());
+}
+
+void ReviewListView::doItemsLayout()
+{
+    // What the explanation blocks draw may have changed with the Trash choice.
+    if (ReviewItemDelegate *delegate = rowDelegate())
+        delegate->extraChanged();
+    m_placed = false;
+    QAbstractItemView::doItemsLayout();
+}
+
+void ReviewListView::reset()
+{
+    m_placed = false;
+    QAbstractItemView::reset();
+}
+
+void ReviewListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    m_placed = false;
+    if (!ManyRows::repaint(this, topLeft, bottomRight))
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void ReviewListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    m_placed = false;
+    QAbstractItemView::rowsInserted(parent, start, end);
+}
+
+void ReviewListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    m_placed = false;
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ReviewListView::updateGeometries()
+{
+    const int height = viewport()->height();
+    verticalScrollBar()->setRange(0, qMax(0, tops().back() - height));
+    verticalScrollBar()->setPageStep(height);
+    verticalScrollBar()->setSingleStep(QFontMetrics(ReviewItemDelegate::rowFont()).lineSpacing() + 2 * kSpacing);
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+}
+
+void ReviewListView::paintEvent(QPaintEvent *event)
+{
+    QAbstractItemDelegate *delegate = itemDelegate();
+    const int count = rowCount();
+    if (!delegate || count == 0)
+        return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QRect area = event->rect();
+    // Only the rows the area shows are touched.
+    for (int row = qMax(0, rowAtContent(area.top() + verticalOffset())); row < count; ++row) {
+        const QModelIndex index = model()->index(row, 0, rootIndex());
+        option.rect = visualRect(index);
+        if (option.rect.top() > area.bottom())
+            break;
+        option.state = state;
+        option.state.setFlag(QStyle::State_HasFocus, focus && index == current);
+        delegate->paint(&painter, option, index);
+    }
 }
 
 void ReviewListView::focusInEvent(QFocusEvent *event)
 {
-    QListView::focusInEvent(event);
-    if (!currentIndex().isValid() && model() && model()->rowCount() > 0)
-        setCurrentIndex(model()->index(0, 0));
+    QAbstractItemView::focusInEvent(event);
+    if (!currentIndex().isValid() && rowCount() > 0)
+        setCurrentIndex(model()->index(0, 0, rootIndex()));
 }
 
 void ReviewListView::keyPressEvent(QKeyEvent *event)
 {
     const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    auto *delegate = qobject_cast<ReviewItemDelegate *>(itemDelegate());
+    ReviewItemDelegate *delegate = rowDelegate();
     if (press && event->modifiers() == Qt::NoModifier && delegate && delegate->press(currentIndex())) {
         event->accept();
         return;
     }
-    QListView::keyPressEvent(event);
+    QAbstractItemView::keyPressEvent(event);
 }
 
 void ReviewListView::resizeEvent(QResizeEvent *event)
 {
-    QListView::resizeEvent(event);
-    // Row heights depend on the width.
-    scheduleDelayedItemsLayout();
+    QAbstractItemView::resizeEvent(event);
+    // Row heights follow the width.
+    if (ReviewItemsModel *r = rows())
+        r->setWidth(viewport()->width() - 2 * kSpacing);
+    m_placed = false;
+    updateGeometries();
 }

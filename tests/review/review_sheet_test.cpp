@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -283,6 +284,46 @@ TEST(RemovalReviewSheet, StrangeNamesStayOneRowEach)
         EXPECT_GT(r.height(), 0);
         EXPECT_LE(r.height(), 2 * lineHeight + 2) << "row " << i;
     }
+}
+
+// Whether the list, painted now, draws anything: a blank list is all transparent.
+bool drawsRows(ReviewListView *list)
+{
+    const QImage image = list->viewport()->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return true;
+    return false;
+}
+
+// A long review shows its rows as it opens, and its remove button is never live over a blank
+// list: watched at every turn of the event loop from the moment the sheet exists.
+TEST(RemovalReviewSheet, TheRemoveButtonIsNeverLiveWhileTheListShowsNoRows)
+{
+    QList<DiskEntry> many;
+    for (int i = 0; i < 20'000; ++i)
+        many.append(fileEntry(QStringLiteral("/home/test/Downloads/a folder with a longish name/item %1.dat").arg(i), 1000 + i));
+    ModelFixture f;
+    ShellServices services;
+    ReviewSheets::install(services);
+    MainView window(*f.model, services, *f.settings, QStringLiteral("1.0"));
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    f.model->setPending(many);
+    f.model->setShowReview(true);
+    int liveTurns = 0;
+    for (int turn = 0; turn < 400 && liveTurns < 5; ++turn) {
+        QApplication::processEvents();
+        RemovalReviewSheet *sheet = window.reviewSheet() ? window.reviewSheet()->findChild<RemovalReviewSheet *>() : nullptr;
+        if (!sheet || !sheet->isVisible())
+            continue;
+        if (sheet->removalButton()->isEnabled()) {
+            ASSERT_TRUE(drawsRows(sheet->list())) << "a live remove button over a blank list, turn " << turn;
+            ++liveTurns;
+        }
+    }
+    EXPECT_EQ(liveTurns, 5) << "the remove button never came alive";
 }
 
 TEST(PathElision, KeepsStartAndEndOnAtMostTheLinesGiven)
