@@ -91,13 +91,18 @@ struct Phase {
 };
 
 // Measures one phase: the probe ticks first, then the action is posted to the event loop (as
-// a click comes) and the loop runs until done(), and a little longer for what follows.
+// a click comes) and the loop runs until it has run and done() holds, and a little longer for
+// what follows.
 Phase measure(LatenessProbe &probe, const char *name, const std::function<void()> &action,
               const std::function<bool()> &done, int limitMs, int afterMs = 300)
 {
     probe.start();
-    probe.act(action);
-    settle(done, limitMs);
+    bool ran = false;
+    probe.act([&] {
+        action();
+        ran = true;
+    });
+    settle([&] { return ran && done(); }, limitMs);
     pause(afterMs);
     Phase phase{probe.stop(), 0};
     for (double s : phase.stalls)
@@ -178,7 +183,10 @@ int run(int argc, char **argv, const QByteArray &parentArg, int looseFiles, Scra
     ItemTable *table = browser->itemTable();
 
     LatenessProbe probe;
-    const Phase select = measure(probe, "select", [table] { table->selectVisibleButton()->click(); }, [] { return false; }, 0);
+    // Until the ticks are shown and counted, and the review can be asked for.
+    const Phase select = measure(probe, "select", [table] { table->selectVisibleButton()->click(); },
+                                 [&] { return !model->selected().isEmpty() && table->reviewButton()->isEnabled(); },
+                                 600'000);
     std::printf("select: selected=%lld\n", qint64(model->selected().size()));
 
     // Opens the review of the selection; the sheet, or null when it did not open.
@@ -204,16 +212,13 @@ int run(int argc, char **argv, const QByteArray &parentArg, int looseFiles, Scra
     if (!sheet)
         return 1;
     const qint64 total = model->pending().size();
-    bool clicked = false;
-    const auto remove = [&clicked, &sheet] {
-        sheet->removalButton()->click();
-        clicked = true;
-    };
+    const auto remove = [&sheet] { sheet->removalButton()->click(); };
     const Phase started = measure(probe, "removal_started", remove, [&] {
-        return clicked && (!model->removing() || model->removalProgress().done >= total / 3);
+        return !model->removing() || model->removalProgress().done >= total / 3;
     }, 3'600'000, 0);
     const Phase cancel = measure(probe, "cancel", [sheet] { sheet->cancelButton()->click(); },
-                                 [&] { return !model->removing(); }, 600'000);
+                                 [&] { return !model->removing() && !window->reviewSheet() && table->reviewButton()->isEnabled(); },
+                                 600'000);
     std::printf("cancel: rows_left=%lld selected=%lld status=\"%s\"\n",
                 model->root() ? qint64(model->root()->children().size()) : -1LL, qint64(model->selected().size()),
                 qPrintable(model->status()));
@@ -224,8 +229,7 @@ int run(int argc, char **argv, const QByteArray &parentArg, int looseFiles, Scra
     if (!sheet)
         return 1;
     clock.restart();
-    clicked = false;
-    const Phase rest = measure(probe, "removal", remove, [&] { return clicked && !model->removing(); }, 3'600'000);
+    const Phase rest = measure(probe, "removal", remove, [&] { return !model->removing(); }, 3'600'000);
     const double removalSeconds = clock.elapsed() / 1e3;
     const qint64 trashed = QDir(trash + QStringLiteral("/files"), QString(), QDir::NoSort,
                                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
