@@ -139,8 +139,6 @@ bool ItemRows::setRows(QList<DiskEntry> rows, bool sameRows)
     }
     beginResetModel();
     Tasks::releaseLater(std::exchange(m_rows, std::move(rows)));
-    Tasks::releaseLater(std::exchange(m_index, {}));
-    m_indexed = false;
     endResetModel();
     return true;
 }
@@ -157,16 +155,7 @@ void ItemRows::setSelected(const QSet<QString> &selected)
 
 bool ItemRows::isSelected(int row) const { return !m_selected.isEmpty() && m_selected.contains(m_rows[row].id()); }
 
-int ItemRows::rowOf(const QString &id) const
-{
-    if (!m_indexed) {
-        m_index.reserve(m_rows.size());
-        for (int i = 0; i < m_rows.size(); ++i)
-            m_index.insert(m_rows[i].id(), i);
-        m_indexed = true;
-    }
-    return m_index.value(id, -1);
-}
+int ItemRows::rowOf(const QString &id) const { return int(ListingFilter::indexOf(m_rows, id)); }
 
 std::pair<qsizetype, qint64> ItemRows::selectedTotals(const QList<DiskEntry> &rows, const QSet<QString> &selected,
                                                       std::stop_token stop)
@@ -620,16 +609,8 @@ ItemTable::Replacement ItemTable::replacing(QList<DiskEntry> rows, const QList<D
     Replacement r;
     r.sameRows = rows == shown;
     r.currentId = currentId;
-    if (!r.sameRows && !currentId.isEmpty()) {
-        // By name first: no path is built for the rows that cannot be it.
-        const QByteArray name = Paths::encoded(Paths::lastComponent(currentId));
-        for (qsizetype i = 0; i < rows.size() && r.currentRow < 0; ++i) {
-            if (i % 4096 == 0)
-                throwIfStopped(stop);
-            if (rows.at(i).utf8Name() == name && rows.at(i).id() == currentId)
-                r.currentRow = int(i);
-        }
-    }
+    if (!r.sameRows && !currentId.isEmpty())
+        r.currentRow = int(ListingFilter::indexOf(rows, currentId, stop));
     r.rows = std::move(rows);
     return r;
 }

@@ -36,7 +36,7 @@ public:
     const QList<DiskEntry> &rows() const { return m_rows; }
     const DiskEntry &entry(int row) const { return m_rows[row]; }
     bool isSelected(int row) const;
-    // The row of an entry's identity; -1 when it is not listed.
+    // The row of an entry's identity; -1 when it is not listed (no index of paths is built).
     int rowOf(const QString &id) const;
     // Selected rows among the given ones: their count and total size (any thread).
     static std::pair<qsizetype, qint64> selectedTotals(const QList<DiskEntry> &rows, const QSet<QString> &selected,
@@ -48,9 +48,6 @@ public:
 private:
     QList<DiskEntry> m_rows;
     QSet<QString> m_selected;
-    // Identity to row, built when first needed after a reset.
-    mutable QHash<QString, int> m_index;
-    mutable bool m_indexed = false;
 };
 
 class ItemTable;

@@ -75,8 +75,14 @@ int lineCount(const QString &text, const QFont &font, int width, int maxLines)
 
 void draw(QPainter &painter, const QRect &rect, const QString &text, const QFont &font, int maxLines)
 {
-    QTextLayout layout(middleElided(text, font, rect.width(), maxLines), font);
-    layoutLines(layout, rect.width(), maxLines);
+    if (rect.width() <= 0 || maxLines <= 0)
+        return;
+    // Most texts fit: laid out once, and elided only when they do not.
+    QTextLayout layout(DisplayText::oneLine(text), font);
+    if (layoutLines(layout, rect.width(), maxLines) > maxLines) {
+        layout.setText(middleElided(text, font, rect.width(), maxLines));
+        layoutLines(layout, rect.width(), maxLines);
+    }
     layout.draw(&painter, rect.topLeft());
 }
 

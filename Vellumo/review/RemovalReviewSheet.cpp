@@ -152,8 +152,15 @@ RemovalReviewSheet::RemovalReviewSheet(AppModel &model, SafetyCheck::Environment
     connect(m_safety, &SafetyCheck::explainAvailabilityChanged, this, &RemovalReviewSheet::refreshSafety);
     connect(&m_safety->explanations(), &DetailedExplanations::stateChanged, this, &RemovalReviewSheet::explanationChanged);
 
-    m_rows->setEntries(m_model.pending());
+    setRows();
     refresh();
+}
+
+void RemovalReviewSheet::setRows()
+{
+    m_rows->setEntries(m_model.pending());
+    // Summed once per list: the summary is written again at every tick of a removal.
+    m_totalBytes = totalBytes(m_rows->entries());
 }
 
 RemovalReviewSheet::~RemovalReviewSheet()
@@ -292,7 +299,7 @@ void RemovalReviewSheet::flush()
         return;
     m_refreshPending = false;
     if (m_rows->entries() != m_model.pending() || m_rows->entries().size() != m_model.pending().size())
-        m_rows->setEntries(m_model.pending());
+        setRows();
     refresh();
 }
 
@@ -303,7 +310,7 @@ void RemovalReviewSheet::refresh()
     const bool removing = m_model.removing();
     const AppModel::RemovalProgress progress = m_model.removalProgress();
     m_summary->setText(removing ? progressText(toTrash, progress.done, progress.total)
-                                : summaryText(toTrash, pending.size(), totalBytes(pending)));
+                                : summaryText(toTrash, pending.size(), m_totalBytes));
     m_applicationNote->setVisible(m_model.page() == Page::applications);
     m_remove->setToTrash(toTrash);
     // The run reads the choice once; neither it nor the button may change while it goes.

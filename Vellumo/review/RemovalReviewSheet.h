@@ -80,6 +80,7 @@ protected:
 
 private:
     void schedule();
+    void setRows();
     void refresh();
     void refreshSafety();
     void explanationChanged(const QString &key);
@@ -105,5 +106,6 @@ private:
     int m_spinnerTimer = 0;
     int m_recheckTimer = 0;
     int m_step = 0;
+    qint64 m_totalBytes = 0;
     bool m_refreshPending = false;
 };

@@ -3,8 +3,8 @@
 #include "ByteCountFormatter.h"
 #include "DisplayText.h"
 #include "FocusRing.h"
+#include "ListingFilter.h"
 #include "ManyRows.h"
-#include "Paths.h"
 #include "PathElision.h"
 #include "SafetyViews.h"
 #include "Style.h"
@@ -56,13 +56,13 @@ void ReviewItemsModel::setEntries(QList<DiskEntry> entries)
     m_explained.clear();
     m_rowOf.clear();
     endResetModel();
-    measure();
+    remeasure();
 }
 
 void ReviewItemsModel::setVerdicts(std::optional<QHash<QString, SafeToDelete::Verdict>> verdicts)
 {
     m_verdicts = std::move(verdicts);
-    measure();
+    remeasure();
 }
 
 void ReviewItemsModel::setWidth(int width)
@@ -70,7 +70,14 @@ void ReviewItemsModel::setWidth(int width)
     if (width == m_width)
         return;
     m_width = width;
-    measure();
+    remeasure();
+}
+
+void ReviewItemsModel::remeasure()
+{
+    m_measuring.cancel();
+    m_remeasure.schedule();
+    emit heightsChanged();
 }
 
 const SafeToDelete::Verdict *ReviewItemsModel::verdict(int row) const
@@ -95,15 +102,8 @@ int ReviewItemsModel::baseHeight(int row) const
 void ReviewItemsModel::rowChanged(const QString &path)
 {
     auto it = m_rowOf.constFind(path);
-    if (it == m_rowOf.cend()) {
-        // By name first: no path is spelled out for the rows that cannot be it.
-        const QByteArray name = Paths::encoded(Paths::lastComponent(path));
-        int found = -1;
-        for (int i = 0; i < m_entries.size() && found < 0; ++i)
-            if (m_entries[i].utf8Name() == name && m_entries[i].path() == path)
-                found = i;
-        it = m_rowOf.insert(path, found);
-    }
+    if (it == m_rowOf.cend())
+        it = m_rowOf.insert(path, int(ListingFilter::indexOf(m_entries, path)));
     if (*it < 0)
         return;
     m_explained.insert(*it);
@@ -143,6 +143,7 @@ void ReviewItemsModel::measureRows(const Inputs &inputs, qsizetype from, qsizety
 
 void ReviewItemsModel::measure()
 {
+    m_remeasure.cancel();
     m_measuring.cancel();
     const qsizetype count = m_entries.size();
     const Inputs inputs{m_entries, m_verdicts, m_width > 0 ? m_width : kNominalWidth, ReviewItemDelegate::rowFont(),
@@ -440,6 +441,9 @@ void ReviewListView::heightsChanged()
 const std::vector<int> &ReviewListView::tops() const
 {
     if (!m_placed) {
+        // Heights asked for before the coalesced measurement ran: it runs now.
+        if (ReviewItemsModel *r = rows())
+            r->measureNow();
         const int count = rowCount();
         const ReviewItemDelegate *delegate = rowDelegate();
         m_tops.resize(size_t(count) + 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoalescedRefresh.h"
 #include "DiskEntry.h"
 #include "LatestTask.h"
 #include "SafeToDelete.h"
@@ -53,10 +54,17 @@ public:
     int pathLines(int row) const;
     // The row's height without its explanation block.
     int baseHeight(int row) const;
+    // The rows are measured again on the next turn of the event loop, or sooner when asked
+    // for: the list resized three times while it opens measures once.
+    void measureNow() { m_remeasure.flush(); }
     // Whether every row is matched and measured for the current width and verdicts.
-    bool measured() const { return !m_measuring.running(); }
+    bool measured() const { return !m_remeasure.pending() && !m_measuring.running(); }
     // Waits for a running measurement and applies it now (tests, snapshots, benchmarks).
-    void finishMeasuring() { m_measuring.wait(); }
+    void finishMeasuring()
+    {
+        measureNow();
+        m_measuring.wait();
+    }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -83,6 +91,7 @@ private:
     // Measures rows [from, to) into measures (sized for every row).
     static void measureRows(const Inputs &inputs, qsizetype from, qsizetype to, Measures &measures,
                             std::stop_token stop = {});
+    void remeasure();
     void measure();
     void apply(Measures measures);
 
@@ -95,6 +104,7 @@ private:
     // The rows of the paths whose explanations changed, found once each.
     QHash<QString, int> m_rowOf;
     LatestTask<Measures> m_measuring{this};
+    CoalescedRefresh m_remeasure{this, [this] { measure(); }};
 };
 
 // Draws a review row: the path (its allotted lines, middle elided) and its size, then the

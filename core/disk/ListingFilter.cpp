@@ -1,6 +1,7 @@
 #include "ListingFilter.h"
 
 #include "Cancellation.h"
+#include "Paths.h"
 
 #include <QStringMatcher>
 
@@ -105,6 +106,18 @@ QList<DiskEntry> ListingFilter::visible(const QString &search, bool showHidden, 
         if (matched[size_t(i)] && (showHidden || !m_hidden[size_t(i)]))
             kept.append(m_entries.at(i));
     return kept;
+}
+
+qsizetype ListingFilter::indexOf(const QList<DiskEntry> &entries, const QString &path, std::stop_token stop)
+{
+    const QByteArray name = Paths::encoded(Paths::lastComponent(path));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i % 4096 == 0)
+            throwIfStopped(stop);
+        if (entries.at(i).utf8Name() == name && entries.at(i).path() == path)
+            return i;
+    }
+    return -1;
 }
 
 bool ListingFilter::sameListing(const QList<DiskEntry> &a, const QHash<QString, QString> &aNames,

@@ -29,6 +29,11 @@ public:
     // search is used as typed, not trimmed.
     QList<DiskEntry> visible(const QString &search, bool showHidden, std::stop_token stop = {}) const;
 
+    // Where the entry with this path is in a listing; -1 when it is not there. Names are
+    // compared before paths, so no path is spelled out for the entries that cannot be it.
+    // Stops early (throws Cancelled) when asked.
+    static qsizetype indexOf(const QList<DiskEntry> &entries, const QString &path, std::stop_token stop = {});
+
     // Whether two listings are the very same: the same shared list (a list equal by value but
     // built anew may hold other sizes) and the same shown names.
     static bool sameListing(const QList<DiskEntry> &a, const QHash<QString, QString> &aNames, const QList<DiskEntry> &b,

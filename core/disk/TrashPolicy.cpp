@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QStringList>
 
-#include <functional>
 
 #include <cerrno>
 #include <optional>
@@ -125,39 +124,34 @@ std::optional<QString> realArea(const QString &area)
     return real && *real != area ? real : std::nullopt;
 }
 
-// realAreas: the areas' real places, one per area in profile order; resolved here when absent.
-bool isInProtectedArea(const QString &judgedPath, const PlatformProfile &profile,
-                       const QList<std::optional<QString>> *realAreas = nullptr)
+bool isInProtectedArea(const QString &judgedPath, const PlatformProfile &profile)
 {
-    for (qsizetype i = 0; i < profile.protectedAreas.size(); ++i) {
-        const QString &area = profile.protectedAreas.at(i);
+    for (const QString &area : profile.protectedAreas) {
         if (Paths::isAtOrUnder(judgedPath, area))
             return true;
         // The judged path is resolved, so an area reached through a link (a Trash inside a
         // ~/.local/share kept elsewhere, /bin on a merged /usr) must be matched where it really is.
-        const std::optional<QString> real = realAreas ? realAreas->at(i) : realArea(area);
+        const std::optional<QString> real = realArea(area);
         if (real && Paths::isAtOrUnder(judgedPath, *real))
             return true;
     }
     return false;
 }
 
-// The checks for an item whose last component is a name (not "." or ".."). resolveParent and
-// realAreas let a judge reuse what it resolved for earlier items.
-bool allowsNamedItem(const QString &path, const PlatformProfile &profile,
-                     const std::function<std::optional<QString>(const QString &)> &resolveParent = resolvedStrictly,
-                     const QList<std::optional<QString>> *realAreas = nullptr)
+// The checks for an item whose last component is a name (not "." or ".."). The batch judge
+// makes the same checks folder by folder (Judge::ruleFor).
+bool allowsNamedItem(const QString &path, const PlatformProfile &profile)
 {
     const QString parent = Paths::parent(path);
     if (hasBundleComponent(parent))
         return false;
-    const std::optional<QString> realParent = resolveParent(parent);
+    const std::optional<QString> realParent = resolvedStrictly(parent);
     if (!realParent || hasBundleComponent(*realParent))
         return false;
     if (isExactlyProtected(Paths::standardized(path), profile))
         return false;
     // The item itself is not resolved: a link is judged by where it lies.
-    return !isInProtectedArea(Paths::appending(*realParent, Paths::lastComponent(path)), profile, realAreas);
+    return !isInProtectedArea(Paths::appending(*realParent, Paths::lastComponent(path)), profile);
 }
 
 } // namespace
@@ -199,10 +193,11 @@ bool Judge::allowsTrash(const QString &path)
     if (!path.startsWith(QLatin1Char('/')))
         return false;
     const QString name = Paths::lastComponent(path);
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
+    if (!isPlainName(name))
         return TrashPolicy::allowsTrash(path, m_profile);
-    return allowsNamedItem(
-        path, m_profile, [this](const QString &parent) { return realParent(parent); }, &m_realAreas);
+    // Judged as the item of its folder: the rule reads the path only through its parent, its
+    // standard form and its last name, which these give back.
+    return allowsTrash(Paths::parent(path), name);
 }
 
 bool Judge::allowsTrash(const QString &folder, const QString &name)

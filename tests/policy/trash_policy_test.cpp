@@ -193,9 +193,10 @@ TEST_F(TrashPolicyTest, LinuxProtectsItsOwnPlaces)
     EXPECT_TRUE(TrashPolicy::allowsTrash(tree.path("data/other"), moved));
 }
 
-// A folder's items judged by name answer exactly as each item's path does, for awkward
-// folders (links into a bundle, the Trash or elsewhere, repeated slashes, steps, the root) and
-// awkward names (protected places, bundles, steps, slashes, bytes that are not UTF-8).
+// A folder's items judged by name, and by path through a batch judge, answer exactly as each
+// item's path does alone, for awkward folders (links into a bundle, the Trash or elsewhere,
+// repeated slashes, steps, the root) and awkward names (protected places, bundles, steps,
+// slashes, bytes that are not UTF-8).
 TEST_F(TrashPolicyTest, ItemsJudgedByFolderAndNameAgreeWithTheirPaths)
 {
     tree.mkdir("home/.local/share/Trash/files");
@@ -228,9 +229,11 @@ TEST_F(TrashPolicyTest, ItemsJudgedByFolderAndNameAgreeWithTheirPaths)
         for (int round = 0; round < 2; ++round) {
             for (const QString &folder : folders) {
                 for (const QString &name : names) {
-                    const bool expected = TrashPolicy::allowsTrash(Paths::appending(folder, name), *profile);
+                    const QString path = Paths::appending(folder, name);
+                    const bool expected = TrashPolicy::allowsTrash(path, *profile);
                     EXPECT_EQ(judge.allowsTrash(folder, name), expected)
                         << (profile == &mac ? "macOS: " : "Linux: ") << qPrintable(folder) << " + " << qPrintable(name);
+                    EXPECT_EQ(judge.allowsTrash(path), expected) << qPrintable(path);
                     ++(expected ? allowed : refused);
                 }
             }

@@ -326,6 +326,61 @@ TEST(RemovalReviewSheet, TheRemoveButtonIsNeverLiveWhileTheListShowsNoRows)
     EXPECT_EQ(liveTurns, 5) << "the remove button never came alive";
 }
 
+// A long review is measured and matched with its verdicts off the GUI thread: until then its
+// rows beyond the first screenful count two path lines; then every row has the height a short
+// review gives the same item.
+TEST(RemovalReviewSheet, ALongReviewIsMeasuredAsAShortOneIs)
+{
+    const QString longPath = QStringLiteral("/home/test/") + QString(180, QLatin1Char('w')) + QStringLiteral("/end");
+    const auto item = [&](int i) {
+        return fileEntry(i % 2 ? longPath + QString::number(i) : QStringLiteral("/home/test/short%1").arg(i), 10 + i);
+    };
+    const auto heightsOf = [](RemovalReviewSheet &sheet, const QList<int> &rows) {
+        QList<int> heights;
+        for (int row : rows)
+            heights.append(sheet.list()->visualRect(sheet.rows()->index(row)).height());
+        return heights;
+    };
+    const int count = ReviewItemsModel::kRowsMeasuredHere + 300;
+    QList<DiskEntry> many;
+    for (int i = 0; i < count; ++i)
+        many.append(item(i));
+    ModelFixture f;
+    f.model->setPending(many);
+    RemovalReviewSheet sheet(*f.model);
+    sheet.show();
+    QApplication::processEvents();
+    const int far = count - 2;
+    const int twoLines = 2 * QFontMetrics(ReviewItemDelegate::rowFont()).lineSpacing();
+    if (!sheet.rows()->measured()) {
+        EXPECT_EQ(heightsOf(sheet, {far}), QList<int>{twoLines}) << "a row not measured yet counts two lines";
+    }
+    sheet.rows()->finishMeasuring();
+    QApplication::processEvents();
+    ASSERT_TRUE(sheet.rows()->measured());
+
+    // The same items, reviewed alone, are measured at once.
+    ModelFixture few;
+    few.model->setPending({item(far), item(far + 1), item(1), item(0)});
+    RemovalReviewSheet alone(*few.model);
+    alone.show();
+    QApplication::processEvents();
+    const QList<int> expected = heightsOf(alone, {0, 1, 2, 3});
+    EXPECT_EQ(heightsOf(sheet, {far, far + 1, 1, 0}), expected);
+    EXPECT_LT(expected[0], expected[1]) << "a short path takes one line, a long one two";
+
+    // Verdicts are matched to the rows off the GUI thread too, and make their rows taller.
+    const SafeToDelete::Verdict verdict{SafeToDelete::Level::safe, QStringLiteral("Rebuilt."), {QStringLiteral("A cache.")}};
+    sheet.rows()->setVerdicts(QHash<QString, SafeToDelete::Verdict>{{item(far).path(), verdict}});
+    sheet.rows()->finishMeasuring();
+    QApplication::processEvents();
+    ASSERT_TRUE(sheet.rows()->verdict(far));
+    EXPECT_EQ(sheet.rows()->verdict(far)->summary, QStringLiteral("Rebuilt."));
+    EXPECT_FALSE(sheet.rows()->verdict(far + 1));
+    EXPECT_GT(heightsOf(sheet, {far})[0], expected[0]);
+    EXPECT_EQ(heightsOf(sheet, {far + 1})[0], expected[1]);
+}
+
 TEST(PathElision, KeepsStartAndEndOnAtMostTheLinesGiven)
 {
     const QFont font = Style::font(11);
