@@ -82,6 +82,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: vellumo-ui-latency PATH | --flat N\n");
         return 2;
     }
+    // A line per phase as it ends, also into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -2,7 +2,6 @@
 
 #include "DisplayText.h"
 #include "FocusRing.h"
-#include "ManyRows.h"
 
 #include "FileSystem.h"
 #include "FileViewer.h"
@@ -100,21 +99,6 @@ void paintCheckbox(QPainter *p, const QRect &rect, bool on, bool enabled, const 
     p->setBrush(Style::white(enabled ? 0.06 : 0.02));
     p->drawRoundedRect(r, 3.5, 3.5);
 }
-
-// The list of entries, which may hold a million rows: a new selection or new sizes repaint it
-// at once.
-class EntryList final : public QListView
-{
-public:
-    using QListView::QListView;
-
-protected:
-    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
-    {
-        if (!ManyRows::repaint(this, topLeft, bottomRight))
-            QListView::dataChanged(topLeft, bottomRight, roles);
-    }
-};
 
 QPushButton *barButton(const QString &text, QWidget *parent)
 {
@@ -431,24 +415,18 @@ ItemTable::ItemTable(AppModel &model, std::function<ThemeColors()> theme, QWidge
 
     m_rows = new ItemRows(this);
     m_delegate = new ItemDelegate(*this);
-    m_list = new EntryList(this);
+    // Rows of one height, placed by arithmetic: a listing of a million rows is never laid out.
+    m_list = new RowListView(this);
     m_list->setObjectName(QStringLiteral("entryList"));
+    m_list->setUniformRowHeight(ItemDelegate::kRowHeight);
     m_list->setModel(m_rows);
     m_list->setItemDelegate(m_delegate);
-    m_list->setUniformItemSizes(true);
-    // A listing of a million rows is laid out a slice per turn of the event loop, not at once.
-    m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(50000);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMinimumHeight(180);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_list->setStyleSheet(QStringLiteral("QAbstractItemView { background: transparent; }"));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const QModelIndex index = m_list->indexAt(pos);

@@ -4,11 +4,11 @@
 #include "LatestTask.h"
 #include "BrowserRules.h"
 #include "Model.h"
+#include "RowListView.h"
 #include "ShellServices.h"
 
 #include <QAbstractListModel>
 #include <QHash>
-#include <QListView>
 #include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -91,7 +91,7 @@ public:
     AppModel &model() const { return m_model; }
     QColor accent() const { return m_theme().accent; }
     ItemRows *rows() const { return m_rows; }
-    QListView *list() const { return m_list; }
+    RowListView *list() const { return m_list; }
     ItemDelegate *delegate() const { return m_delegate; }
     QPushButton *selectVisibleButton() const { return m_selectVisible; }
     QPushButton *clearButton() const { return m_clear; }
@@ -160,7 +160,7 @@ private:
     std::function<ThemeColors()> m_theme;
     ItemRows *m_rows = nullptr;
     ItemDelegate *m_delegate = nullptr;
-    QListView *m_list = nullptr;
+    RowListView *m_list = nullptr;
     QPushButton *m_selectVisible = nullptr;
     QPushButton *m_clear = nullptr;
     QPushButton *m_review = nullptr;

@@ -4,7 +4,6 @@
 #include "DisplayText.h"
 #include "FocusRing.h"
 #include "ListingFilter.h"
-#include "ManyRows.h"
 #include "PathElision.h"
 #include "SafetyViews.h"
 #include "Style.h"
@@ -16,11 +15,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QTextLayout>
 #include <QToolTip>
 
-#include <algorithm>
 
 namespace {
 
@@ -399,14 +396,11 @@ bool ReviewItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
 
 // ---- ReviewListView ----
 
-ReviewListView::ReviewListView(QWidget *parent) : QAbstractItemView(parent)
+ReviewListView::ReviewListView(QWidget *parent) : RowListView(parent)
 {
-    setSelectionMode(QAbstractItemView::NoSelection);
     // Keyboard users scroll the rows and press a row's explanation button from here.
     setFocusPolicy(Qt::StrongFocus);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSpacing(kSpacing);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
@@ -417,11 +411,9 @@ ReviewItemsModel *ReviewListView::rows() const { return qobject_cast<ReviewItems
 
 ReviewItemDelegate *ReviewListView::rowDelegate() const { return qobject_cast<ReviewItemDelegate *>(itemDelegate()); }
 
-int ReviewListView::rowCount() const { return model() ? model()->rowCount(rootIndex()) : 0; }
-
 void ReviewListView::setModel(QAbstractItemModel *model)
 {
-    QAbstractItemView::setModel(model);
+    RowListView::setModel(model);
     if (ReviewItemsModel *r = rows()) {
         connect(r, &ReviewItemsModel::heightsChanged, this, &ReviewListView::heightsChanged);
         // A hidden view's size is not its own yet; it gives its width when shown.
@@ -431,203 +423,29 @@ void ReviewListView::setModel(QAbstractItemModel *model)
     heightsChanged();
 }
 
-void ReviewListView::heightsChanged()
+int ReviewListView::rowHeight(int row) const
 {
-    m_placed = false;
-    scheduleDelayedItemsLayout();
-    viewport()->update();
+    const ReviewItemDelegate *delegate = rowDelegate();
+    return delegate ? delegate->rowHeight(row) : 0;
 }
 
-const std::vector<int> &ReviewListView::tops() const
+void ReviewListView::placingRows() const
 {
-    if (!m_placed) {
-        // Heights asked for before the coalesced measurement ran: it runs now.
-        if (ReviewItemsModel *r = rows())
-            r->measureNow();
-        const int count = rowCount();
-        const ReviewItemDelegate *delegate = rowDelegate();
-        m_tops.resize(size_t(count) + 1);
-        int top = 0;
-        for (int row = 0; row < count; ++row) {
-            m_tops[size_t(row)] = top;
-            top += (delegate ? delegate->rowHeight(row) : 0) + 2 * kSpacing;
-        }
-        m_tops[size_t(count)] = top;
-        m_placed = true;
-    }
-    return m_tops;
-}
-
-int ReviewListView::rowAtContent(int y) const
-{
-    const std::vector<int> &t = tops();
-    if (y < 0 || t.size() < 2 || y >= t.back())
-        return -1;
-    return int(std::upper_bound(t.begin(), t.end(), y) - t.begin()) - 1;
-}
-
-int ReviewListView::verticalOffset() const { return verticalScrollBar()->value(); }
-
-QRect ReviewListView::visualRect(const QModelIndex &index) const
-{
-    if (!index.isValid() || index.model() != model() || index.row() >= rowCount())
-        return {};
-    const std::vector<int> &t = tops();
-    const size_t row = size_t(index.row());
-    return {kSpacing, t[row] + kSpacing - verticalOffset(), viewport()->width() - 2 * kSpacing,
-            t[row + 1] - t[row] - 2 * kSpacing};
-}
-
-QModelIndex ReviewListView::indexAt(const QPoint &point) const
-{
-    const int row = rowAtContent(point.y() + verticalOffset());
-    if (row < 0)
-        return {};
-    const QModelIndex index = model()->index(row, 0, rootIndex());
-    return visualRect(index).contains(point) ? index : QModelIndex();
-}
-
-void ReviewListView::scrollTo(const QModelIndex &index, ScrollHint hint)
-{
-    const QRect rect = visualRect(index);
-    if (!rect.isValid())
-        return;
-    // The row's slot, spacing included, in content coordinates.
-    const int offset = verticalOffset();
-    const int top = rect.top() - kSpacing + offset;
-    const int bottom = rect.bottom() + kSpacing + offset;
-    const int height = viewport()->height();
-    int value = offset;
-    switch (hint) {
-    case PositionAtTop:
-        value = top;
-        break;
-    case PositionAtBottom:
-        value = bottom - height + 1;
-        break;
-    case PositionAtCenter:
-        value = top - (height - (bottom - top + 1)) / 2;
-        break;
-    case EnsureVisible:
-        if (top < offset)
-            value = top;
-        else if (bottom >= offset + height)
-            value = qMin(top, bottom - height + 1);
-        break;
-    }
-    verticalScrollBar()->setValue(value);
-}
-
-QModelIndex ReviewListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
-{
-    const int count = rowCount();
-    if (count == 0)
-        return {};
-    const QModelIndex current = currentIndex();
-    int row = current.isValid() ? current.row() : -1;
-    const std::vector<int> &t = tops();
-    switch (cursorAction) {
-    case MoveUp:
-    case MovePrevious:
-        row = qMax(0, row - 1);
-        break;
-    case MoveDown:
-    case MoveNext:
-        row = qMin(count - 1, row + 1);
-        break;
-    case MoveHome:
-        row = 0;
-        break;
-    case MoveEnd:
-        row = count - 1;
-        break;
-    case MovePageUp:
-        row = row < 0 ? 0 : qMax(0, rowAtContent(qMax(0, t[size_t(row)] - viewport()->height())));
-        break;
-    case MovePageDown: {
-        const int below = row < 0 ? 0 : rowAtContent(t[size_t(row)] + viewport()->height());
-        row = below < 0 ? count - 1 : below;
-        break;
-    }
-    case MoveLeft:
-    case MoveRight:
-        return current;
-    }
-    return model()->index(row, 0, rootIndex());
+    // Heights asked for before the coalesced measurement ran: it runs now.
+    if (ReviewItemsModel *r = rows())
+        r->measureNow();
 }
 
 void ReviewListView::doItemsLayout()
 {
-    // What the explanation blocks draw may have changed with the Trash choice.
     if (ReviewItemDelegate *delegate = rowDelegate())
         delegate->extraChanged();
-    m_placed = false;
-    QAbstractItemView::doItemsLayout();
-}
-
-void ReviewListView::reset()
-{
-    m_placed = false;
-    QAbstractItemView::reset();
-}
-
-void ReviewListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
-{
-    m_placed = false;
-    if (!ManyRows::repaint(this, topLeft, bottomRight))
-        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-}
-
-void ReviewListView::rowsInserted(const QModelIndex &parent, int start, int end)
-{
-    m_placed = false;
-    QAbstractItemView::rowsInserted(parent, start, end);
-}
-
-void ReviewListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
-{
-    m_placed = false;
-    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
-}
-
-void ReviewListView::updateGeometries()
-{
-    const int height = viewport()->height();
-    verticalScrollBar()->setRange(0, qMax(0, tops().back() - height));
-    verticalScrollBar()->setPageStep(height);
-    verticalScrollBar()->setSingleStep(QFontMetrics(ReviewItemDelegate::rowFont()).lineSpacing() + 2 * kSpacing);
-    horizontalScrollBar()->setRange(0, 0);
-    QAbstractItemView::updateGeometries();
-}
-
-void ReviewListView::paintEvent(QPaintEvent *event)
-{
-    QAbstractItemDelegate *delegate = itemDelegate();
-    const int count = rowCount();
-    if (!delegate || count == 0)
-        return;
-    QPainter painter(viewport());
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const QStyle::State state = option.state;
-    const QModelIndex current = currentIndex();
-    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
-    const QRect area = event->rect();
-    // Only the rows the area shows are touched.
-    for (int row = qMax(0, rowAtContent(area.top() + verticalOffset())); row < count; ++row) {
-        const QModelIndex index = model()->index(row, 0, rootIndex());
-        option.rect = visualRect(index);
-        if (option.rect.top() > area.bottom())
-            break;
-        option.state = state;
-        option.state.setFlag(QStyle::State_HasFocus, focus && index == current);
-        delegate->paint(&painter, option, index);
-    }
+    RowListView::doItemsLayout();
 }
 
 void ReviewListView::focusInEvent(QFocusEvent *event)
 {
-    QAbstractItemView::focusInEvent(event);
+    RowListView::focusInEvent(event);
     if (!currentIndex().isValid() && rowCount() > 0)
         setCurrentIndex(model()->index(0, 0, rootIndex()));
 }
@@ -640,15 +458,13 @@ void ReviewListView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QAbstractItemView::keyPressEvent(event);
+    RowListView::keyPressEvent(event);
 }
 
 void ReviewListView::resizeEvent(QResizeEvent *event)
 {
-    QAbstractItemView::resizeEvent(event);
     // Row heights follow the width.
     if (ReviewItemsModel *r = rows())
         r->setWidth(viewport()->width() - 2 * kSpacing);
-    m_placed = false;
-    updateGeometries();
+    RowListView::resizeEvent(event);
 }

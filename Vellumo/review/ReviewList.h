@@ -5,7 +5,8 @@
 #include "LatestTask.h"
 #include "SafeToDelete.h"
 
-#include <QAbstractItemView>
+#include "RowListView.h"
+
 #include <QAbstractListModel>
 #include <QFont>
 #include <QHash>
@@ -174,11 +175,11 @@ private:
     mutable std::optional<std::pair<int, int>> m_idleExtra;
 };
 
-// The scrolling list of review rows; row heights follow the width. Rows are placed from the
-// heights the model measured, so opening, scrolling or relaying a review of 200,000 rows
-// touches only the rows shown. It takes focus: the arrow keys move the current row (scrolling
-// to it), Space and Return press the row's explanation button. Owned by the review sheet.
-class ReviewListView final : public QAbstractItemView
+// The scrolling list of review rows; row heights follow the width and come from what the
+// model measured, so opening or relaying a review of 200,000 rows touches only the rows shown.
+// It takes focus: the arrow keys move the current row (scrolling to it), Space and Return press
+// the row's explanation button. Owned by the review sheet.
+class ReviewListView final : public RowListView
 {
     Q_OBJECT
 public:
@@ -188,26 +189,12 @@ public:
     explicit ReviewListView(QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model) override;
-    QRect visualRect(const QModelIndex &index) const override;
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
-    QModelIndex indexAt(const QPoint &point) const override;
-    // Heights may have changed: rows are placed again.
+    // What the explanation blocks draw may have changed (the Trash choice): placed again.
     void doItemsLayout() override;
-    void reset() override;
 
 protected:
-    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
-    int horizontalOffset() const override { return 0; }
-    int verticalOffset() const override;
-    bool isIndexHidden(const QModelIndex &) const override { return false; }
-    void setSelection(const QRect &, QItemSelectionModel::SelectionFlags) override {}
-    QRegion visualRegionForSelection(const QItemSelection &) const override { return {}; }
-    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
-                     const QList<int> &roles = QList<int>()) override;
-    void rowsInserted(const QModelIndex &parent, int start, int end) override;
-    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
-    void updateGeometries() override;
-    void paintEvent(QPaintEvent *event) override;
+    int rowHeight(int row) const override;
+    void placingRows() const override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -215,13 +202,4 @@ protected:
 private:
     ReviewItemsModel *rows() const;
     ReviewItemDelegate *rowDelegate() const;
-    int rowCount() const;
-    // Where each row's slot begins in the content, and (last) the content's height.
-    const std::vector<int> &tops() const;
-    // The row whose slot holds content y; -1 past the end.
-    int rowAtContent(int y) const;
-    void heightsChanged();
-
-    mutable std::vector<int> m_tops;
-    mutable bool m_placed = false;
 };

@@ -9,6 +9,7 @@
 #include "MainView.h"
 #include "NameSearch.h"
 #include "Paths.h"
+#include "RowListView.h"
 #include "ShellServices.h"
 #include "SidebarView.h"
 #include "UrlOpener.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -682,7 +682,7 @@ TEST(BrowserView, LongTrailScrollsSidewaysAndKeepsTheSize)
 TEST(BrowserView, KeyboardTicksAndOpensTheCurrentRow)
 {
     BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
-    QListView *list = b.table().list();
+    RowListView *list = b.table().list();
     list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/notes.txt"))));
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(b.model().selected(), QSet<QString>{kHome + QStringLiteral("/notes.txt")});
@@ -697,7 +697,7 @@ TEST(BrowserView, TheCurrentRowShowsWhileTheListHasFocus)
     BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
     b.view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(b.view.get()));
-    QListView *list = b.table().list();
+    RowListView *list = b.table().list();
     const auto rowImage = [&](int row) {
         QApplication::processEvents();
         return list->viewport()->grab(list->visualRect(b.table().rows()->index(row))).toImage();
@@ -728,7 +728,7 @@ TEST(BrowserView, FocusStaysOnThePageWhenItsControlGoes)
     BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
     b.view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(b.view.get()));
-    QListView *list = b.table().list();
+    RowListView *list = b.table().list();
     const auto openMusic = [&] {
         list->setFocus(Qt::TabFocusReason);
         list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/Music"))));
