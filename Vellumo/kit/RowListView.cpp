@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -38,15 +39,14 @@ void RowListView::setSpacing(int spacing)
 
 int RowListView::rowCount() const { return model() ? model()->rowCount(rootIndex()) : 0; }
 
-int RowListView::rowHeight(int row) const
+void RowListView::rowHeights(std::vector<int> &heights) const
 {
     QAbstractItemDelegate *delegate = itemDelegate();
-    if (!delegate)
-        return 0;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect.setWidth(viewport()->width() - 2 * m_spacing);
-    return delegate->sizeHint(option, model()->index(row, 0, rootIndex())).height();
+    for (size_t row = 0; row < heights.size(); ++row)
+        heights[row] = delegate ? delegate->sizeHint(option, model()->index(int(row), 0, rootIndex())).height() : 0;
 }
 
 void RowListView::heightsChanged()
@@ -59,15 +59,13 @@ void RowListView::heightsChanged()
 const std::vector<int> &RowListView::tops() const
 {
     if (!m_placed) {
-        placingRows();
-        const int count = rowCount();
-        m_tops.resize(size_t(count) + 1);
+        // The heights first, then where each row begins, in the same table.
+        m_tops.assign(size_t(rowCount()), 0);
+        rowHeights(m_tops);
         int top = 0;
-        for (int row = 0; row < count; ++row) {
-            m_tops[size_t(row)] = top;
-            top += rowHeight(row) + 2 * m_spacing;
-        }
-        m_tops[size_t(count)] = top;
+        for (int &slot : m_tops)
+            top += std::exchange(slot, top) + 2 * m_spacing;
+        m_tops.push_back(top);
         m_placed = true;
     }
     return m_tops;

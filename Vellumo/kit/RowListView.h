@@ -29,11 +29,10 @@ public:
     void reset() override;
 
 protected:
-    // A row's height when rows differ, at the current width; by default the delegate's size
-    // hint. Asked for every row whenever heights change: it must be cheap.
-    virtual int rowHeight(int row) const;
-    // Called before the rows are placed again (the owner may bring heights up to date).
-    virtual void placingRows() const {}
+    // The height of every row when rows differ, at the current width, into heights (sized for
+    // every row); by default each row's delegate size hint. Asked whenever heights change: it
+    // must be cheap.
+    virtual void rowHeights(std::vector<int> &heights) const;
     // Rows changed height: placed again before the next paint.
     void heightsChanged();
     int rowCount() const;

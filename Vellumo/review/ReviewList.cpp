@@ -24,8 +24,6 @@ namespace {
 constexpr int kPathLines = 2;
 constexpr int kSizeGap = 12;
 constexpr int kSymbol = 11;
-// The width rows are measured at before the list has one of its own.
-constexpr int kNominalWidth = 480;
 
 int wrappedHeight(const QString &text, const QFont &font, int width) { return WrappedText::height(text, font, width); }
 
@@ -142,9 +140,11 @@ void ReviewItemsModel::measure()
 {
     m_remeasure.cancel();
     m_measuring.cancel();
+    // Not shown yet: the rows are measured at the width they are shown at.
+    if (m_width <= 0)
+        return;
     const qsizetype count = m_entries.size();
-    const Inputs inputs{m_entries, m_verdicts, m_width > 0 ? m_width : kNominalWidth, ReviewItemDelegate::rowFont(),
-                        ReviewItemDelegate::verdictFont()};
+    const Inputs inputs{m_entries, m_verdicts, m_width, ReviewItemDelegate::rowFont(), ReviewItemDelegate::verdictFont()};
     const auto sized = [count] {
         Measures m;
         m.pathLines.assign(size_t(count), 0);
@@ -423,17 +423,14 @@ void ReviewListView::setModel(QAbstractItemModel *model)
     heightsChanged();
 }
 
-int ReviewListView::rowHeight(int row) const
-{
-    const ReviewItemDelegate *delegate = rowDelegate();
-    return delegate ? delegate->rowHeight(row) : 0;
-}
-
-void ReviewListView::placingRows() const
+void ReviewListView::rowHeights(std::vector<int> &heights) const
 {
     // Heights asked for before the coalesced measurement ran: it runs now.
     if (ReviewItemsModel *r = rows())
         r->measureNow();
+    const ReviewItemDelegate *delegate = rowDelegate();
+    for (size_t row = 0; row < heights.size(); ++row)
+        heights[row] = delegate ? delegate->rowHeight(int(row)) : 0;
 }
 
 void ReviewListView::doItemsLayout()

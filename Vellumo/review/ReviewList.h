@@ -3,9 +3,8 @@
 #include "CoalescedRefresh.h"
 #include "DiskEntry.h"
 #include "LatestTask.h"
-#include "SafeToDelete.h"
-
 #include "RowListView.h"
+#include "SafeToDelete.h"
 
 #include <QAbstractListModel>
 #include <QFont>
@@ -48,7 +47,8 @@ public:
     // rows look alike.
     bool explained(int row) const { return m_explained.contains(row); }
 
-    // The width of the rows' content, which their heights follow.
+    // The width of the rows' content, which their heights follow; until the list gives one,
+    // nothing is measured or matched.
     void setWidth(int width);
     int width() const { return m_width; }
     // The path's lines allotted to the row: as measured, else at most two.
@@ -193,8 +193,7 @@ public:
     void doItemsLayout() override;
 
 protected:
-    int rowHeight(int row) const override;
-    void placingRows() const override;
+    void rowHeights(std::vector<int> &heights) const override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
