@@ -6,7 +6,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -59,13 +58,18 @@ void RowListView::heightsChanged()
 const std::vector<int> &RowListView::tops() const
 {
     if (!m_placed) {
-        // The heights first, then where each row begins, in the same table.
-        m_tops.assign(size_t(rowCount()), 0);
-        rowHeights(m_tops);
+        // The heights first, then where each row begins. The tables keep their memory from one
+        // placing to the next: a list of 200,000 rows is placed again at every resize.
+        const size_t count = size_t(rowCount());
+        m_heights.resize(count);
+        rowHeights(m_heights);
+        m_tops.resize(count + 1);
         int top = 0;
-        for (int &slot : m_tops)
-            top += std::exchange(slot, top) + 2 * m_spacing;
-        m_tops.push_back(top);
+        for (size_t row = 0; row < count; ++row) {
+            m_tops[row] = top;
+            top += m_heights[row] + 2 * m_spacing;
+        }
+        m_tops[count] = top;
         m_placed = true;
     }
     return m_tops;

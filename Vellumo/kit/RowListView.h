@@ -61,6 +61,7 @@ private:
 
     int m_uniformHeight = 0;
     int m_spacing = 0;
+    mutable std::vector<int> m_heights;
     mutable std::vector<int> m_tops;
     mutable bool m_placed = false;
 };

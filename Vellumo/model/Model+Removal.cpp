@@ -266,6 +266,14 @@ void AppModel::defaultDeletePermanently(const QString &path) { Remover::deletePe
 
 // ---- review and removal ----
 
+qint64 AppModel::totalBytes(const QList<DiskEntry> &entries)
+{
+    qint64 total = 0;
+    for (const DiskEntry &e : entries)
+        total += e.bytes();
+    return total;
+}
+
 bool AppModel::canRemove(const DiskEntry &entry) const
 {
     // Rows are painted a screenful at a time: one set of rules serves a whole turn of the event
@@ -357,7 +365,11 @@ void AppModel::checkReview()
     // The listing is taken here; which of its rows are ticked and removable, and which lie
     // inside another, is worked out on the worker.
     const Listing shown = listing();
-    Tasks::runDetached<QList<DiskEntry>>(
+    struct Review {
+        QList<DiskEntry> pending;
+        qint64 bytes = 0;
+    };
+    Tasks::runDetached<Review>(
         this, check,
         [shown, index = m_selected.isEmpty() ? nullptr : listingFilter(shown), selected = m_selected,
          rules = RemovalRules(*this)](std::stop_token stop) mutable {
@@ -373,14 +385,16 @@ void AppModel::checkReview()
                 if (selected.contains(path) && rules.allows(entry, path))
                     removable.append(entry);
             }
-            return DiskEntry::outermost(removable);
+            Review review{DiskEntry::outermost(removable)};
+            review.bytes = totalBytes(review.pending);
+            return review;
         },
-        [this, check](TaskResult<QList<DiskEntry>> result) {
+        [this, check](TaskResult<Review> result) {
             if (m_reviewCheck != check)
                 return; // superseded, or what it read has changed
             m_reviewCheck.reset();
             if (result.value) {
-                setPending(std::move(*result.value));
+                setPending(std::move(result.value->pending), result.value->bytes);
                 setShowReview(!m_pending.isEmpty());
             }
             m_preparingReview = false;

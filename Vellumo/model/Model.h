@@ -194,7 +194,20 @@ public:
     bool showReview() const { return m_showReview; }
     void setShowReview(bool v) { assign(m_showReview, v, &AppModel::showReviewChanged); }
     const QList<DiskEntry> &pending() const { return m_pending; }
-    void setPending(QList<DiskEntry> v) { replace(m_pending, std::move(v), &AppModel::pendingChanged); }
+    // The pending entries' total size, kept with them: a review's is summed off the GUI thread.
+    qint64 pendingBytes() const { return m_pendingBytes; }
+    void setPending(QList<DiskEntry> v)
+    {
+        const qint64 bytes = totalBytes(v);
+        setPending(std::move(v), bytes);
+    }
+    void setPending(QList<DiskEntry> v, qint64 bytes)
+    {
+        m_pendingBytes = bytes;
+        replace(m_pending, std::move(v), &AppModel::pendingChanged);
+    }
+    // The entries' bytes added up (any thread).
+    static qint64 totalBytes(const QList<DiskEntry> &entries);
     bool showUninstall() const { return m_showUninstall; }
     void setShowUninstall(bool v) { assign(m_showUninstall, v, &AppModel::showUninstallChanged); }
     const QSet<QString> &uninstallSelection() const { return m_uninstallSelection; }
@@ -468,6 +481,7 @@ private:
     std::optional<Toast> m_toast;
     bool m_showReview = false;
     QList<DiskEntry> m_pending;
+    qint64 m_pendingBytes = 0;
     bool m_showUninstall = false;
     QSet<QString> m_uninstallSelection;
     bool m_junkScanned = false;

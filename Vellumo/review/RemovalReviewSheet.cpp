@@ -159,8 +159,7 @@ RemovalReviewSheet::RemovalReviewSheet(AppModel &model, SafetyCheck::Environment
 void RemovalReviewSheet::setRows()
 {
     m_rows->setEntries(m_model.pending());
-    // Summed once per list: the summary is written again at every tick of a removal.
-    m_totalBytes = totalBytes(m_rows->entries());
+    m_totalBytes = m_model.pendingBytes();
 }
 
 RemovalReviewSheet::~RemovalReviewSheet()
@@ -258,14 +257,6 @@ QSize RemovalReviewSheet::sizeHint() const
 {
     const int width = minimumWidth();
     return {width, layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : layout()->sizeHint().height()};
-}
-
-qint64 RemovalReviewSheet::totalBytes(const QList<DiskEntry> &entries)
-{
-    qint64 total = 0;
-    for (const DiskEntry &e : entries)
-        total += e.bytes();
-    return total;
 }
 
 QString RemovalReviewSheet::summaryText(bool toTrash, qsizetype count, qint64 bytes)

@@ -46,7 +46,6 @@ public:
     // The width is fixed, so the height is known: sizeHint says it.
     bool hasHeightForWidth() const override { return false; }
 
-    static qint64 totalBytes(const QList<DiskEntry> &entries);
     // "Move 3 item(s), totaling 1.2 GB, to Trash?" / "Permanently delete 3 item(s), totaling 1.2 GB?"
     static QString summaryText(bool toTrash, qsizetype count, qint64 bytes);
     // While the items go: "Moving to Trash… 1,234 of 20,000" / "Deleting… 1,234 of 20,000".

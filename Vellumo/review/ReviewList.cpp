@@ -94,6 +94,21 @@ int ReviewItemsModel::baseHeight(int row) const
     return pathLines(row) * m_lineSpacing + verdict;
 }
 
+void ReviewItemsModel::baseHeights(std::vector<int> &heights) const
+{
+    // One pass over the measures: a review of 200,000 rows is placed again at every resize.
+    const bool measured = m_measures.pathLines.size() == heights.size();
+    for (size_t row = 0; row < heights.size(); ++row) {
+        if (!measured) {
+            heights[row] = kPathLines * m_lineSpacing;
+            continue;
+        }
+        const quint8 lines = m_measures.pathLines[row];
+        heights[row] = (lines ? lines : kPathLines) * m_lineSpacing
+            + (m_measures.verdictOf[row] >= 0 ? m_measures.verdictHeights[row] : 0);
+    }
+}
+
 void ReviewItemsModel::rowChanged(const QString &path)
 {
     auto it = m_rowOf.constFind(path);
@@ -256,6 +271,17 @@ int ReviewItemDelegate::rowHeight(int row) const
         if (const int extra = extraHeight(row, *verdict, m_model.width() - 4); extra > 0)
             height += 4 + extra;
     return height;
+}
+
+void ReviewItemDelegate::rowHeights(std::vector<int> &heights) const
+{
+    m_model.baseHeights(heights);
+    if (!m_extra)
+        return;
+    for (size_t row = 0; row < heights.size(); ++row)
+        if (const SafeToDelete::Verdict *verdict = m_model.verdict(int(row)))
+            if (const int extra = extraHeight(int(row), *verdict, m_model.width() - 4); extra > 0)
+                heights[row] += 4 + extra;
 }
 
 QString ReviewItemDelegate::verdictLine(const SafeToDelete::Verdict &verdict)
@@ -428,9 +454,8 @@ void ReviewListView::rowHeights(std::vector<int> &heights) const
     // Heights asked for before the coalesced measurement ran: it runs now.
     if (ReviewItemsModel *r = rows())
         r->measureNow();
-    const ReviewItemDelegate *delegate = rowDelegate();
-    for (size_t row = 0; row < heights.size(); ++row)
-        heights[row] = delegate ? delegate->rowHeight(int(row)) : 0;
+    if (const ReviewItemDelegate *delegate = rowDelegate())
+        delegate->rowHeights(heights);
 }
 
 void ReviewListView::doItemsLayout()

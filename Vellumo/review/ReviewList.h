@@ -55,6 +55,8 @@ public:
     int pathLines(int row) const;
     // The row's height without its explanation block.
     int baseHeight(int row) const;
+    // The same for every row at once, into heights (sized for every row).
+    void baseHeights(std::vector<int> &heights) const;
     // The rows are measured again on the next turn of the event loop, or sooner when asked
     // for: the list resized three times while it opens measures once.
     void measureNow() { m_remeasure.flush(); }
@@ -140,6 +142,8 @@ public:
 
     // The row's height at the model's width. Cheap: what it is made of was measured before.
     int rowHeight(int row) const;
+    // The height of every row, into heights (sized for every row).
+    void rowHeights(std::vector<int> &heights) const;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

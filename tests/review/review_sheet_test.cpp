@@ -72,7 +72,7 @@ TEST(RemovalReviewSheet, RowsCountAndTotalFollowTheTrashChoice)
     ASSERT_EQ(sheet.rows()->rowCount(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(sheet.rows()->data(sheet.rows()->index(i), ReviewItemsModel::PathRole).toString(), threeItems()[i].path());
-    EXPECT_EQ(RemovalReviewSheet::totalBytes(f.model->pending()), 1'200'000'000);
+    EXPECT_EQ(f.model->pendingBytes(), 1'200'000'000);
 
     struct Case {
         bool toTrash;
