@@ -35,8 +35,7 @@ public:
             if (watcher == m_watcher)
                 finish();
             // The answer may hold the last reference to a large list: let it go off this thread.
-            Tasks::releaseLater(watcher->future());
-            watcher->deleteLater();
+            Tasks::deleteLater(watcher);
         });
         watcher->setFuture(QtConcurrent::run(&Tasks::workPool(), [task = m_task, work = std::move(work)]() -> std::optional<T> {
             try {

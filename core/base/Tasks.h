@@ -110,6 +110,16 @@ void releaseLater(T value)
     });
 }
 
+// Deletes a finished watcher on a later turn, and lets go of its result off the GUI thread only
+// once the watcher is gone: otherwise the watcher's own copy may be the last hold on a large
+// tree or list when it is deleted, and free it on the GUI thread.
+template <typename T>
+void deleteLater(QFutureWatcher<T> *watcher)
+{
+    QObject::connect(watcher, &QObject::destroyed, [future = watcher->future()] { releaseLater(future); });
+    watcher->deleteLater();
+}
+
 // Runs work(token) on the shared pool and calls done(result) on receiver's thread (the GUI
 // thread) unless receiver is gone by then. Errors and cancellation come back as values.
 // work captures values only, never the receiver.
@@ -122,8 +132,7 @@ void runDetached(QObject *receiver, TaskHandle handle, std::function<T(std::stop
         TaskResult<T> result = watcher->result();
         // The future's own copy, and what done leaves of the result, may be the last hold on a
         // large tree or list: let go of off the GUI thread.
-        releaseLater(watcher->future());
-        watcher->deleteLater();
+        deleteLater(watcher);
         done(std::move(result));
     });
     watcher->setFuture(QtConcurrent::run(pool, [handle, work = std::move(work)]() -> TaskResult<T> {
