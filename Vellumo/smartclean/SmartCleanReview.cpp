@@ -83,9 +83,10 @@ public:
         case Qt::DisplayRole:
             if (row.kind == RowKind::header)
                 return DisplayText::oneLine(section.name);
+            // A summary is the verdict's own sentence: the names in it are isolated already.
             return row.summary.isEmpty()
                 ? DisplayText::oneLine(row.entry.name())
-                : DisplayText::oneLine(row.summary) + QStringLiteral(" · ") + DisplayText::isolated(row.entry.name());
+                : DisplayText::drawable(row.summary) + QStringLiteral(" · ") + DisplayText::isolated(row.entry.name());
         case FolderRole:
             return row.kind == RowKind::item ? DisplayText::oneLine(row.entry.parentPath()) : QString();
         case BytesRole:
