@@ -4,7 +4,6 @@
 #include "FocusRing.h"
 
 #include "FileSystem.h"
-#include "FileViewer.h"
 #include "Paths.h"
 #include "Style.h"
 #include "Symbols.h"
@@ -681,7 +680,7 @@ void ItemTable::revealInFinder(int row)
 {
     const DiskEntry entry = m_rows->entry(row);
     if (stillThere(entry))
-        FileViewer::reveal(entry.path());
+        UrlOpener::reveal(entry.path());
 }
 
 void ItemTable::openItem(int row)
