@@ -4,6 +4,7 @@
 
 #include "FileViewer.h"
 #include "Fixtures.h"
+#include "SchemeHandlers.h"
 #include "SidebarView.h"
 #include "Toast.h"
 #include "UrlOpener.h"
@@ -15,32 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// For its lifetime, a desktop whose applications are the given desktop entries (file name ->
-// what follows the entry's fixed lines) and whose user list is mimeapps (none: no list).
-class Desktop
-{
-public:
-    Desktop(const QList<std::pair<const char *, QByteArray>> &entries, const char *mimeapps = nullptr)
-    {
-        m_tree.mkdir(QStringLiteral("config"));
-        m_tree.mkdir(QStringLiteral("data/applications"));
-        for (const auto &[name, lines] : entries)
-            m_tree.file(QStringLiteral("data/applications/") + QLatin1String(name),
-                        "[Desktop Entry]\nType=Application\nName=Files\nExec=files %U\n" + lines);
-        if (mimeapps)
-            m_tree.file(QStringLiteral("config/mimeapps.list"), QByteArray(mimeapps));
-    }
-    QString folder(const QString &relative) { return m_tree.mkdir(relative); }
-    QString file(const QString &relative) { return m_tree.file(relative, 10); }
-
-private:
-    FixtureTree m_tree;
-    EnvironmentScope m_config{"XDG_CONFIG_HOME", QFile::encodeName(m_tree.path(QStringLiteral("config")))};
-    EnvironmentScope m_configDirs{"XDG_CONFIG_DIRS", QFile::encodeName(m_tree.path(QStringLiteral("config")))};
-    EnvironmentScope m_data{"XDG_DATA_HOME", QFile::encodeName(m_tree.path(QStringLiteral("data")))};
-    EnvironmentScope m_dataDirs{"XDG_DATA_DIRS", QFile::encodeName(m_tree.path(QStringLiteral("data")))};
-};
 
 const QString kNoFileManager = QStringLiteral("There’s no file manager on this computer to show it in.");
 
@@ -68,38 +43,36 @@ TEST(UrlOpener, FoldersOpenOnlyWhereAnApplicationTakesFolders)
 {
     const struct {
         const char *what;
-        QList<std::pair<const char *, QByteArray>> entries;
-        const char *mimeapps;
+        FixtureDesktop::Entries entries;
+        QByteArray mimeapps;
         bool fileManager;
     } cases[] = {
-        {"no application at all", {}, nullptr, false},
-        {"an editor for text only", {{"editor.desktop", "MimeType=text/plain;\n"}}, nullptr, false},
-        {"a file manager", {{"files.desktop", "MimeType=inode/directory;\n"}}, nullptr, true},
+        {"no application at all", {}, "", false},
+        {"an editor for text only", {{"editor.desktop", "MimeType=text/plain;\n"}}, "", false},
+        {"a file manager", {{"files.desktop", "MimeType=inode/directory;\n"}}, "", true},
         {"the default for folders, installed", {{"files.desktop", ""}}, "[Default Applications]\ninode/directory=files.desktop;\n", true},
         {"the default for folders, not installed", {}, "[Default Applications]\ninode/directory=gone.desktop;\n", false},
-        {"the only file manager is hidden", {{"files.desktop", "MimeType=inode/directory;\nHidden=true\n"}}, nullptr, false},
+        {"the only file manager is hidden", {{"files.desktop", "MimeType=inode/directory;\nHidden=true\n"}}, "", false},
         {"the user removed the association", {{"files.desktop", "MimeType=inode/directory;\n"}},
          "[Removed Associations]\ninode/directory=files.desktop;\n", false},
     };
     for (const auto &c : cases) {
-        Desktop desktop(c.entries, c.mimeapps);
+        FixtureDesktop desktop(c.entries, c.mimeapps);
         EXPECT_EQ(FileViewer::hasFileManager(), c.fileManager) << c.what;
-        EXPECT_EQ(UrlOpener::canOpen(QUrl::fromLocalFile(desktop.folder(QStringLiteral("folder")))), c.fileManager) << c.what;
+        EXPECT_EQ(UrlOpener::canOpen(QUrl::fromLocalFile(desktop.tree().mkdir(QStringLiteral("folder")))), c.fileManager) << c.what;
         // A Trash nothing was put in yet is the file manager's to show too.
-        EXPECT_EQ(UrlOpener::canOpen(QUrl::fromLocalFile(desktop.folder(QStringLiteral("x")) + QStringLiteral("/not-yet"))),
-                  c.fileManager)
-            << c.what;
+        EXPECT_EQ(UrlOpener::canOpen(QUrl::fromLocalFile(desktop.tree().path(QStringLiteral("not-yet")))), c.fileManager) << c.what;
         // A file goes to the application for its own type; web links to the browser.
-        EXPECT_TRUE(UrlOpener::canOpen(QUrl::fromLocalFile(desktop.file(QStringLiteral("notes.txt"))))) << c.what;
+        EXPECT_TRUE(UrlOpener::canOpen(QUrl::fromLocalFile(desktop.tree().file(QStringLiteral("notes.txt"), 10)))) << c.what;
         EXPECT_TRUE(UrlOpener::canOpen(QUrl(QStringLiteral("https://example.com/")))) << c.what;
     }
 }
 
 TEST(UrlOpener, WithoutAFileManagerTheUserIsToldOnce)
 {
-    Desktop desktop(QList<std::pair<const char *, QByteArray>>{{"editor.desktop", "MimeType=text/plain;\n"}});
-    const QString folder = desktop.folder(QStringLiteral("Movies"));
-    const QString file = desktop.file(QStringLiteral("Movies/holiday.mov"));
+    FixtureDesktop desktop({{QStringLiteral("editor.desktop"), "MimeType=text/plain;\n"}});
+    const QString folder = desktop.tree().mkdir(QStringLiteral("Movies"));
+    const QString file = desktop.tree().file(QStringLiteral("Movies/holiday.mov"), 10);
     closeNotices();
 
     // Showing an item, opening a folder, and the Trash tile and toast button, which open the Trash.
