@@ -271,7 +271,8 @@ QList<QRect> ToastOverlay::shownButtons() const
 {
     QList<QRect> rects;
     for (const QPushButton *button : m_host->findChildren<QPushButton *>()) {
-        if (!button->isVisible() || isAncestorOf(button))
+        // Sheets and alerts are windows of their own, whatever their parent.
+        if (!button->isVisible() || isAncestorOf(button) || button->window() != m_host->window())
             continue;
         // What of it shows: a button scrolled out of its page's view covers nothing.
         QRect shown(button->mapTo(m_host, QPoint(0, 0)), button->size());

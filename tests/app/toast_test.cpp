@@ -8,6 +8,7 @@
 #include "UrlOpener.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QPushButton>
 #include <QToolButton>
@@ -156,29 +157,34 @@ TEST(Toast, CardStaysWithinItsWidthAndIsPlacedAboveTheBottom)
 TEST(Toast, RisesAboveTheButtonsItWouldCover)
 {
     // 900 x 600, the card 56 above the bottom: a bar's buttons there, as under a page's list.
+    enum class In { window, pageScrolledAway, sheet };
     const struct {
         const char *what;
-        QRect button;
+        QRect button; // in the window
         bool hidden;
-        QRect clip; // the button's parent, in the host; empty: the host itself
+        In in;
         bool rises;
     } cases[] = {
-        {"no button under it", QRect(20, 560, 100, 28), false, {}, false},
-        {"a button under it", QRect(380, 505, 140, 28), false, {}, true},
-        {"a hidden button", QRect(380, 505, 140, 28), true, {}, false},
-        {"a button scrolled out of its page's view", QRect(380, 505, 140, 28), false, QRect(0, 0, 900, 300), false},
-        {"a button as tall as the window", QRect(380, 0, 140, 600), false, {}, false},
+        {"no button under it", QRect(20, 560, 100, 28), false, In::window, false},
+        {"a button under it", QRect(380, 505, 140, 28), false, In::window, true},
+        {"a hidden button", QRect(380, 505, 140, 28), true, In::window, false},
+        {"a button scrolled out of its page's view", QRect(380, 505, 140, 28), false, In::pageScrolledAway, false},
+        {"a button of a sheet over the window", QRect(380, 505, 140, 28), false, In::sheet, false},
+        {"a button as tall as the window", QRect(380, 0, 140, 600), false, In::window, false},
     };
     for (const auto &c : cases) {
         ToastFixture f;
         QWidget *parent = &f.host;
-        if (!c.clip.isEmpty()) {
+        if (c.in == In::pageScrolledAway) {
             parent = new QWidget(&f.host);
-            parent->setGeometry(c.clip);
-            parent->show();
+            parent->setGeometry(0, 0, 900, 300);
+        } else if (c.in == In::sheet) {
+            parent = new QDialog(&f.host);
+            parent->setGeometry(QRect(f.host.mapToGlobal(QPoint(0, 0)), f.host.size()));
         }
+        parent->show();
         auto *button = new QPushButton(QStringLiteral("Clear"), parent);
-        button->setGeometry(c.button.translated(-parent->mapTo(&f.host, QPoint(0, 0))));
+        button->setGeometry(c.button.translated(c.in == In::sheet ? QPoint() : -parent->mapTo(&f.host, QPoint(0, 0))));
         button->setVisible(!c.hidden);
         f.overlay->raise();
         f.show(Toast::Kind::success, QStringLiteral("Moved 2 items to Trash"));
