@@ -97,8 +97,10 @@ FeedbackSettings::FeedbackSettings(FeedbackDraft *draft, std::optional<QString> 
     m_mailLink->setCursor(Qt::PointingHandCursor);
     sendLayout->addWidget(m_mailLink, 0, Qt::AlignVCenter);
     m_note = Style::plainLabel(notConnectedNote(m_hasSocialLink), Style::font(11), Style::color(Style::Color::secondaryText));
+    // At the trailing edge, on one line while the row has room for it.
     m_note->setWordWrap(true);
-    sendLayout->addWidget(m_note, 0, Qt::AlignVCenter);
+    m_note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sendLayout->addWidget(m_note, 1, Qt::AlignVCenter);
     m_composeRows << m_section->addWideRow(sendRow);
     connect(m_send, &QPushButton::clicked, this, &FeedbackSettings::send);
     connect(m_mailLink, &QLabel::linkActivated, this, [this] {
