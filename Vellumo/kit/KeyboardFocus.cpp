@@ -32,13 +32,16 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::FocusIn: {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (!m_keyboard || !widget || static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+        if (!widget)
             break;
+        // Focus a click gave shows no ring, whatever moved it before; any other focus shows it
+        // while the keyboard is in use.
+        const bool shown = m_keyboard && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason;
         QWidget *window = widget->window();
-        if (window->testAttribute(Qt::WA_KeyboardFocusChange))
+        if (window->testAttribute(Qt::WA_KeyboardFocusChange) == shown)
             break;
-        window->setAttribute(Qt::WA_KeyboardFocusChange);
-        // Drawn once already, without its focus: the control and a list's rows paint again.
+        window->setAttribute(Qt::WA_KeyboardFocusChange, shown);
+        // Drawn once already: the control and a list's rows paint again.
         widget->update();
         if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
             area->viewport()->update();

@@ -120,4 +120,10 @@ TEST(KeyboardFocus, FocusTheAppMovesShowsWhileTheKeyboardIsInUse)
     QTest::keyClick(list, Qt::Key_Down);
     field->setFocus(Qt::OtherFocusReason);
     EXPECT_TRUE(showsFocus(&window));
+    // A click that moves focus shows no ring, even after the keyboard had moved it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(showsFocus(&window));
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_TRUE(showsFocus(&window));
 }
