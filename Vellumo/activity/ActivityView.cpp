@@ -7,7 +7,6 @@
 #include "ChartPalette.h"
 #include "DesktopWindows.h"
 #include "DisplayText.h"
-#include "FileViewer.h"
 #include "PlainTextLabels.h"
 #include "ProcReader.h"
 #include "ProcessTableModel.h"
@@ -16,6 +15,7 @@
 #include "StatCard.h"
 #include "Style.h"
 #include "ThemeStore.h"
+#include "UrlOpener.h"
 
 #include <QButtonGroup>
 #include <QGuiApplication>
@@ -41,7 +41,7 @@ ActivityView::Environment ActivityView::Environment::standard()
     };
     e.ownPid = qint32(::getpid());
     e.physicalMemory = ProcReader::system().physicalMemory();
-    e.reveal = &FileViewer::reveal;
+    e.reveal = &UrlOpener::reveal;
     return e;
 }
 

@@ -4,6 +4,8 @@
 #include "AppInfo.h"
 #include "AppServices.h"
 #include "BuildConfig.h"
+#include "BuildLinks.h"
+#include "ContactSettings.h"
 #include "GraphicalSession.h"
 #include "SessionBus.h"
 #include "SettingsStore.h"
@@ -47,6 +49,10 @@ int run(int argc, char **argv, const Hooks &hooks)
     const QUrl donation(QString::fromUtf8(BuildConfig::donationUrl));
     if (donation.scheme() == QLatin1String("https"))
         services.donationUrl = donation;
+    const ContactLinks links = ContactLinks::fromBuild();
+    const bool mail = links.mailTo().has_value();
+    services.feedbackReach = {BuildLinks::feedbackEndpoint().has_value() || mail, links.socialProfile.has_value(),
+                              links.community.has_value(), mail};
 
     App::Options options;
     options.appInfo = AppInfo::load();

@@ -52,8 +52,8 @@ QList<CleanupCategory> buildTable()
                         "symbols needed to read crash reports."),
          {Source::contents(QStringLiteral("Library/Developer/Xcode/Archives"))}},
         {QStringLiteral("iPhone & iPad backups"), QStringLiteral("externaldrive.badge.timemachine"),
-         QStringLiteral("Local device backups made by Finder. A backup may be your only copy of that device's data. "
-                        "Remove only backups you no longer need."),
+         QStringLiteral(QT_TRANSLATE_NOOP("CleanupCategory", "Local device backups made by Finder. A backup may be your "
+                                                              "only copy of that device's data. Remove only backups you no longer need.")),
          {Source::contents(QStringLiteral("Library/Application Support/MobileSync/Backup"))}},
         {QStringLiteral("Old installers"), QStringLiteral("shippingbox"),
          QStringLiteral("DMG and PKG files in Downloads older than 30 days. Review before removing."),

@@ -358,20 +358,35 @@ TEST(BrowserView, ReturnPressesTheStartButtonOnlyWhileShown)
     b.view->activateWindow();
     QApplication::setActiveWindow(b.view.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(b.view.get()));
+    // Return with focus on a control that takes no typing.
+    QWidget *elsewhere = b.table().list();
+    elsewhere->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), elsewhere);
     EXPECT_TRUE(b.view->emptyState()->startShown());
-    QTest::keyClick(b.view->toolbar()->searchField(), Qt::Key_Return);
+    QTest::keyClick(elsewhere, Qt::Key_Return);
     EXPECT_EQ(b.chooseFolder, 1);
     b.model().setRoot(fixtureRoot());
     b.settle();
     EXPECT_TRUE(b.view->emptyState()->isHidden());
+    QTest::keyClick(elsewhere, Qt::Key_Return);
+    EXPECT_EQ(b.chooseFolder, 1);
+    // A search that matches nothing shows the button again, but Return typed in the search is
+    // the field's.
+    b.view->toolbar()->searchField()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(b.view->toolbar()->searchField(), QStringLiteral("zzz"));
+    b.settle();
+    ASSERT_TRUE(b.view->emptyState()->startShown());
     QTest::keyClick(b.view->toolbar()->searchField(), Qt::Key_Return);
+    QTest::keyClick(b.view->toolbar()->searchField(), Qt::Key_Enter);
     EXPECT_EQ(b.chooseFolder, 1);
     // Busy: the hourglass, no button.
+    elsewhere->setFocus(Qt::TabFocusReason);
+    b.model().setSearch(QString());
     b.model().setRoot(std::nullopt);
     b.model().setBusy(true);
     b.settle();
     EXPECT_FALSE(b.view->emptyState()->startShown());
-    QTest::keyClick(b.view->toolbar()->searchField(), Qt::Key_Return);
+    QTest::keyClick(elsewhere, Qt::Key_Return);
     EXPECT_EQ(b.chooseFolder, 1);
 }
 
@@ -679,6 +694,26 @@ TEST(BrowserView, TheCurrentRowShowsWhileTheListHasFocus)
     // Without focus no row is lit.
     list->clearFocus();
     EXPECT_EQ(rowImage(2), next);
+}
+
+TEST(BrowserView, AFolderOpenedByKeyboardStartsAtItsFirstRow)
+{
+    BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
+    b.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.view.get()));
+    QListView *list = b.table().list();
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/Music"))));
+    QTest::keyClick(list, Qt::Key_Right);
+    b.settle();
+    ASSERT_EQ(b.model().trail().size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    ASSERT_TRUE(list->currentIndex().isValid()) << "a current row is drawn before any key";
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(b.model().selected().isEmpty()) << "nothing is ticked by it";
+    // Down then goes to the second row, not the first.
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
 }
 
 TEST(BrowserView, FocusStaysOnThePageWhenItsControlGoes)
