@@ -32,6 +32,12 @@ QSize WindowFit::room() const
     return m_room;
 }
 
+QSize WindowFit::minimum(const QSize &designed) const
+{
+    // One pixel rather than none: with none, the layout would set the contents' own minimum.
+    return m_filling ? QSize(1, 1) : designed.boundedTo(m_room);
+}
+
 QSize WindowFit::room(const QRect &area, const QMargins &frame)
 {
     return {std::max(0, area.width() - frame.left() - frame.right()),
@@ -84,6 +90,7 @@ bool WindowFit::eventFilter(QObject *watched, QEvent *event)
         return false;
     switch (event->type()) {
     case QEvent::Show:
+    case QEvent::WindowStateChange:
         refit();
         break;
     case QEvent::Move:
@@ -114,16 +121,15 @@ void WindowFit::refit()
         return;
     const QMargins frame = this->frame();
     const QSize room = WindowFit::room(area, frame);
-    if (room != m_room) {
+    const bool filling = m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (room != m_room || filling != m_filling) {
         m_room = room;
+        m_filling = filling;
         if (m_roomChanged)
             m_roomChanged();
     }
-    if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+    if (filling || (m_window->windowState() & Qt::WindowMinimized))
         return;
-    const QSize minimum = m_window->minimumSize().boundedTo(room);
-    if (minimum != m_window->minimumSize())
-        m_window->setMinimumSize(minimum);
     // Before the window system has placed the window only its size is known to be ours.
     QRect geometry = m_window->geometry();
     if (m_framed)

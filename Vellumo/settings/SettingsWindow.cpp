@@ -81,7 +81,10 @@ SettingsWindow::SettingsWindow(const SettingsServices &services, QWidget *parent
 
     setMinimumWidth(int(SettingsPageLayout::minimumWidth));
     // The window, its frame included, fits the screen; the form scrolls inside.
-    m_fit = new WindowFit(this, [this] { fitToCurrentTab(); });
+    m_fit = new WindowFit(this, [this] {
+        setMinimumSize(m_fit->minimum(QSize(int(SettingsPageLayout::minimumWidth), 0)));
+        fitToCurrentTab();
+    });
     resize(int(SettingsPageLayout::idealWidth), 400);
     fitToCurrentTab();
 }
@@ -113,6 +116,9 @@ SettingsPage *SettingsWindow::page(SettingsNavigation::Tab tab) const
 
 void SettingsWindow::fitToCurrentTab()
 {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return; // the window system gives the size
+
     auto *current = qobject_cast<SettingsPage *>(m_tabs->currentWidget());
     if (!current)
         return;

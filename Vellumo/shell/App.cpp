@@ -344,16 +344,14 @@ void App::showTrayPanelAt(const QRect &anchor, PanelOpening opening)
         connect(m_trayPanel, SIGNAL(openSettingsRequested()), this, SLOT(openSettingsFromPanel()));
     // Opened by the pointer while the main window is shown, a popup of that window: every
     // window system places a popup relative to its parent and dismisses it on a click outside.
-    // Otherwise a window of its own (kept above the main window while that is shown), focused,
-    // that closes when it loses activation: a parentless popup cannot place itself on Wayland,
-    // nor be dismissed there, and a Wayland compositor dismisses at once a popup that a key
-    // press opened (its grab needs a pointer press).
-    const bool mainShown = m_window && m_window->isVisible() && !m_window->isMinimized();
-    const bool popup = mainShown && opening == PanelOpening::byPointer;
+    // Otherwise a window of its own, focused, that closes when it loses activation: a parentless
+    // popup cannot place itself on Wayland, nor be dismissed there, and a Wayland compositor
+    // dismisses at once a popup that a key press opened (its grab needs a pointer press). Not a
+    // child of the main window either: weston then keeps it active when that window is clicked.
+    const bool popup = m_window && m_window->isVisible() && !m_window->isMinimized()
+                       && opening == PanelOpening::byPointer;
     if (popup)
         m_trayPanel->setParent(m_window, Qt::Popup | Qt::FramelessWindowHint);
-    else if (mainShown)
-        m_trayPanel->setParent(m_window, Qt::Window | Qt::FramelessWindowHint);
     else
         m_trayPanel->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     m_trayPanel->setAttribute(Qt::WA_TranslucentBackground);

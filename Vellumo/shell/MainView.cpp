@@ -413,7 +413,8 @@ void MainView::rebuildPage()
 void MainView::fitMinimumToPage()
 {
     // The designed minimum, wider when the page needs more width than that leaves it (a page
-    // taller than the window scrolls instead), and never more than the screen has, frame included.
+    // taller than the window scrolls instead), never more than the screen has, frame included,
+    // and none while maximized.
     QSize minimum = kMinimumSize;
     if (m_page) {
         const QMargins margins = m_mainColumn->contentsMargins();
@@ -422,7 +423,7 @@ void MainView::fitMinimumToPage()
         minimum.setWidth(std::max(minimum.width(), needed));
     }
     if (m_fit)
-        minimum = minimum.boundedTo(m_fit->room());
+        minimum = m_fit->minimum(minimum);
     if (minimum != minimumSize())
         setMinimumSize(minimum);
 }

@@ -4,6 +4,7 @@
 #include "../menubar/MenubarFixture.h"
 #include "Desktop.h"
 #include "FloatingMonitor.h"
+#include "MainView.h"
 #include "SettingsStore.h"
 #include "ShellFixture.h"
 
@@ -82,22 +83,35 @@ int liveStatusKeys()
 {
     ShellFixture shell;
     shell.app->showMainWindow();
+    // The whole screen, so that the parent's clicks land on it wherever the panel opens. The
+    // screen is smaller than the window's designed minimum: maximized, it takes the size weston
+    // gives (any other is a protocol error that ends the app).
+    MainView *main = shell.app->mainWindow();
+    main->showMaximized();
     Checks check;
-    check(QTest::qWaitForWindowActive(shell.app->mainWindow(), 10000), QStringLiteral("the main window is active"));
-    QToolButton *button = shell.liveStatus();
-    button->setFocus(Qt::TabFocusReason);
-    say(QStringLiteral("keys"));
+    check(waitUntil([&] { return main->isMaximized() && main->frameGeometry().height() < main->screen()->size().height(); },
+                    10000),
+          QStringLiteral("maximized on a screen smaller than its minimum, it takes the size it is given"));
     const auto panel = [&] { return shell.app->trayPanel(); };
-    check(waitUntil([&] { return panel() && panel()->isVisible() && panel()->isActiveWindow(); }, 10000),
-          QStringLiteral("Space opens the panel, and it has the keyboard"));
+    const auto open = [&] { return panel() && panel()->isVisible(); };
+    const auto openByKey = [&] {
+        const bool keys = waitUntil([&] { return main->isActiveWindow(); }, 10000);
+        shell.liveStatus()->setFocus(Qt::TabFocusReason);
+        say(QStringLiteral("keys"));
+        return keys && waitUntil([&] { return open() && panel()->isActiveWindow(); }, 10000);
+    };
+    check(openByKey(), QStringLiteral("Space opens the panel, and it has the keyboard"));
     say(QStringLiteral("tab"));
     check(waitUntil([&] {
               QWidget *focus = QApplication::focusWidget();
-              return panel() && panel()->isVisible() && focus && focus->objectName() == QLatin1String("second");
+              return open() && focus && focus->objectName() == QLatin1String("second");
           }, 10000),
           QStringLiteral("it stays open and Tab moves inside it"));
+    say(QStringLiteral("click"));
+    check(waitUntil([&] { return !open(); }, 10000), QStringLiteral("a click on the main window closes it"));
+    check(openByKey(), QStringLiteral("Space opens it again"));
     say(QStringLiteral("escape"));
-    check(waitUntil([&] { return !panel() || !panel()->isVisible(); }, 10000), QStringLiteral("Escape closes it"));
+    check(waitUntil([&] { return !open(); }, 10000), QStringLiteral("Escape closes it"));
     return check.exitCode();
 }
 
@@ -214,11 +228,19 @@ TEST_F(OnWeston, TheFloatingMonitorFollowsADragThroughXWayland)
 TEST_F(OnWeston, LiveStatusOpenedBySpaceStaysOpenAndTakesTheKeys)
 {
     Desktop::Child child(thisTest(), QStringLiteral("live-status-keys"), session->native());
-    for (const auto &[cue, key] : {std::pair{"keys", "space"}, {"tab", "Tab"}, {"escape", "Escape"}}) {
+    for (const auto &[cue, key] :
+         {std::pair{"keys", "space"}, {"tab", "Tab"}, {"click", ""}, {"keys", "space"}, {"escape", "Escape"}}) {
         ASSERT_TRUE(child.line(QString::fromLatin1(cue)).has_value()) << child.output().toStdString();
-        ASSERT_TRUE(session->key(key));
+        if (*key) {
+            ASSERT_TRUE(session->key(key));
+            continue;
+        }
+        // Two places on the maximized main window's bottom row (the sidebar's version line and the
+        // status text) further apart than the panel is wide: one of them is not under the panel.
+        for (const int x : {15, 500})
+            ASSERT_TRUE(session->x.xdotool({"mousemove", QString::number(x), "685", "click", "1"}));
     }
-    expectPassed(child, 4);
+    expectPassed(child, 6);
 }
 
 TEST(PanelOfItsOwn, EscapeClosesItOnWestonAndUnderAnX11WindowManager)

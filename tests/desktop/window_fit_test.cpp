@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 
 namespace {
@@ -117,6 +118,30 @@ TEST(WindowFit, TheFrameLandsInsideTheArea)
     }
     EXPECT_EQ(WindowFit::room(area, frame), QSize(1016, 682));
     EXPECT_EQ(WindowFit::room(QRect(0, 0, 6, 20), frame), QSize(0, 0)) << "never negative";
+}
+
+TEST(WindowFit, AMaximizedWindowHasNoMinimumAndGetsItsOwnBack)
+{
+    ShellFixture shell;
+    shell.app->showMainWindow();
+    MainView *main = shell.app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    const QSize normal = main->minimumSize();
+    ASSERT_GT(normal.height(), 1);
+    main->showMaximized();
+    EXPECT_TRUE(waitUntil([&] { return main->minimumSize() == QSize(1, 1); }, 5000))
+        << "maximized, it takes the size it is given (the screen's bars may leave less than its minimum)";
+    main->showNormal();
+    EXPECT_TRUE(waitUntil([&] { return main->minimumSize() == normal; }, 5000)) << "its own minimum again";
+
+    SettingsFixture fixture;
+    SettingsWindow settings(fixture.services());
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    settings.showMaximized();
+    EXPECT_TRUE(waitUntil([&] { return settings.minimumSize() == QSize(1, 1); }, 5000));
+    settings.showNormal();
+    EXPECT_TRUE(waitUntil([&] { return settings.minimumWidth() == 420; }, 5000));
 }
 
 } // namespace

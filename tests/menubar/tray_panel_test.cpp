@@ -56,7 +56,7 @@ TEST(TrayPanel, LiveStatusByThePointerAPopupByAKeyAFocusedWindowBothAtTheButton)
         ASSERT_NE(panel, nullptr);
         EXPECT_TRUE(panel->isVisible());
         EXPECT_EQ(panel->windowType(), c.type);
-        EXPECT_EQ(panel->parentWidget(), t.app->mainWindow()) << "kept with the main window";
+        EXPECT_EQ(panel->parentWidget(), c.type == Qt::Popup ? t.app->mainWindow() : nullptr);
         const QRect buttonRect(button->mapToGlobal(QPoint(0, 0)), button->size());
         const QRect area = button->screen()->availableGeometry();
         EXPECT_EQ(panel->pos(), App::trayPanelPosition(buttonRect, QPoint(3, 3), panel->size(), area)) << "at the button";
