@@ -1,6 +1,7 @@
 #include "DesktopWindows.h"
 
 #include <QGuiApplication>
+#include <QList>
 #include <QtGui/qguiapplication_platform.h>
 #include <QWindow>
 
@@ -86,6 +87,34 @@ std::optional<qint32> activeWindowPid()
     if (!pid || *pid == 0 || *pid > 0x7fffffff)
         return std::nullopt;
     return qint32(*pid);
+}
+
+void keepOffTaskbar(QWindow *window)
+{
+    xcb_connection_t *connection = window ? x11Connection() : nullptr;
+    if (!connection || window->isVisible())
+        return;
+    // Added to what the window already asks: Qt adds its own states at the map and keeps these.
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    const std::array<xcb_atom_t, 2> skip{atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                         atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE)
+        return;
+    QList<xcb_atom_t> states;
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    if (reply && reply->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        states = QList<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    for (const xcb_atom_t a : skip)
+        if (!states.contains(a))
+            states.append(a);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
+                        states.constData());
+    xcb_flush(connection);
 }
 
 void showOnAllWorkspaces(QWindow *window)

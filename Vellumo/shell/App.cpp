@@ -18,6 +18,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -138,6 +139,11 @@ bool SingleInstance::listen()
 
 // ---- App ----
 
+namespace {
+// Whether the "Live status" button's last press came from the pointer (else a key).
+const char *const kPressedByPointer = "vellumoPressedByPointer";
+} // namespace
+
 App::App(ShellServices services, SettingsStore &settings, Options options, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_settings(settings), m_options(std::move(options))
 {
@@ -199,8 +205,13 @@ void App::showMainWindow()
             button->setToolTip(tr("Live status"));
             button->setAccessibleName(tr("Live status"));
             // At the button, however it was pressed (the pointer may be anywhere for a key).
+            connect(button, &QToolButton::pressed, button, [button] {
+                button->setProperty(kPressedByPointer, QGuiApplication::mouseButtons() != Qt::NoButton);
+            });
             connect(button, &QToolButton::clicked, this, [this, button] {
-                showTrayPanelAt(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+                showTrayPanelAt(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()),
+                                button->property(kPressedByPointer).toBool() ? PanelOpening::byPointer
+                                                                             : PanelOpening::byKeyboard);
             });
             m_window->setStatusAccessory(button);
         }
@@ -267,8 +278,8 @@ void App::setUpTray()
 namespace {
 
 // Keeps an open tray panel where it belongs: placed again whenever its size changes (rows
-// arrive after it opened), and, for a panel in a window of its own, closed when that window
-// loses activation, as a popup closes on a click outside. Owned by the panel.
+// arrive after it opened), closed by Escape, and, for a panel in a window of its own, closed
+// when that window loses activation, as a popup closes on a click outside. Owned by the panel.
 class TrayPanelKeeper final : public QObject
 {
 public:
@@ -276,6 +287,9 @@ public:
         : QObject(panel), m_panel(panel), m_closeOnDeactivate(closeOnDeactivate), m_place(std::move(place))
     {
         panel->installEventFilter(this);
+        // A popup closes on Escape by itself; a window of its own needs telling.
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+        connect(escape, &QShortcut::activated, panel, &QWidget::close);
     }
 
 protected:
@@ -305,10 +319,10 @@ private:
 void App::showTrayPanel()
 {
     // Next to the tray icon; where the tray gives no place, at the pointer.
-    showTrayPanelAt(m_tray ? m_tray->geometry() : QRect());
+    showTrayPanelAt(m_tray ? m_tray->geometry() : QRect(), PanelOpening::byPointer);
 }
 
-void App::showTrayPanelAt(const QRect &anchor)
+void App::showTrayPanelAt(const QRect &anchor, PanelOpening opening)
 {
     if (!m_services.makeTrayPanel) {
         showMainWindow();
@@ -328,11 +342,14 @@ void App::showTrayPanelAt(const QRect &anchor)
         connect(m_trayPanel, SIGNAL(openMainWindowRequested()), this, SLOT(openMainWindowFromPanel()));
     if (m_trayPanel->metaObject()->indexOfSignal("openSettingsRequested()") >= 0)
         connect(m_trayPanel, SIGNAL(openSettingsRequested()), this, SLOT(openSettingsFromPanel()));
-    // A popup of the main window while that is shown: every window system places a popup
-    // relative to its parent and dismisses it on a click outside. Otherwise a window of its own,
-    // focused, that closes when it loses activation (a parentless popup cannot place itself
-    // on Wayland, nor be dismissed there).
-    const bool popup = m_window && m_window->isVisible() && !m_window->isMinimized();
+    // Opened by the pointer while the main window is shown, a popup of that window: every
+    // window system places a popup relative to its parent and dismisses it on a click outside.
+    // Otherwise a window of its own, focused, that closes when it loses activation: a parentless
+    // popup cannot place itself on Wayland, nor be dismissed there, and a Wayland compositor
+    // dismisses at once a popup that a key press opened (its grab needs a pointer press). Not a
+    // child of the main window either: weston then keeps it active when that window is clicked.
+    const bool popup = m_window && m_window->isVisible() && !m_window->isMinimized()
+                       && opening == PanelOpening::byPointer;
     if (popup)
         m_trayPanel->setParent(m_window, Qt::Popup | Qt::FramelessWindowHint);
     else

@@ -102,11 +102,13 @@ public:
     // button) in the top half of the area and above one in the bottom half, at the cursor
     // without an anchor, always wholly inside the screen's area.
     static QPoint trayPanelPosition(const QRect &anchor, const QPoint &cursor, const QSize &size, const QRect &area);
+    enum class PanelOpening { byPointer, byKeyboard };
     // Opens the panel at the tray icon (or the pointer), or closes an open one.
     void showTrayPanel();
     // Opens the panel at an anchor in screen coordinates (none: the pointer), or closes an
-    // open one: a popup of the main window while that is shown, else a window of its own.
-    void showTrayPanelAt(const QRect &anchor);
+    // open one: opened by the pointer while the main window is shown, a popup of that window;
+    // else a focused window of its own. Escape closes it either way.
+    void showTrayPanelAt(const QRect &anchor, PanelOpening opening);
     // Whether closing the last window keeps the process: only while a tray icon is shown.
     bool keepsRunningWithoutWindows() const;
 

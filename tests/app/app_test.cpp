@@ -5,8 +5,11 @@
 #include "Brand.h"
 #include "Fixtures.h"
 #include "MainView.h"
+#include "WindowFit.h"
 
 #include <QApplication>
+#include <QWindow>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -124,8 +127,10 @@ TEST(App, FirstStartUsesTheDefaults)
     auto settings = SettingsStore::inMemory();
     App app(r.services(), *settings, options());
     app.showMainWindow();
-    const QSize screen = QApplication::primaryScreen()->availableGeometry().size();
-    EXPECT_EQ(app.mainWindow()->size(), MainView::kDefaultSize.boundedTo(screen));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.mainWindow()));
+    const QRect area = app.mainWindow()->screen()->availableGeometry();
+    const QMargins frame = app.mainWindow()->windowHandle()->frameMargins();
+    EXPECT_EQ(app.mainWindow()->size(), MainView::kDefaultSize.boundedTo(WindowFit::room(area, frame)));
     EXPECT_TRUE(app.model().removalMovesToTrash());
     app.mainWindow()->close();
 }

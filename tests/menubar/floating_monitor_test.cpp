@@ -253,9 +253,9 @@ TEST(FloatingMonitor, WindowSystemDragIsStoredOnceAndComesBackOnScreen)
         const bool endByPointer = x == 300;
         m.frameWrites = 0;
         m.press({40, 20});
-        m.moveTo(QPoint(0, 0));
         for (int y : {400, 200, 0, -130})
             m.panel()->move(x, y);
+        m.moveTo(QPoint(0, 0));
         EXPECT_EQ(m.panel()->pos(), QPoint(x, -130));
         EXPECT_EQ(m.frameWrites, 0);
         if (endByPointer) {
