@@ -5,24 +5,15 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QWindow>
 
-#include <xcb/xcb.h>
+#include "XcbProperties.h"
 
 #include <array>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t a = reply->atom;
-    free(reply);
-    return a;
-}
+using XcbProperties::atom;
+using XcbProperties::cardinal;
 
 xcb_connection_t *x11Connection()
 {
@@ -30,18 +21,6 @@ xcb_connection_t *x11Connection()
         return nullptr;
     auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
-}
-
-// The first 32-bit value of a window's property.
-std::optional<quint32> cardinal(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1), nullptr);
-    std::optional<quint32> value;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        value = *static_cast<const quint32 *>(xcb_get_property_value(reply));
-    free(reply);
-    return value;
 }
 
 } // namespace
@@ -83,10 +62,7 @@ std::optional<qint32> activeWindowPid()
     const auto active = cardinal(connection, root, atom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     if (!active || *active == 0)
         return std::nullopt;
-    const auto pid = cardinal(connection, *active, atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
-    if (!pid || *pid == 0 || *pid > 0x7fffffff)
-        return std::nullopt;
-    return qint32(*pid);
+    return XcbProperties::windowPid(connection, *active);
 }
 
 void keepOffTaskbar(QWindow *window)

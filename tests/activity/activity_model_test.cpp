@@ -338,7 +338,7 @@ TEST(ActivityModel, PoliteQuitEndsLeftoversAfterTheTopProcesses)
 TEST(ActivityModel, TheOwnDisplayServerIsNeverQuit)
 {
     Fixture f;
-    f.displayServers = {30};
+    f.sessionProcesses = {30};
     f.script->push(sampleAt(1, {reading(30, "/usr/bin/Xephyr"), reading(31, "/usr/bin/Xephyr")}, ticks(1, 1)));
     f.model->run();
     f.awaitReading();

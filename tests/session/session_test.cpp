@@ -4,6 +4,7 @@
 #include "SessionBus.h"
 
 #include "NotificationBus.h"
+#include "PrivateDisplay.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -160,26 +161,6 @@ QList<pid_t> orphanedBusProcesses()
     }
     return found;
 }
-
-// A private X server on a display number it picks itself; stopped at the end.
-struct PrivateDisplay {
-    QProcess server;
-    QString display;
-    PrivateDisplay()
-    {
-        server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-        if (server.waitForStarted(10000) && server.waitForReadyRead(20000))
-            display = ":" + QString::fromUtf8(server.readAllStandardOutput()).trimmed();
-    }
-    ~PrivateDisplay()
-    {
-        server.terminate();
-        if (!server.waitForFinished(10000)) {
-            server.kill();
-            server.waitForFinished(10000);
-        }
-    }
-};
 
 } // namespace
 
