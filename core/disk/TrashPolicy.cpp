@@ -4,6 +4,7 @@
 #include "Paths.h"
 
 #include <QFile>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -87,13 +88,15 @@ QString homeJoined(const QString &home, const QString &suffix)
     return home == QLatin1String("/") && !suffix.isEmpty() ? suffix : home + suffix;
 }
 
-bool isExactlyProtected(const QString &standardizedPath, const PlatformProfile &profile)
+// Every path the profile protects exactly (lists 1 and 2).
+QSet<QString> exactlyProtected(const PlatformProfile &profile)
 {
-    for (const QString &suffix : profile.homeProtectedSuffixes) {
-        if (standardizedPath == homeJoined(profile.home, suffix))
-            return true;
-    }
-    return profile.extraHomeProtected.contains(standardizedPath) || profile.protectedRoots.contains(standardizedPath);
+    QSet<QString> paths(profile.extraHomeProtected.begin(), profile.extraHomeProtected.end());
+    for (const QString &suffix : profile.homeProtectedSuffixes)
+        paths.insert(homeJoined(profile.home, suffix));
+    for (const QString &root : profile.protectedRoots)
+        paths.insert(root);
+    return paths;
 }
 
 // Where each protected area really is, when a link takes it elsewhere; none when it cannot be
@@ -121,19 +124,29 @@ bool isInProtectedArea(const QString &judgedPath, const PlatformProfile &profile
     return false;
 }
 
-// The checks for an item whose last component is a name (not "." or ".."). resolveParent and
-// realAreas let a judge reuse what it resolved for earlier items.
-bool allowsNamedItem(const QString &path, const PlatformProfile &profile,
-                     const std::function<std::optional<QString>(const QString &)> &resolveParent = resolvedStrictly,
-                     const QList<std::optional<QString>> *realAreas = nullptr)
+// Where a parent folder really is, when nothing about the folder itself refuses its items: it
+// is inside no bundle, as written or where it leads, and it could be resolved.
+std::optional<QString> usableParent(const QString &parent)
 {
-    const QString parent = Paths::parent(path);
     if (hasBundleComponent(parent))
-        return false;
-    const std::optional<QString> realParent = resolveParent(parent);
+        return std::nullopt;
+    std::optional<QString> realParent = resolvedStrictly(parent);
     if (!realParent || hasBundleComponent(*realParent))
+        return std::nullopt;
+    return realParent;
+}
+
+// The checks for an item whose last component is a name (not "." or ".."). A judge passes what
+// it prepared for earlier items: each parent's answer, the exactly protected paths and the
+// areas' real places.
+bool allowsNamedItem(const QString &path, const PlatformProfile &profile,
+                     const std::function<std::optional<QString>(const QString &)> &parentOf = usableParent,
+                     const QSet<QString> *exact = nullptr, const QList<std::optional<QString>> *realAreas = nullptr)
+{
+    const std::optional<QString> realParent = parentOf(Paths::parent(path));
+    if (!realParent)
         return false;
-    if (isExactlyProtected(Paths::standardized(path), profile))
+    if ((exact ? *exact : exactlyProtected(profile)).contains(Paths::standardized(path)))
         return false;
     // The item itself is not resolved: a link is judged by where it lies.
     return !isInProtectedArea(Paths::appending(*realParent, Paths::lastComponent(path)), profile, realAreas);
@@ -159,7 +172,7 @@ bool allowsTrash(const QString &path, const PlatformProfile &profile)
     return real && allowsNamedItem(Paths::standardized(path), profile) && allowsNamedItem(*real, profile);
 }
 
-Judge::Judge(const PlatformProfile &profile) : m_profile(profile)
+Judge::Judge(const PlatformProfile &profile) : m_profile(profile), m_exactlyProtected(exactlyProtected(profile))
 {
     for (const QString &area : profile.protectedAreas)
         m_realAreas.append(realArea(area));
@@ -172,13 +185,13 @@ bool Judge::allowsTrash(const QString &path)
     const QString name = Paths::lastComponent(path);
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return TrashPolicy::allowsTrash(path, m_profile);
-    const auto resolveParent = [this](const QString &parent) {
-        auto it = m_realParents.constFind(parent);
-        if (it == m_realParents.constEnd())
-            it = m_realParents.insert(parent, resolvedStrictly(parent));
+    const auto parentOf = [this](const QString &parent) {
+        auto it = m_usableParents.constFind(parent);
+        if (it == m_usableParents.constEnd())
+            it = m_usableParents.insert(parent, usableParent(parent));
         return *it;
     };
-    return allowsNamedItem(path, m_profile, resolveParent, &m_realAreas);
+    return allowsNamedItem(path, m_profile, parentOf, &m_exactlyProtected, &m_realAreas);
 }
 
 } // namespace TrashPolicy

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -30,8 +31,9 @@ public:
 
 private:
     const PlatformProfile &m_profile;
+    QSet<QString> m_exactlyProtected;
     QList<std::optional<QString>> m_realAreas; // per protected area, in profile order
-    QHash<QString, std::optional<QString>> m_realParents;
+    QHash<QString, std::optional<QString>> m_usableParents; // parent -> its real place, none if refused
 };
 
 } // namespace TrashPolicy

@@ -7,6 +7,8 @@
 
 #include "Printing.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -306,5 +308,23 @@ TEST(SafeToDeleteAwkward, VerdictsArePinned)
 {
     for (const Case &c : cases())
         EXPECT_EQ(described(classifyPath(c.path, factsOf(c), awkwardApps(), kHome, &profile())), QString::fromUtf8(c.expected))
+            << c.path.toStdString();
+}
+
+// One judge over the whole table, in another order and from several threads at once (its
+// applications' keys are made by whichever item needs them first): the same verdicts.
+TEST(SafeToDeleteAwkward, OneJudgeForABatchGivesTheSame)
+{
+    const Judge judge(awkwardApps(), kHome, &profile());
+    QList<Case> batch = cases();
+    std::shuffle(batch.begin(), batch.end(), std::mt19937(7));
+    const QList<QString> verdicts = QtConcurrent::blockingMapped(batch, [&judge](const Case &c) {
+        return described(judge.classify(c.path, factsOf(c)));
+    });
+    for (qsizetype i = 0; i < batch.size(); ++i)
+        EXPECT_EQ(verdicts.at(i), QString::fromUtf8(batch.at(i).expected)) << batch.at(i).path.toStdString();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const Case &c : batch)
+        EXPECT_EQ(judge.evaluate(c.path, factsOf(c), now), evaluate(c.path, factsOf(c), awkwardApps(), kHome, now, &profile()))
             << c.path.toStdString();
 }
