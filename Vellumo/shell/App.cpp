@@ -2,7 +2,9 @@
 
 #include "AppInfo.h"
 #include "Brand.h"
+#include "FileContents.h"
 #include "MainView.h"
+#include "Paths.h"
 #include "SettingsStore.h"
 #include "Style.h"
 #include "Symbols.h"
@@ -28,6 +30,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // ---- SingleInstance ----
@@ -36,7 +39,10 @@ namespace {
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 }
 
-SingleInstance::SingleInstance(QString name, QObject *parent) : QObject(parent), m_name(std::move(name)) {}
+SingleInstance::SingleInstance(QString name, QString lockPath, QObject *parent)
+    : QObject(parent), m_name(std::move(name)), m_lockPath(std::move(lockPath))
+{
+}
 
 SingleInstance::~SingleInstance()
 {
@@ -55,6 +61,11 @@ QString SingleInstance::defaultName()
     return QStringLiteral("vellumo-%1").arg(::getuid());
 }
 
+QString SingleInstance::defaultLockPath()
+{
+    return Paths::appending(Paths::parent(SettingsStore::defaultFilePath()), QStringLiteral("instance.lock"));
+}
+
 bool SingleInstance::notifyRunning(const QString &name, int timeoutMs)
 {
     QLocalSocket socket;
@@ -67,30 +78,73 @@ bool SingleInstance::notifyRunning(const QString &name, int timeoutMs)
     return sent;
 }
 
-QString SingleInstance::lockPath() const
+namespace {
+
+// A socket path, and nothing else, fits in this.
+constexpr qint64 kLockBytes = 4096;
+
+// The lock file by the rules of our own files: in a folder of the user's, a regular file of the
+// user's (a link to one is followed), made when missing; anything else standing there is set
+// aside. -1 when there is none to use.
+int openLockFile(const QString &path)
 {
-    // Beside the socket; a bare name's socket lives in the temporary folder.
-    const QString socket = m_name.startsWith(QLatin1Char('/')) ? m_name : QDir::temp().filePath(m_name);
-    return socket + QStringLiteral(".lock");
+    if (!FileContents::ensureOwnedFolder(Paths::parent(path)))
+        return -1;
+    const FileContents::Owned existing = FileContents::readOwned(path, kLockBytes);
+    if (existing.state == FileContents::Owned::State::unreadable
+        || (existing.state == FileContents::Owned::State::corrupt && !FileContents::setAside(path)))
+        return -1;
+    const bool follow = existing.state == FileContents::Owned::State::usable;
+    const int fd = ::open(Paths::encoded(path).constData(),
+                          O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW), 0600);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+QString SingleInstance::socketPath() const
+{
+    // A bare name's socket lives in the temporary folder.
+    return m_name.startsWith(QLatin1Char('/')) ? m_name : QDir::temp().filePath(m_name);
+}
+
+QString SingleInstance::holderSocket() const
+{
+    const FileContents::Owned lock = FileContents::readOwned(m_lockPath, kLockBytes);
+    const QString socket = lock.state == FileContents::Owned::State::usable ? Paths::decoded(lock.contents) : QString();
+    return socket.startsWith(QLatin1Char('/')) ? socket : QString();
 }
 
 SingleInstance::Claim SingleInstance::claim(int handOverTimeoutMs)
 {
-    m_lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    m_lock = openLockFile(m_lockPath);
     if (m_lock >= 0 && ::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(m_lock);
         m_lock = -1;
         if (error == EWOULDBLOCK) {
-            // A live instance holds it; it may not be listening yet when it is starting too.
+            // A live instance holds it; it may not be listening yet when it is starting too. It
+            // listens where it wrote, which is our own socket only in the same session.
             const QDeadlineTimer deadline(handOverTimeoutMs);
             do {
-                if (notifyRunning(m_name, 500))
+                const QString holder = holderSocket();
+                if ((!holder.isEmpty() && notifyRunning(holder, 500)) || (holder != socketPath() && notifyRunning(m_name, 500)))
                     return Claim::handedOver;
                 QThread::msleep(50);
             } while (!deadline.hasExpired());
             return Claim::failed;
         }
+    }
+    if (m_lock >= 0) {
+        // Where this instance listens, for launches from any session.
+        const QByteArray socket = Paths::encoded(socketPath());
+        if (::ftruncate(m_lock, 0) != 0 || ::pwrite(m_lock, socket.constData(), size_t(socket.size()), 0) != socket.size())
+            qWarning("Vellumo: could not note the instance's socket beside the settings");
     }
     if (m_beforeListen)
         m_beforeListen();

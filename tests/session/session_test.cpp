@@ -303,6 +303,44 @@ TEST(Start, TwoRacingLaunchesLeaveOneInstance)
     EXPECT_TRUE(second.out.isEmpty()) << "the second launch ran: " << second.out.constData();
 }
 
+// One instance per settings folder, whatever session a launch comes from: with another
+// runtime folder (a second desktop session) or none (a remote shell), a launch on the same
+// settings brings the running instance forward instead of running a second copy.
+TEST(Start, OneInstancePerSettingsFolderAcrossSessions)
+{
+    Session session;
+    Launched first(session.env);
+    ASSERT_TRUE(first.waitForLine("shown notifications=0")) << first.out.constData();
+    const auto activations = [&first] { return first.out.count("activated\n"); };
+    struct Case {
+        const char *name;
+        bool runtimeFolder;
+    };
+    for (const Case &c : {Case{"another runtime folder", true}, Case{"no runtime folder", false}}) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = activations();
+        QTemporaryDir other;
+        QProcessEnvironment env = session.env;
+        env.remove("XDG_RUNTIME_DIR");
+        if (c.runtimeFolder) {
+            const QString runtime = other.filePath("runtime");
+            ASSERT_TRUE(QDir().mkpath(runtime));
+            QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            env.insert("XDG_RUNTIME_DIR", runtime);
+        }
+        env.insert("TMPDIR", other.path()); // where a session without a runtime folder keeps its socket
+        Launched second(env);
+        ASSERT_TRUE(second.waitForExit());
+        EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.process.exitCode(), 0);
+        EXPECT_TRUE(second.out.isEmpty()) << "a second copy ran: " << second.out.constData();
+        QDeadlineTimer deadline(30000);
+        while (activations() == before && !deadline.hasExpired())
+            first.waitForLine("never", 100);
+        EXPECT_EQ(activations(), before + 1) << "the running instance was not asked to come forward";
+    }
+}
+
 // The socket of an instance that was killed is taken over; a live instance's never is.
 TEST(Start, SocketOfAKilledInstanceIsTakenOver)
 {
