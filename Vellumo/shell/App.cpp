@@ -5,9 +5,11 @@
 #include "FileContents.h"
 #include "MainView.h"
 #include "Paths.h"
+#include "SessionBus.h"
 #include "SettingsStore.h"
 #include "Style.h"
 #include "Symbols.h"
+#include "Tasks.h"
 #include "Wording.h"
 
 #include <QApplication>
@@ -243,21 +245,8 @@ void App::showMainWindow()
 {
     if (!m_window) {
         m_window = new MainView(*m_model, m_services, m_settings, AppInfo::versionText(m_options.appInfo));
-        if (!m_tray && m_services.makeTrayPanel) {
-            // Without a tray the status panel opens from the main window's status line.
-            auto *button = new QToolButton;
-            button->setIcon(Symbols::icon(QStringLiteral("internaldrive"), Style::white(0.6)));
-            button->setIconSize(QSize(14, 14));
-            button->setAutoRaise(true);
-            button->setCursor(Qt::PointingHandCursor);
-            button->setToolTip(tr("Live status"));
-            button->setAccessibleName(tr("Live status"));
-            // At the button, however it was pressed (the pointer may be anywhere for a key).
-            connect(button, &QToolButton::clicked, this, [this, button] {
-                showTrayPanelAt(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
-            });
-            m_window->setStatusAccessory(button);
-        }
+        if (m_trayState == Tray::none)
+            addLiveStatusButton();
         m_window->registerMainWindowOpener = [this] {
             // Replaces (and releases) any earlier opener.
             m_mainWindowOpener = [this] { showMainWindow(); };
@@ -268,6 +257,24 @@ void App::showMainWindow()
     else
         m_window->show();
     activate();
+}
+
+void App::addLiveStatusButton()
+{
+    if (!m_window || !m_services.makeTrayPanel)
+        return;
+    auto *button = new QToolButton;
+    button->setIcon(Symbols::icon(QStringLiteral("internaldrive"), Style::white(0.6)));
+    button->setIconSize(QSize(14, 14));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(tr("Live status"));
+    button->setAccessibleName(tr("Live status"));
+    // At the button, however it was pressed (the pointer may be anywhere for a key).
+    connect(button, &QToolButton::clicked, this, [this, button] {
+        showTrayPanelAt(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+    });
+    m_window->setStatusAccessory(button);
 }
 
 void App::notificationClicked()
@@ -295,8 +302,32 @@ void App::lastWindowClosed()
 
 void App::setUpTray()
 {
-    if (!m_options.useTray || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (!m_options.useTray) {
+        m_trayState = Tray::none;
         return;
+    }
+    // Qt asks the tray host over the session bus on this thread, waiting 25 s per call on a host
+    // that hangs: it is asked first on a worker, on a connection of its own, for a short time.
+    Tasks::runDetached<SessionBus::Service>(
+        this, TaskHandle(),
+        [](std::stop_token) {
+            constexpr int kTrayHostTimeoutMs = 3000;
+            return SessionBus::serviceAnswers(SessionBus::namedAddress().value_or(QByteArray()),
+                                              "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", kTrayHostTimeoutMs);
+        },
+        [this](TaskResult<SessionBus::Service> host) {
+            settleTray(host.value && *host.value != SessionBus::Service::silent);
+        });
+}
+
+void App::settleTray(bool hostUsable)
+{
+    if (!hostUsable || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_trayState = Tray::none;
+        addLiveStatusButton();
+        emit traySettled();
+        return;
+    }
     m_tray = new QSystemTrayIcon(m_services.trayIcon ? m_services.trayIcon() : QIcon(QPixmap::fromImage(Brand::appIcon())), this);
     m_tray->setToolTip(m_services.trayToolTip ? m_services.trayToolTip() : QStringLiteral("Vellumo"));
     m_services.observeTrayToolTip(this, [this] {
@@ -316,6 +347,8 @@ void App::setUpTray()
             showTrayPanel();
     });
     m_tray->show();
+    m_trayState = Tray::shown;
+    emit traySettled();
 }
 
 namespace {

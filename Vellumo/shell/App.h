@@ -106,6 +106,10 @@ public:
 
     MainView *mainWindow() const { return m_window; }
     bool hasMainWindowOpener() const { return bool(m_mainWindowOpener); }
+    // The tray is known only once the desktop's tray host has answered (or is known to be
+    // absent, or has not answered in time): until then the start goes on without it.
+    enum class Tray { pending, shown, none };
+    Tray tray() const { return m_trayState; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QWidget *trayPanel() const { return m_trayPanel; }
     // Where the tray panel goes: centred under an anchor (the tray icon, the "Live status"
@@ -120,6 +124,10 @@ public:
     // Whether closing the last window keeps the process: only while a tray icon is shown.
     bool keepsRunningWithoutWindows() const;
 
+signals:
+    // The tray left pending: shown, or none (the window's status line then opens the panel).
+    void traySettled();
+
 private slots:
     // The tray panel's requests.
     void openMainWindowFromPanel();
@@ -127,6 +135,10 @@ private slots:
 
 private:
     void setUpTray();
+    // Makes the tray when the host answered or is absent and Qt then finds a tray; else none.
+    void settleTray(bool hostUsable);
+    // Without a tray the status panel opens from the main window's status line.
+    void addLiveStatusButton();
     void lastWindowClosed();
     void activate();
 
@@ -136,6 +148,7 @@ private:
     std::unique_ptr<AppModel> m_model;
     QPointer<MainView> m_window;
     std::function<void()> m_mainWindowOpener;
+    Tray m_trayState = Tray::pending;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;
     QPointer<QWidget> m_trayPanel;

@@ -14,9 +14,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -122,6 +124,36 @@ TEST(App, WithoutATrayClosingTheLastWindowQuits)
     App app(r.services(), *settings, options());
     EXPECT_EQ(app.trayIcon(), nullptr);
     EXPECT_FALSE(app.keepsRunningWithoutWindows());
+}
+
+// The tray is settled after the window is shown: without a tray here (offscreen), the window
+// already open gets the status line's button that opens the panel.
+TEST(App, TheWindowShowsFirstAndGetsThePanelButtonWhenNoTrayComes)
+{
+    Recorder r;
+    ShellServices services = r.services();
+    services.makeTrayPanel = [](AppModel &, QWidget *parent) { return new QWidget(parent); };
+    auto settings = SettingsStore::inMemory();
+    App::Options o = options();
+    o.useTray = true;
+    App app(std::move(services), *settings, std::move(o));
+    QSignalSpy settled(&app, &App::traySettled);
+    app.start();
+    ASSERT_NE(app.mainWindow(), nullptr);
+    EXPECT_TRUE(app.mainWindow()->isVisible());
+    const auto liveStatus = [&app] {
+        const QList<QToolButton *> buttons = app.mainWindow()->findChildren<QToolButton *>();
+        return std::count_if(buttons.begin(), buttons.end(), [](QToolButton *b) { return b->accessibleName() == "Live status"; });
+    };
+    if (app.tray() == App::Tray::pending) {
+        EXPECT_EQ(liveStatus(), 0) << "the tray may still come";
+        ASSERT_TRUE(settled.wait(10000));
+    }
+    EXPECT_EQ(app.tray(), App::Tray::none);
+    EXPECT_EQ(app.trayIcon(), nullptr);
+    EXPECT_EQ(liveStatus(), 1);
+    app.mainWindow()->close();
+    QGuiApplication::setQuitOnLastWindowClosed(true); // as start() found it
 }
 
 TEST(App, FirstStartUsesTheDefaults)
