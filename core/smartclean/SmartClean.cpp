@@ -86,13 +86,13 @@ Plan buildPlan(const QList<JunkGroup> &groups, const SafeToDelete::Apps &apps, c
 
     // The held files are real paths: each candidate's folder is resolved (once per plan), its
     // own name kept, since removing a link removes nothing under its target.
-    QHash<QString, QString> realFolders;
-    const auto realPath = [&realFolders](const QString &path) {
+    QHash<QString, QSet<QByteArray>> heldNames; // folder -> names of its items held open
+    const auto isHeld = [&](const QString &path, const DiskEntry &entry) {
         const QString folder = Paths::parent(path);
-        auto it = realFolders.constFind(folder);
-        if (it == realFolders.cend())
-            it = realFolders.insert(folder, Paths::resolvingSymlinks(folder));
-        return Paths::appending(*it, Paths::lastComponent(path));
+        auto it = heldNames.constFind(folder);
+        if (it == heldNames.cend())
+            it = heldNames.insert(folder, held.namesHeldIn(Paths::resolvingSymlinks(folder)));
+        return it->contains(QByteArray::fromRawData(entry.utf8Name().data(), entry.utf8Name().size()));
     };
 
     TrashPolicy::Judge policy(paths);
@@ -122,7 +122,7 @@ Plan buildPlan(const QList<JunkGroup> &groups, const SafeToDelete::Apps &apps, c
             const SafeToDelete::Verdict verdict = judge.evaluate(path, facts, at);
             if (verdict.level != SafeToDelete::Level::safe)
                 continue;
-            if (namedAfterRunning(lowerName, running) || (!held.isEmpty() && held.holdsAnyUnder(realPath(path)))) {
+            if (namedAfterRunning(lowerName, running) || (!held.isEmpty() && isHeld(path, entry))) {
                 ++plan.skippedRunning;
                 continue;
             }
