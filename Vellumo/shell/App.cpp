@@ -195,7 +195,8 @@ bool SingleInstance::listen()
 // ---- App ----
 
 App::App(ShellServices services, SettingsStore &settings, Options options, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_settings(settings), m_options(std::move(options))
+    : QObject(parent), m_services(std::move(services)), m_settings(settings), m_options(std::move(options)),
+      m_trayState(m_options.useTray ? Tray::pending : Tray::none)
 {
     m_model = std::make_unique<AppModel>(m_options.moveToTrash, m_options.deletePermanently, m_settings, m_options.environment);
 }
@@ -302,10 +303,8 @@ void App::lastWindowClosed()
 
 void App::setUpTray()
 {
-    if (!m_options.useTray) {
-        m_trayState = Tray::none;
+    if (!m_options.useTray)
         return;
-    }
     // Qt asks the tray host over the session bus on this thread, waiting 25 s per call on a host
     // that hangs: it is asked first on a worker, on a connection of its own, for a short time.
     Tasks::runDetached<SessionBus::Service>(
