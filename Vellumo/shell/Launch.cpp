@@ -32,8 +32,8 @@ int run(int argc, char **argv, const Hooks &hooks)
     QApplication app(argc, argv);
     App::configure(app);
 
-    // One instance per user: a later launch brings the first one forward and leaves.
-    SingleInstance instance(SingleInstance::defaultName());
+    // One instance per settings folder: a later launch brings the first one forward and leaves.
+    SingleInstance instance(SingleInstance::defaultName(), SingleInstance::defaultLockPath());
     instance.setBeforeListen(hooks.beforeListen);
     switch (instance.claim()) {
     case SingleInstance::Claim::first:

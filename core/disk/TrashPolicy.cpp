@@ -4,9 +4,8 @@
 #include "Paths.h"
 
 #include <QFile>
+#include <QSet>
 #include <QStringList>
-
-#include <functional>
 
 #include <cerrno>
 #include <optional>
@@ -87,13 +86,15 @@ QString homeJoined(const QString &home, const QString &suffix)
     return home == QLatin1String("/") && !suffix.isEmpty() ? suffix : home + suffix;
 }
 
-bool isExactlyProtected(const QString &standardizedPath, const PlatformProfile &profile)
+// Every path the profile protects exactly (lists 1 and 2).
+QSet<QString> exactlyProtected(const PlatformProfile &profile)
 {
-    for (const QString &suffix : profile.homeProtectedSuffixes) {
-        if (standardizedPath == homeJoined(profile.home, suffix))
-            return true;
-    }
-    return profile.extraHomeProtected.contains(standardizedPath) || profile.protectedRoots.contains(standardizedPath);
+    QSet<QString> paths(profile.extraHomeProtected.begin(), profile.extraHomeProtected.end());
+    for (const QString &suffix : profile.homeProtectedSuffixes)
+        paths.insert(homeJoined(profile.home, suffix));
+    for (const QString &root : profile.protectedRoots)
+        paths.insert(root);
+    return paths;
 }
 
 // Where each protected area really is, when a link takes it elsewhere; none when it cannot be
@@ -104,44 +105,68 @@ std::optional<QString> realArea(const QString &area)
     return real && *real != area ? real : std::nullopt;
 }
 
-// realAreas: the areas' real places, one per area in profile order; resolved here when absent.
-bool isInProtectedArea(const QString &judgedPath, const PlatformProfile &profile,
-                       const QList<std::optional<QString>> *realAreas = nullptr)
+// The areas' real places, one per area in profile order.
+QList<std::optional<QString>> realAreas(const PlatformProfile &profile)
 {
-    for (qsizetype i = 0; i < profile.protectedAreas.size(); ++i) {
-        const QString &area = profile.protectedAreas.at(i);
-        if (Paths::isAtOrUnder(judgedPath, area))
-            return true;
-        // The judged path is resolved, so an area reached through a link (a Trash inside a
-        // ~/.local/share kept elsewhere, /bin on a merged /usr) must be matched where it really is.
-        const std::optional<QString> real = realAreas ? realAreas->at(i) : realArea(area);
-        if (real && Paths::isAtOrUnder(judgedPath, *real))
-            return true;
-    }
-    return false;
-}
-
-// The checks for an item whose last component is a name (not "." or ".."). resolveParent and
-// realAreas let a judge reuse what it resolved for earlier items.
-bool allowsNamedItem(const QString &path, const PlatformProfile &profile,
-                     const std::function<std::optional<QString>(const QString &)> &resolveParent = resolvedStrictly,
-                     const QList<std::optional<QString>> *realAreas = nullptr)
-{
-    const QString parent = Paths::parent(path);
-    if (hasBundleComponent(parent))
-        return false;
-    const std::optional<QString> realParent = resolveParent(parent);
-    if (!realParent || hasBundleComponent(*realParent))
-        return false;
-    if (isExactlyProtected(Paths::standardized(path), profile))
-        return false;
-    // The item itself is not resolved: a link is judged by where it lies.
-    return !isInProtectedArea(Paths::appending(*realParent, Paths::lastComponent(path)), profile, realAreas);
+    QList<std::optional<QString>> real;
+    for (const QString &area : profile.protectedAreas)
+        real.append(realArea(area));
+    return real;
 }
 
 } // namespace
 
 namespace TrashPolicy {
+
+// What a folder's items share. An item named n in the folder is judged where it lies: at
+// realFolder/n, itself not resolved (a link is judged by where it lies). That is inside a
+// protected area exactly when the real folder is at or inside one, or when realFolder/n is an
+// area itself (written, or where a link takes it: a Trash inside a ~/.local/share kept
+// elsewhere, /bin on a merged /usr).
+struct Judge::Folder {
+    std::optional<QString> real; // none: the folder refuses its items (inside a bundle, or not resolved)
+    bool insideArea = false;
+    QSet<QString> areaNames; // the names n for which realFolder/n is an area
+
+    Folder(const QString &folder, const PlatformProfile &profile, const QList<std::optional<QString>> &realAreas)
+    {
+        if (hasBundleComponent(folder))
+            return;
+        real = resolvedStrictly(folder);
+        if (!real || hasBundleComponent(*real)) {
+            real.reset();
+            return;
+        }
+        const QString prefix = real->endsWith(QLatin1Char('/')) ? *real : *real + QLatin1Char('/');
+        const auto note = [&](const QString &area) {
+            if (Paths::isAtOrUnder(*real, area))
+                insideArea = true;
+            else if (area.size() > prefix.size() && area.startsWith(prefix) && area.indexOf(QLatin1Char('/'), prefix.size()) < 0)
+                areaNames.insert(area.mid(prefix.size()));
+        };
+        for (qsizetype i = 0; i < profile.protectedAreas.size(); ++i) {
+            note(profile.protectedAreas.at(i));
+            if (const std::optional<QString> &area = realAreas.at(i))
+                note(*area);
+        }
+    }
+
+    // For an item whose last component is a name (not "." or "..") in this folder.
+    bool allows(const QString &path, const QSet<QString> &exactlyProtected) const
+    {
+        return real && !insideArea && !exactlyProtected.contains(Paths::standardized(path))
+            && !areaNames.contains(Paths::lastComponent(path));
+    }
+};
+
+namespace {
+
+bool allowsNamedItem(const QString &path, const PlatformProfile &profile)
+{
+    return Judge::Folder(Paths::parent(path), profile, realAreas(profile)).allows(path, exactlyProtected(profile));
+}
+
+} // namespace
 
 bool allowsTrash(const QString &path, const PlatformProfile &profile)
 {
@@ -159,11 +184,12 @@ bool allowsTrash(const QString &path, const PlatformProfile &profile)
     return real && allowsNamedItem(Paths::standardized(path), profile) && allowsNamedItem(*real, profile);
 }
 
-Judge::Judge(const PlatformProfile &profile) : m_profile(profile)
+Judge::Judge(const PlatformProfile &profile)
+    : m_profile(profile), m_exactlyProtected(exactlyProtected(profile)), m_realAreas(realAreas(profile))
 {
-    for (const QString &area : profile.protectedAreas)
-        m_realAreas.append(realArea(area));
 }
+
+Judge::~Judge() = default;
 
 bool Judge::allowsTrash(const QString &path)
 {
@@ -172,13 +198,11 @@ bool Judge::allowsTrash(const QString &path)
     const QString name = Paths::lastComponent(path);
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return TrashPolicy::allowsTrash(path, m_profile);
-    const auto resolveParent = [this](const QString &parent) {
-        auto it = m_realParents.constFind(parent);
-        if (it == m_realParents.constEnd())
-            it = m_realParents.insert(parent, resolvedStrictly(parent));
-        return *it;
-    };
-    return allowsNamedItem(path, m_profile, resolveParent, &m_realAreas);
+    const QString parent = Paths::parent(path);
+    auto it = m_folders.constFind(parent);
+    if (it == m_folders.constEnd())
+        it = m_folders.emplace(parent, std::make_shared<const Folder>(parent, m_profile, m_realAreas));
+    return (*it)->allows(path, m_exactlyProtected);
 }
 
 } // namespace TrashPolicy

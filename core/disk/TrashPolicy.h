@@ -4,8 +4,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Whether an item may be moved to the Trash or deleted at all. Refuses the inside of
@@ -26,12 +28,17 @@ class Judge
 {
 public:
     explicit Judge(const PlatformProfile &profile);
+    ~Judge();
     bool allowsTrash(const QString &path);
+
+    // What the items of one folder share: judged once per folder, then each name cheaply.
+    struct Folder;
 
 private:
     const PlatformProfile &m_profile;
+    QSet<QString> m_exactlyProtected;
     QList<std::optional<QString>> m_realAreas; // per protected area, in profile order
-    QHash<QString, std::optional<QString>> m_realParents;
+    QHash<QString, std::shared_ptr<const Folder>> m_folders;
 };
 
 } // namespace TrashPolicy
