@@ -3,7 +3,8 @@
 // launcher, or the app itself) in a fixture home and runtime folder, and stop it afterwards.
 #include "SessionBus.h"
 
-#include "NotificationBus.h"
+#include "PrivateBus.h"
+#include "PrivateDisplay.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -161,26 +162,6 @@ QList<pid_t> orphanedBusProcesses()
     return found;
 }
 
-// A private X server on a display number it picks itself; stopped at the end.
-struct PrivateDisplay {
-    QProcess server;
-    QString display;
-    PrivateDisplay()
-    {
-        server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-        if (server.waitForStarted(10000) && server.waitForReadyRead(20000))
-            display = ":" + QString::fromUtf8(server.readAllStandardOutput()).trimmed();
-    }
-    ~PrivateDisplay()
-    {
-        server.terminate();
-        if (!server.waitForFinished(10000)) {
-            server.kill();
-            server.waitForFinished(10000);
-        }
-    }
-};
-
 } // namespace
 
 TEST(SessionBus, AnswersOnlyWhenTheBusSaysHello)
@@ -261,9 +242,9 @@ TEST(Start, WithoutASessionBusNoDaemonIsStarted)
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ASSERT_TRUE(orphanedBusProcesses().isEmpty());
     PrivateDisplay display;
-    ASSERT_FALSE(display.display.isEmpty()) << "Xvfb did not start";
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
     Session session;
-    session.env.insert("DISPLAY", display.display);
+    session.env.insert("DISPLAY", display.name());
     session.env.insert("QT_QPA_PLATFORM", "xcb");
     {
         Launched app(session.env);

@@ -1,6 +1,8 @@
 // Shared main of every test executable: isolates the run from the real home, settings,
 // Trash and session bus before anything reads them, pins the locale, then runs GoogleTest
 // under a QApplication on the offscreen platform.
+#include "SessionBus.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
@@ -30,9 +32,11 @@ int main(int argc, char **argv)
     const QByteArray runtime = folder("runtime");
     QFile::setPermissions(QFile::decodeName(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
-    // Tests that need a bus start their own (dbus-run-session); never the user's.
+    // Tests that need a bus start their own (PrivateBus); never the user's. An address that
+    // fails at once rather than none: with none, Qt on an X display would have libdbus start a
+    // daemon of its own that outlives the test.
     if (!getenv("VELLUMO_TEST_KEEP_BUS"))
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        setenv("DBUS_SESSION_BUS_ADDRESS", SessionBus::unreachableAddress().constData(), 1);
     setenv("LANG", "en_US.UTF-8", 1);
     setenv("LC_ALL", "en_US.UTF-8", 1);
     if (!getenv("QT_QPA_PLATFORM"))
