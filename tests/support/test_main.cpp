@@ -1,6 +1,7 @@
 // Shared main of every test executable: isolates the run from the real home, settings,
 // Trash and session bus before anything reads them, pins the locale, then runs GoogleTest
 // under a QApplication on the offscreen platform.
+#include "Fixtures.h"
 #include "SessionBus.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     static QTemporaryDir isolation(QDir::tempPath() + QStringLiteral("/vellumo-test-XXXXXX"));
     if (!isolation.isValid())
         return 2;
+    isolation.setAutoRemove(false); // removed below by its names' bytes, whatever the tests left
     const QByteArray root = QFile::encodeName(isolation.path());
     const auto folder = [&](const char *name) {
         const QByteArray path = root + "/" + name;
@@ -48,5 +50,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Vellumo"));
     QApplication::setOrganizationName(QStringLiteral("Vellumo"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    removeTree(root);
+    return failed;
 }
