@@ -8,19 +8,36 @@
 #include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include <unistd.h>
+
+namespace {
+
+// Unix sockets take paths of at most 107 bytes, and the tests make theirs up to 50 bytes below
+// the temporary folder (runtime folders, buses, fixtures). A $TMPDIR longer than this is
+// swapped, for this process and what it starts, for a private folder in /tmp.
+constexpr qsizetype kLongestTemporaryFolder = 107 - 50;
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    static QTemporaryDir isolation(QDir::tempPath() + QStringLiteral("/vellumo-test-XXXXXX"));
-    if (!isolation.isValid())
+    QByteArray temporary = QFile::encodeName(QDir::tempPath());
+    QByteArray swapped;
+    if (temporary.size() > kLongestTemporaryFolder) {
+        QByteArray own = "/tmp/vellumo-XXXXXX";
+        if (::mkdtemp(own.data())) {
+            swapped = temporary = own;
+            setenv("TMPDIR", own.constData(), 1);
+        }
+    }
+    QByteArray root = temporary + "/vellumo-test-XXXXXX";
+    if (!::mkdtemp(root.data()))
         return 2;
-    isolation.setAutoRemove(false); // removed below by its names' bytes, whatever the tests left
-    const QByteArray root = QFile::encodeName(isolation.path());
     const auto folder = [&](const char *name) {
         const QByteArray path = root + "/" + name;
         QDir().mkpath(QFile::decodeName(path));
@@ -51,6 +68,6 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Vellumo"));
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();
-    removeTree(root);
+    removeTree(swapped.isEmpty() ? root : swapped); // by the names' bytes, whatever the tests left
     return failed;
 }
