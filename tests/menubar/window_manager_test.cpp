@@ -4,6 +4,7 @@
 // off while quitting keeps it on. The test starts its
 // own X server and window manager and runs the monitor in a child copy of this program.
 #include "../app/AppTestSupport.h"
+#include "ChildProcesses.h"
 #include "DesktopWindows.h"
 #include "FloatingMonitor.h"
 #include "MenubarFixture.h"
