@@ -216,7 +216,9 @@ TEST(FloatingMonitorUnderWindowManager, StaysOnTopWithoutTakingFocus)
     env.insert("DISPLAY", display.name());
     QTemporaryDir scratch;
     env.insert("HOME", scratch.path()); // jwm reads ~/.jwmrc; none there: its defaults
-    env.insert("TMPDIR", scratch.path()); // the child ends without cleaning up its own folders
+    // The child ends without cleaning up: its folders go with this test's.
+    env.insert("TMPDIR", scratch.path());
+    env.insert("VELLUMO_TEST_TMPDIR_KEPT_BY_PARENT", "1");
     QProcess wm;
     wm.setProcessEnvironment(env);
     endWithThisProcess(wm);

@@ -19,8 +19,11 @@ namespace {
 
 // Unix sockets take paths of at most 107 bytes, and the tests make theirs up to 50 bytes below
 // the temporary folder (runtime folders, buses, fixtures). A $TMPDIR longer than this is
-// swapped, for this process and what it starts, for a private folder in /tmp.
+// swapped, for this process and what it starts, for a private folder in /tmp. Not for a test's
+// child that ends without cleaning up (a crash, _Exit): the test that starts it keeps and
+// removes its temporary folder, and says so with this variable.
 constexpr qsizetype kLongestTemporaryFolder = 107 - 50;
+constexpr const char *kTemporaryFolderKept = "VELLUMO_TEST_TMPDIR_KEPT_BY_PARENT";
 
 } // namespace
 
@@ -28,7 +31,7 @@ int main(int argc, char **argv)
 {
     QByteArray temporary = QFile::encodeName(QDir::tempPath());
     QByteArray swapped;
-    if (temporary.size() > kLongestTemporaryFolder) {
+    if (temporary.size() > kLongestTemporaryFolder && !getenv(kTemporaryFolderKept)) {
         QByteArray own = "/tmp/vellumo-XXXXXX";
         if (::mkdtemp(own.data())) {
             swapped = temporary = own;
