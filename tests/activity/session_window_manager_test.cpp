@@ -97,13 +97,13 @@ struct RenamedWindowManager {
 TEST(SessionWindowManager, FoundByAskingTheDisplay)
 {
     PrivateDisplay x;
-    ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start: run scripts/setup";
-    const QByteArray display = x.display.toLatin1();
+    ASSERT_FALSE(x.name().isEmpty()) << "Xvfb did not start: run scripts/setup";
+    const QByteArray display = x.name().toLatin1();
     EXPECT_EQ(SessionWindowManager::x11Pid(display), std::nullopt) << "no window manager runs yet";
 
-    Client client(x.display);
+    Client client(x.name());
     ASSERT_NE(client.root, 0u);
-    RenamedWindowManager wm(x.display);
+    RenamedWindowManager wm(x.name());
     ASSERT_EQ(wm.process.state(), QProcess::Running) << "jwm did not start: run scripts/setup";
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.claimingWindow().has_value(); }, kWaitMs));
     const xcb_window_t window = *client.claimingWindow();
@@ -132,8 +132,8 @@ TEST(SessionWindowManager, FoundByAskingTheDisplay)
 TEST(SessionWindowManager, OnlyAWindowThatNamesItselfCounts)
 {
     PrivateDisplay x;
-    ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start: run scripts/setup";
-    Client client(x.display);
+    ASSERT_FALSE(x.name().isEmpty()) << "Xvfb did not start: run scripts/setup";
+    Client client(x.name());
     ASSERT_NE(client.root, 0u);
     const xcb_window_t window = xcb_generate_id(client.c());
     xcb_create_window(client.c(), XCB_COPY_FROM_PARENT, window, client.root, -1, -1, 1, 1, 0,
@@ -162,7 +162,7 @@ TEST(SessionWindowManager, OnlyAWindowThatNamesItselfCounts)
             client.set(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, *c.pid);
         else
             client.remove(window, "_NET_WM_PID");
-        EXPECT_EQ(SessionWindowManager::x11Pid(x.display.toLatin1()), c.expected) << c.what;
+        EXPECT_EQ(SessionWindowManager::x11Pid(x.name().toLatin1()), c.expected) << c.what;
     }
 }
 
@@ -172,14 +172,14 @@ TEST(SessionWindowManager, OnlyAWindowThatNamesItselfCounts)
 TEST(ActivityModel, TheSessionsWindowManagerIsNeverEnded)
 {
     PrivateDisplay x;
-    ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start: run scripts/setup";
-    Client client(x.display);
+    ASSERT_FALSE(x.name().isEmpty()) << "Xvfb did not start: run scripts/setup";
+    Client client(x.name());
     ASSERT_NE(client.root, 0u);
-    RenamedWindowManager wm(x.display);
+    RenamedWindowManager wm(x.name());
     ASSERT_EQ(wm.process.state(), QProcess::Running) << "jwm did not start: run scripts/setup";
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.claimingWindow().has_value(); }, kWaitMs));
 
-    const EnvironmentScope display("DISPLAY", x.display.toLatin1());
+    const EnvironmentScope display("DISPLAY", x.name().toLatin1());
     const EnvironmentScope wayland("WAYLAND_DISPLAY", QByteArray());
     ActivityModel::Services services = ActivityModel::defaultServices();
     auto signalled = std::make_shared<QList<ProcessIdentity>>();

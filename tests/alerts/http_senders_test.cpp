@@ -281,6 +281,7 @@ TEST(CrashReporter, FatalSignalLeavesAMinimalPrivateReportAndStillKills)
         env.insert("VELLUMO_CRASH_HOW", c.how);
         env.insert("VELLUMO_SECRET_MARKER", "marker-in-the-environment");
         env.insert("TMPDIR", dir.path() + "/tmp");
+        env.insert("VELLUMO_TEST_TMPDIR_KEPT_BY_PARENT", "1"); // the child dies: its folders go with dir
         // In sanitizer builds the fatal signals are left to the reporter.
         env.insert("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_abort=0:allow_user_segv_handler=1:detect_leaks=0");
         QProcess child;

@@ -4,6 +4,7 @@
 #include "AccessBanner.h"
 #include "DisplayText.h"
 #include "DrawnText.h"
+#include "Fixtures.h"
 #include "BrowserView.h"
 #include "FileViewer.h"
 #include "MainView.h"
@@ -843,14 +844,14 @@ TEST(BrowserView, BannerShowsWhenAccessWasMissingBeforeThePageWasMade)
 
 TEST(BrowserView, NamesThatAreNotUtf8AreActedOnByTheirBytes)
 {
-    QTemporaryDir dir;
-    const QByteArray folder = QFile::encodeName(dir.path());
+    FixtureTree dir; // removes the name QTemporaryDir would leave
+    const QByteArray folder = QFile::encodeName(dir.root());
     const QByteArray name("caf\xe9.txt");
     // Made by its bytes: QFile would write the name as UTF-8.
     const int fd = ::open((folder + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    const DiskEntry entry = DiskEntry::make(DiskEntry::ParentPath(dir.path()), name, 1, false, false, false, 0, {}, false);
+    const DiskEntry entry = DiskEntry::make(DiskEntry::ParentPath(dir.root()), name, 1, false, false, false, 0, {}, false);
     BrowserFixture b(Page::find);
     b.model().setFindResults({entry});
     b.settle();

@@ -365,7 +365,7 @@ TEST(Find, CancelledWalkKeepsWhatWasAppended)
     task.cancel();
     walk.gate->open();
     ASSERT_TRUE(waitUntil([&] { return walk.ended->load() == 1 && !f.model->progressTicker(); }));
-    QTest::qWait(50);
+    settle();
     EXPECT_EQ(paths(f.model->findResults()), QStringList{QStringLiteral("/walk/q-1")});
     EXPECT_TRUE(f.model->finding());
     EXPECT_EQ(f.model->foundQuery(), QStringLiteral("q"));

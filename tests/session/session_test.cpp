@@ -4,7 +4,7 @@
 #include "SessionBus.h"
 
 #include "BusStubs.h"
-#include "NotificationBus.h"
+#include "PrivateBus.h"
 #include "PrivateDisplay.h"
 
 #include <QDeadlineTimer>
@@ -296,9 +296,9 @@ TEST(Start, WithoutASessionBusNoDaemonIsStarted)
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ASSERT_TRUE(orphanedBusProcesses().isEmpty());
     PrivateDisplay display;
-    ASSERT_FALSE(display.display.isEmpty()) << "Xvfb did not start";
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
     Session session;
-    session.env.insert("DISPLAY", display.display);
+    session.env.insert("DISPLAY", display.name());
     session.env.insert("QT_QPA_PLATFORM", "xcb");
     {
         Launched app(session.env);
@@ -320,7 +320,7 @@ TEST(Start, WithoutASessionBusNoDaemonIsStarted)
 TEST(Start, TheTrayHostNeverHoldsTheWindow)
 {
     PrivateDisplay display;
-    ASSERT_FALSE(display.display.isEmpty()) << "Xvfb did not start";
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
     PrivateBus withHost, hungHost;
     ASSERT_TRUE(withHost.isRunning() && hungHost.isRunning()) << "dbus-daemon did not start";
     TrayHost answering(withHost.address(), TrayHost::Mode::answering);
@@ -341,7 +341,7 @@ TEST(Start, TheTrayHostNeverHoldsTheWindow)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Session session;
-        session.env.insert("DISPLAY", display.display);
+        session.env.insert("DISPLAY", display.name());
         session.env.insert("QT_QPA_PLATFORM", "xcb");
         session.env.insert("DBUS_SESSION_BUS_ADDRESS", c.address);
         Launched app(session.env);

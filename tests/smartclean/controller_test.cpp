@@ -30,13 +30,12 @@ using Kind = SmartCleaner::State::Kind;
 // fake remover leaves them in place.
 const QString &homeFolder()
 {
-    static FixtureTree *tree = [] {
-        auto *t = new FixtureTree;
+    static FixtureTree tree;
+    static const QString home = [] {
         for (const char *name : {"a", "b", "c", "com.busy"})
-            t->mkdir(QStringLiteral("home/Library/Caches/") + QLatin1String(name));
-        return t;
+            tree.mkdir(QStringLiteral("home/Library/Caches/") + QLatin1String(name));
+        return tree.path(QStringLiteral("home"));
     }();
-    static const QString home = tree->path(QStringLiteral("home"));
     return home;
 }
 

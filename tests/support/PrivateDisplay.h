@@ -1,36 +1,39 @@
 #pragma once
 
+// A private X server (Xvfb) on a display number it picks itself, for one test's scope; it
+// ends with the scope, or with the test process if that dies first.
+#include "ChildProcesses.h"
+
 #include <QProcess>
 #include <QString>
 
-// An X server of the test's own (Xvfb) on a free display, told back through a pipe; display
-// stays empty when it did not start. Ended with the object.
-struct PrivateDisplay {
-    QProcess server;
-    QString display;
-
+class PrivateDisplay
+{
+public:
     PrivateDisplay()
     {
+        endWithThisProcess(m_server);
         // Without -noreset the server resets whenever its last client leaves, and turns away
         // whoever connects meanwhile: a test that connects now and then has no client between.
-        server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"});
-        if (!server.waitForStarted(10000))
+        m_server.start(QStringLiteral("Xvfb"),
+                       {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"});
+        if (!m_server.waitForStarted(10000))
             return;
         // The number may come in more than one read: only a whole line names the display.
-        while (!server.canReadLine()) {
-            if (!server.waitForReadyRead(20000))
+        while (!m_server.canReadLine()) {
+            if (!m_server.waitForReadyRead(20000))
                 return;
         }
-        display = ":" + QString::fromUtf8(server.readLine()).trimmed();
+        m_name = ":" + QString::fromLatin1(m_server.readLine()).trimmed();
     }
+    ~PrivateDisplay() { endGently(m_server); }
     PrivateDisplay(const PrivateDisplay &) = delete;
     PrivateDisplay &operator=(const PrivateDisplay &) = delete;
-    ~PrivateDisplay()
-    {
-        server.terminate();
-        if (!server.waitForFinished(10000)) {
-            server.kill();
-            server.waitForFinished(10000);
-        }
-    }
+
+    // The DISPLAY value, such as ":1"; empty when the server did not start.
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
 };
