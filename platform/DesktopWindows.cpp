@@ -1,27 +1,19 @@
 #include "DesktopWindows.h"
 
 #include <QGuiApplication>
+#include <QList>
 #include <QtGui/qguiapplication_platform.h>
 #include <QWindow>
 
-#include <xcb/xcb.h>
+#include "XcbProperties.h"
 
 #include <array>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t a = reply->atom;
-    free(reply);
-    return a;
-}
+using XcbProperties::atom;
+using XcbProperties::cardinal;
 
 xcb_connection_t *x11Connection()
 {
@@ -29,18 +21,6 @@ xcb_connection_t *x11Connection()
         return nullptr;
     auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
-}
-
-// The first 32-bit value of a window's property.
-std::optional<quint32> cardinal(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1), nullptr);
-    std::optional<quint32> value;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        value = *static_cast<const quint32 *>(xcb_get_property_value(reply));
-    free(reply);
-    return value;
 }
 
 } // namespace
@@ -82,10 +62,35 @@ std::optional<qint32> activeWindowPid()
     const auto active = cardinal(connection, root, atom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     if (!active || *active == 0)
         return std::nullopt;
-    const auto pid = cardinal(connection, *active, atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
-    if (!pid || *pid == 0 || *pid > 0x7fffffff)
-        return std::nullopt;
-    return qint32(*pid);
+    return XcbProperties::windowPid(connection, *active);
+}
+
+void keepOffTaskbar(QWindow *window)
+{
+    xcb_connection_t *connection = window ? x11Connection() : nullptr;
+    if (!connection || window->isVisible())
+        return;
+    // Added to what the window already asks: Qt adds its own states at the map and keeps these.
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    const std::array<xcb_atom_t, 2> skip{atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                         atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE)
+        return;
+    QList<xcb_atom_t> states;
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    if (reply && reply->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        states = QList<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    for (const xcb_atom_t a : skip)
+        if (!states.contains(a))
+            states.append(a);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
+                        states.constData());
+    xcb_flush(connection);
 }
 
 void showOnAllWorkspaces(QWindow *window)

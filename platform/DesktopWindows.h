@@ -20,6 +20,10 @@ bool keepsWindowsAboveOnEveryWorkspace();
 // Call before the window is first shown; later calls also ask the running window manager.
 void showOnAllWorkspaces(QWindow *window);
 
+// Keeps a top-level window out of the taskbar and the pager (_NET_WM_STATE_SKIP_TASKBAR and
+// _NET_WM_STATE_SKIP_PAGER). Call before the window is first shown.
+void keepOffTaskbar(QWindow *window);
+
 // The process of the window the window manager reports active (_NET_ACTIVE_WINDOW and that
 // window's _NET_WM_PID); nothing without X11, an active window or a pid on it. GUI thread.
 std::optional<qint32> activeWindowPid();

@@ -34,12 +34,19 @@ bool reveal(const QString &path)
         return false;
     if (replacement())
         return replacement()(path);
+    if (!hasFileManager())
+        return false;
     // Without a session bus, asking for one could start a bus daemon.
     if (!SessionBus::namedAddress()) {
         openWithDesktop(Paths::url(Paths::parent(path)));
         return true;
     }
     return revealThrough(QDBusConnection::sessionBus(), path, kCallTimeoutMs, &openWithDesktop);
+}
+
+bool hasFileManager(const MimeApps::Folders &folders)
+{
+    return MimeApps::defaultApplication(QStringLiteral("inode/directory"), folders).has_value();
 }
 
 bool revealThrough(const QDBusConnection &bus, const QString &path, int timeoutMs,

@@ -271,16 +271,20 @@ Report remove(const QString &path)
 void deletePermanently(const QString &path)
 {
     const Report report = remove(path);
-    if (report.ok())
-        return;
-    QString text = report.failures.first();
+    if (!report.ok())
+        throw failureOf(report);
+}
+
+RemovalError failureOf(const Report &report)
+{
+    QString text = report.failures.value(0);
     // The item itself failed: the reason alone reads best after its name.
     const QString prefix = QStringLiteral(".: ");
     if (text.startsWith(prefix))
         text = text.mid(prefix.size());
     if (report.failures.size() > 1)
         text += QStringLiteral(" (and %1 more couldn’t be removed)").arg(report.failures.size() - 1);
-    throw RemovalError(text, report.firstError);
+    return RemovalError(text, report.firstError);
 }
 
 } // namespace Remover

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RemovalError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,8 @@ Report remove(const QString &path);
 
 // The same, throwing RemovalError when anything was left behind (the app's delete operation).
 void deletePermanently(const QString &path);
+// What deletePermanently throws for a report that is not ok: the first failure, and how many more.
+RemovalError failureOf(const Report &report);
 
 // The reason given for a folder where another volume is mounted.
 QString mountPointText();

@@ -23,10 +23,23 @@ enum class State {
 // DBUS_SESSION_BUS_ADDRESS, else the socket "bus" in XDG_RUNTIME_DIR; nothing otherwise.
 std::optional<QByteArray> namedAddress();
 
-// Whether the bus at address accepts us and answers Hello within timeoutMs. The address's
+// Whether the bus at address accepts us and answers, within timeoutMs, Hello and then a call
+// to the bus itself (a bus that answers Hello and goes silent is of no use). The address's
 // "autolaunch:" entries are left out, so asking never starts a daemon. A bus that hangs while
 // connecting leaves one thread waiting on it in the background; the caller is not held.
 bool answers(const QByteArray &address, int timeoutMs);
+
+enum class Service {
+    answering, // its owner answered within the time given (an error is an answer too)
+    absent,    // nobody owns the name, or there is no bus: asking fails at once
+    silent,    // the bus or the name's owner did not answer in time
+};
+
+// Whether the owner of name on the bus at address answers an introspection of path within
+// timeoutMs, on a connection of its own. Qt asks some services (the tray host) on the GUI
+// thread and waits 25 s per call: ask here first. Like answers(), the caller waits at most
+// timeoutMs and a little more.
+Service serviceAnswers(const QByteArray &address, const QByteArray &name, const QByteArray &path, int timeoutMs);
 
 // Call first in main(), before the application object. Checks the named bus and, unless it
 // answered, sets DBUS_SESSION_BUS_ADDRESS to an address that never connects (one that

@@ -4,6 +4,7 @@
 #include "DisplayText.h"
 #include "OwnDisplay.h"
 #include "Paths.h"
+#include "SessionWindowManager.h"
 #include "StatusModel.h"
 
 #include <QLocale>
@@ -40,9 +41,14 @@ ActivityModel::Services ActivityModel::defaultServices()
     s.endLeftovers = [](const QList<ProcessIdentity> &top, const QList<ProcessIdentity> &others) {
         ResourceMonitor::endLeftovers(top, others, kLeftoversWait);
     };
-    s.displayServers = [] {
-        // The display does not change while the process runs: asked once.
-        static const QList<qint32> pids = OwnDisplay::serverPids(OwnDisplay::Environment::current());
+    s.sessionProcesses = [environment = OwnDisplay::Environment::current()] {
+        // The display does not change while the process runs: its servers are asked once. The
+        // window manager may be replaced at any time: asked at every reading.
+        static const QList<qint32> servers = OwnDisplay::serverPids(environment);
+        QList<qint32> pids = servers;
+        if (const std::optional<qint32> windowManager = SessionWindowManager::pid(environment);
+            windowManager && !pids.contains(*windowManager))
+            pids.append(*windowManager);
         return pids;
     };
     s.sleep = sleepOnTimer;
@@ -160,14 +166,14 @@ void ActivityModel::tick(const TaskHandle &handle)
         return;
     struct Reading {
         ResourceSample sample;
-        QList<qint32> displayServers;
+        QList<qint32> sessionProcesses;
     };
     Tasks::runDetached<Reading>(
         this, handle,
-        [sample = m_services.sample, servers = m_services.displayServers](std::stop_token stop) {
+        [sample = m_services.sample, session = m_services.sessionProcesses](std::stop_token stop) {
             Reading reading{sample(stop), {}};
-            if (servers)
-                reading.displayServers = servers();
+            if (session)
+                reading.sessionProcesses = session();
             return reading;
         },
         [this, handle](TaskResult<Reading> result) {
@@ -175,7 +181,7 @@ void ActivityModel::tick(const TaskHandle &handle)
             if (handle.isCancelled() || result.cancelled)
                 return;
             if (result.succeeded()) {
-                m_displayServers = result.value->displayServers;
+                m_sessionProcesses = result.value->sessionProcesses;
                 store(result.value->sample);
             } else
                 setError(tr("Unable to read resource usage: ") + result.error);
@@ -208,14 +214,14 @@ QString ActivityModel::quitFailureText(const QString &name, bool force)
 bool ActivityModel::canQuit(const ResourceRow &row, qint32 ownPid) const
 {
     return ResourceMonitor::canQuit(row, ownPid)
-           && std::none_of(row.pids.begin(), row.pids.end(), [this](qint32 pid) { return m_displayServers.contains(pid); });
+           && std::none_of(row.pids.begin(), row.pids.end(), [this](qint32 pid) { return m_sessionProcesses.contains(pid); });
 }
 
 void ActivityModel::quit(const QuitRequest &request)
 {
-    // Ending the app's own display would end the app and the user's session with it.
+    // Ending the app's own display or the window manager would end the user's session.
     for (const ProcessIdentity &identity : request.row.processes) {
-        if (m_displayServers.contains(identity.pid)) {
+        if (m_sessionProcesses.contains(identity.pid)) {
             setError(quitFailureText(request.row.name, request.force));
             return;
         }

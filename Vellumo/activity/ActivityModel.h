@@ -64,8 +64,9 @@ public:
         // Worker, after a polite quit of top: once those have exited (bounded wait), the same
         // polite signal to the others still running.
         std::function<void(const QList<ProcessIdentity> &top, const QList<ProcessIdentity> &others)> endLeftovers;
-        // Worker: the pids of the servers behind the app's own display, never to be quit.
-        std::function<QList<qint32>()> displayServers;
+        // Worker: the pids of the processes the app's session stands on, never to be quit: the
+        // servers behind the app's own display and the session's window manager.
+        std::function<QList<qint32>()> sessionProcesses;
         // The clock: calls then() after the interval unless context is gone by then.
         std::function<void(std::chrono::milliseconds, QObject *context, std::function<void()> then)> sleep;
         std::function<QDateTime()> now;
@@ -112,15 +113,15 @@ public:
     void stop();
     bool isRunning() const { return m_loop.has_value(); }
 
-    // Whether the row may be quit: ResourceMonitor::canQuit, and none of its processes is a
-    // server behind the app's own display.
+    // Whether the row may be quit: ResourceMonitor::canQuit, and none of its processes is one
+    // the session stands on (sessionProcesses, as of the latest reading).
     bool canQuit(const ResourceRow &row, qint32 ownPid) const;
 
     // Quits or force quits the request's row: through its running application when the desktop
     // knows one (in applications mode only the one whose bundle is the row's), otherwise by
     // signalling its processes (a polite quit its top processes first, then, off the GUI thread,
     // those still running once the top ones have exited). A failure sets error. A row holding
-    // the app's own display server is never signalled. pendingQuit is left as it is.
+    // a process the session stands on is never signalled. pendingQuit is left as it is.
     void quit(const QuitRequest &request);
 
     // Whether a row passes the search text (name, case-insensitive; or a pid's digits).
@@ -163,5 +164,5 @@ private:
     std::optional<qint32> m_foregroundPID;
     std::optional<QuitRequest> m_pendingQuit;
     std::optional<TaskHandle> m_loop;
-    QList<qint32> m_displayServers; // as of the latest reading
+    QList<qint32> m_sessionProcesses; // as of the latest reading
 };

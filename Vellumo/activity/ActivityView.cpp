@@ -7,7 +7,6 @@
 #include "ChartPalette.h"
 #include "DesktopWindows.h"
 #include "DisplayText.h"
-#include "FileViewer.h"
 #include "PlainTextLabels.h"
 #include "ProcReader.h"
 #include "ProcessTableModel.h"
@@ -16,6 +15,7 @@
 #include "StatCard.h"
 #include "Style.h"
 #include "ThemeStore.h"
+#include "UrlOpener.h"
 
 #include <QButtonGroup>
 #include <QGuiApplication>
@@ -41,7 +41,7 @@ ActivityView::Environment ActivityView::Environment::standard()
     };
     e.ownPid = qint32(::getpid());
     e.physicalMemory = ProcReader::system().physicalMemory();
-    e.reveal = &FileViewer::reveal;
+    e.reveal = &UrlOpener::reveal;
     return e;
 }
 
@@ -111,19 +111,13 @@ ActivityView::ActivityView(ActivityModel *model, Environment environment, QWidge
     root->addWidget(m_error);
 
     connect(m_header, &ProcessTableHeader::sortRequested, this, &ActivityView::sortBy);
-    connect(m_list, &ProcessListView::menuRequested, this, [this](const QModelIndex &index, const QPoint &at) {
-        const auto row = m_table->row(index.row());
-        if (!row)
-            return;
-        QMenu menu(this);
-        fillRowMenu(menu, *row);
-        menu.exec(at);
-    });
+    connect(m_list, &ProcessListView::menuRequested, this, &ActivityView::openRowMenu);
 
     for (auto signal : {&ActivityModel::latestChanged, &ActivityModel::previousChanged, &ActivityModel::historyChanged,
                         &ActivityModel::appsOnlyChanged, &ActivityModel::searchChanged, &ActivityModel::sortChanged,
                         &ActivityModel::errorChanged, &ActivityModel::updatedChanged,
-                        &ActivityModel::foregroundPIDChanged, &ActivityModel::pausedChanged})
+                        &ActivityModel::foregroundPIDChanged, &ActivityModel::pausedChanged,
+                        &ActivityModel::pendingQuitChanged})
         connect(m_model, signal, this, &ActivityView::scheduleRefresh);
     connect(m_model, &ActivityModel::pausedChanged, this, &ActivityView::restartLoop);
     connect(m_model, &ActivityModel::pendingQuitChanged, this, &ActivityView::presentQuitDialog);
@@ -257,6 +251,31 @@ void ActivityView::revealInFinder(const ResourceRow &row)
         m_env.reveal(row.path);
 }
 
+void ActivityView::openRowMenu(const QModelIndex &index, const QPoint &at)
+{
+    const auto row = m_table->row(index.row());
+    if (!row)
+        return;
+    if (m_rowMenu)
+        m_rowMenu->close();
+    // The page goes on reading while the menu is open (it does not wait in a loop of its own);
+    // the rows hold their order until it closes.
+    auto *menu = new QMenu(this);
+    m_rowMenu = menu;
+    fillRowMenu(*menu, *row);
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        menu->deleteLater();
+        scheduleRefresh();
+    });
+    m_table->setOrderHeld(true);
+    menu->popup(at);
+}
+
+bool ActivityView::rowMenuOpen() const
+{
+    return m_rowMenu && m_rowMenu->isVisible();
+}
+
 void ActivityView::fillRowMenu(QMenu &menu, const ResourceRow &row)
 {
     const bool apps = m_model->appsOnly();
@@ -381,6 +400,7 @@ void ActivityView::refresh()
     // Table.
     m_header->setSort(m_model->sort(), accentColor);
     m_list->rowDelegate()->setAppearance(m_model->appsOnly(), accentColor);
+    m_table->setOrderHeld(rowMenuOpen() || m_model->pendingQuit().has_value());
     const QList<ResourceRow> rows = m_model->rows();
     m_table->setRows(rows, m_model->appsOnly(), m_model->foregroundPID());
     m_list->setEmptyText(rows.isEmpty() ? (latest ? tr("No matching processes.") : tr("Reading running processes…"))

@@ -4,6 +4,7 @@
 #include "ActivityModel.h"
 
 #include <QColor>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -17,7 +18,6 @@ class ProcessTableModel;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
-class QMenu;
 
 class QPushButton;
 class StatCard;
@@ -59,6 +59,9 @@ public:
     void revealInFinder(const ResourceRow &row);
     // Fills menu with the row menu for the current mode.
     void fillRowMenu(QMenu &menu, const ResourceRow &row);
+    // Opens a row's menu at the global point; the rows keep their order until it closes and,
+    // when it asks to quit, until the confirmation closes too.
+    void openRowMenu(const QModelIndex &index, const QPoint &at);
 
     static QString quitDialogTitle(const std::optional<ActivityModel::QuitRequest> &request);
     static QString quitDialogMessage(const ActivityModel::QuitRequest &request);
@@ -79,6 +82,7 @@ public:
     QLabel *footerUnreadable() const { return m_unreadable; }
     QLabel *errorLabel() const { return m_error; }
     QMessageBox *quitDialog() const { return m_dialog; }
+    QMenu *rowMenu() const { return m_rowMenu; }
     // Applies pending model changes now instead of at the next turn of the event loop.
     void refreshNow();
 
@@ -91,6 +95,7 @@ private:
     void refresh();
     void restartLoop();
     void presentQuitDialog();
+    bool rowMenuOpen() const;
     QWidget *buildToolbar();
     QWidget *buildFooter();
     QColor accent() const;
@@ -115,4 +120,5 @@ private:
     QLabel *m_unreadable = nullptr;
     QLabel *m_error = nullptr;
     QPointer<QMessageBox> m_dialog;
+    QPointer<QMenu> m_rowMenu; // the open row menu, deleted once hidden
 };

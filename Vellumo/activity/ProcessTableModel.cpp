@@ -90,6 +90,17 @@ void ProcessTableModel::setRows(const QList<ResourceRow> &rows, bool appsOnly, s
     for (qsizetype i = 0; i < rows.size(); ++i)
         wanted.insert(rows.at(i).id, i);
 
+    if (m_orderHeld) {
+        // A row that has gone keeps its last figures until the hold ends.
+        for (ResourceRow &row : m_rows) {
+            if (const auto found = wanted.constFind(row.id); found != wanted.constEnd())
+                row = rows.at(*found);
+        }
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+        return;
+    }
+
     // 1. Rows that are gone, removed in runs from the end so indexes stay valid.
     for (qsizetype i = m_rows.size() - 1; i >= 0;) {
         if (wanted.contains(m_rows.at(i).id)) {

@@ -31,8 +31,12 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
-    // Applies a new list (the model's order). appsOnly picks the subtitle form.
+    // Applies a new list (the model's order). appsOnly picks the subtitle form. While the order
+    // is held, only the rows already listed take their new figures: none moves, comes or goes.
     void setRows(const QList<ResourceRow> &rows, bool appsOnly, std::optional<qint32> foregroundPID);
+    // Held while a row's menu or confirmation is open, so the row it acts on stays beside it.
+    void setOrderHeld(bool held) { m_orderHeld = held; }
+    bool orderHeld() const { return m_orderHeld; }
     const QList<ResourceRow> &rows() const { return m_rows; }
     std::optional<ResourceRow> row(int index) const;
 
@@ -47,4 +51,5 @@ private:
     QList<ResourceRow> m_rows;
     bool m_appsOnly = true;
     std::optional<qint32> m_foreground;
+    bool m_orderHeld = false;
 };

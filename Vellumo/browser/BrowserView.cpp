@@ -4,6 +4,7 @@
 #include "FocusKeeper.h"
 #include "SettingsStore.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QShortcut>
 #include <QTimer>
@@ -54,10 +55,14 @@ BrowserView::BrowserView(AppModel &model, Look look, QWidget *parent)
     // removal) leaves focus on the table, not on the sidebar or nowhere.
     new FocusKeeper(this, m_table->list());
 
-    // The start button is the window's default action.
+    // The start button is the window's default action; Return typed in a text field (the
+    // search) is the field's.
     for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *shortcut = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
+            const QWidget *focus = QApplication::focusWidget();
+            if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled))
+                return;
             if (m_empty->isVisible() && m_empty->startShown())
                 startAction();
         });

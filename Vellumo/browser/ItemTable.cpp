@@ -4,7 +4,6 @@
 #include "FocusRing.h"
 
 #include "FileSystem.h"
-#include "FileViewer.h"
 #include "Paths.h"
 #include "Style.h"
 #include "Symbols.h"
@@ -619,6 +618,10 @@ void ItemTable::showRows(const AppModel::Listing &listing, Replacement replaceme
             m_list->verticalScrollBar()->setValue(scroll);
         } else {
             m_list->scrollToTop();
+            // A new listing under the keyboard (a folder opened with Right) starts at its first
+            // row, as a list that gets focus does.
+            if (m_list->hasFocus() && m_rows->rowCount() > 0)
+                m_list->selectionModel()->setCurrentIndex(m_rows->index(0), QItemSelectionModel::NoUpdate);
         }
     }
     m_listingKey = key;
@@ -661,7 +664,7 @@ void ItemTable::revealInFinder(int row)
 {
     const DiskEntry entry = m_rows->entry(row);
     if (stillThere(entry))
-        FileViewer::reveal(entry.path());
+        UrlOpener::reveal(entry.path());
 }
 
 void ItemTable::openItem(int row)

@@ -7,6 +7,7 @@
 #include "Style.h"
 #include "Symbols.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -233,7 +234,8 @@ void GroupGrid::setGroups(const QList<JunkGroup> &groups, const QString &groupID
         m_cards[i]->setContent(g.icon, g.id, g.bytes(), QString(), 0, theme.accent);
         m_cards[i]->setChosen(g.id == groupID, theme.accent);
         if (!noteFound && g.id == groupID) {
-            note = g.note;
+            // The categories' notes are marked for the translators in the category table.
+            note = QCoreApplication::translate("CleanupCategory", g.note.toUtf8().constData());
             noteFound = true;
         }
     }

@@ -18,6 +18,11 @@ ContactLinks ContactLinks::fromBuild()
             BuildLinks::donation()};
 }
 
+std::optional<QUrl> ContactLinks::mailTo() const
+{
+    return supportEmail ? AppLinks::mailLink(*supportEmail, QStringLiteral("Vellumo"), QString()) : std::nullopt;
+}
+
 QList<ContactRowData> ContactSettings::contactRows(const ContactLinks &links)
 {
     QList<ContactRowData> rows;
@@ -28,9 +33,8 @@ QList<ContactRowData> ContactSettings::contactRows(const ContactLinks &links)
     if (links.community)
         rows << ContactRowData{VELLUMO_SYMBOL("bubble.left.and.bubble.right"), tr("Discord"), tr("Join the community"),
                                *links.community};
-    if (links.supportEmail)
-        if (const std::optional<QUrl> mail = AppLinks::mailLink(*links.supportEmail, QStringLiteral("Vellumo"), QString()))
-            rows << ContactRowData{VELLUMO_SYMBOL("envelope"), tr("Email"), *links.supportEmail, *mail};
+    if (const std::optional<QUrl> mail = links.mailTo())
+        rows << ContactRowData{VELLUMO_SYMBOL("envelope"), tr("Email"), *links.supportEmail, *mail};
     return rows;
 }
 

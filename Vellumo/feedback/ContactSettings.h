@@ -20,6 +20,8 @@ struct ContactLinks {
     std::optional<QUrl> donation;
 
     static ContactLinks fromBuild();
+    // The e-mail row's link: a mailto link to the support address, when it makes one.
+    std::optional<QUrl> mailTo() const;
 };
 
 struct ContactRowData {

@@ -96,10 +96,11 @@ FeedbackSettings::FeedbackSettings(FeedbackDraft *draft, std::optional<QString> 
     m_mailLink->setText(QStringLiteral("<a href=\"mail\">%1</a>").arg(tr("Send by email").toHtmlEscaped()));
     m_mailLink->setCursor(Qt::PointingHandCursor);
     sendLayout->addWidget(m_mailLink, 0, Qt::AlignVCenter);
-    m_note = Style::plainLabel(tr("Feedback isn’t connected yet. Share ideas on X from the Contact tab."), Style::font(11),
-                               Style::color(Style::Color::secondaryText));
+    m_note = Style::plainLabel(notConnectedNote(m_hasSocialLink), Style::font(11), Style::color(Style::Color::secondaryText));
+    // At the trailing edge, on one line while the row has room for it.
     m_note->setWordWrap(true);
-    sendLayout->addWidget(m_note, 0, Qt::AlignVCenter);
+    m_note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sendLayout->addWidget(m_note, 1, Qt::AlignVCenter);
     m_composeRows << m_section->addWideRow(sendRow);
     connect(m_send, &QPushButton::clicked, this, &FeedbackSettings::send);
     connect(m_mailLink, &QLabel::linkActivated, this, [this] {
@@ -125,6 +126,13 @@ FeedbackSettings::FeedbackSettings(FeedbackDraft *draft, std::optional<QString> 
     connect(&m_themes, &ThemeStore::themeChanged, this, &FeedbackSettings::showAccent);
     showAccent();
     show();
+}
+
+QString FeedbackSettings::notConnectedNote(bool hasSocialLink)
+{
+    // The second sentence sends the user to the Contact tab's X row: only a build with that row says it.
+    const QString first = tr("Feedback isn’t connected yet.");
+    return hasSocialLink ? first + QLatin1Char(' ') + tr("Share ideas on X from the Contact tab.") : first;
 }
 
 void FeedbackSettings::send()
@@ -163,8 +171,7 @@ void FeedbackSettings::show()
     const bool mail = !configured && m_draft->mailLink(m_supportEmail).has_value();
     m_send->setVisible(configured);
     m_mailLink->setVisible(mail);
-    // The note sends the user to the Contact tab's X row: only a build with that row says so.
-    m_note->setVisible(!configured && !mail && m_hasSocialLink);
+    m_note->setVisible(!configured && !mail);
     m_send->setEnabled(!sending && !FeedbackPayload::trimmed(m_draft->message()).isEmpty());
     m_send->setText(sending ? QString() : tr("Send"));
     m_spinner->setVisible(sending);

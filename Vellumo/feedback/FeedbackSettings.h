@@ -19,9 +19,9 @@ class Telemetry;
 class ThemeStore;
 
 // The Feedback tab's form over a draft: kind, message, reply address and the send row, or the
-// thank-you rows after a send. Without an endpoint it offers the text by e-mail, or, when the
-// build has a profile on X for the Contact tab to show, points there. Owned by the settings
-// window; the draft is its child.
+// thank-you rows after a send. Without an endpoint it offers the text by e-mail, or says that
+// feedback isn't connected (and points to the Contact tab's X row when the build has one).
+// Owned by the settings window; the draft is its child.
 class FeedbackSettings final : public QWidget
 {
     Q_OBJECT
@@ -44,6 +44,10 @@ public:
 
     // The Send button's action: sends, then the feedback event after a success.
     void send();
+    // What the form says in place of sending when the build can neither send nor form a mail
+    // link: that feedback isn't connected, and where to share ideas when X is among the
+    // Contact tab's links.
+    static QString notConnectedNote(bool hasSocialLink);
 
 private:
     void show();

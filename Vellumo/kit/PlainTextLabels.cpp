@@ -1,6 +1,8 @@
 #include "PlainTextLabels.h"
 
 #include <QLabel>
+#include <QTextDocument>
+#include <QTextOption>
 
 namespace PlainTextLabels {
 
@@ -16,6 +18,17 @@ void apply(QWidget *root)
         label->setOpenExternalLinks(false);
         label->setTextInteractionFlags(label->textInteractionFlags() & ~Qt::LinksAccessibleByMouse
                                        & ~Qt::LinksAccessibleByKeyboard);
+        // A selectable label lays out through a text document, which would take each paragraph's
+        // direction from its first strong letter, isolates or not: a sentence that opens with a
+        // right-to-left name would read backwards. Paragraphs go the interface's way.
+        for (QTextDocument *document : label->findChildren<QTextDocument *>()) {
+            QTextOption option = document->defaultTextOption();
+            if (option.textDirection() == label->layoutDirection())
+                continue;
+            option.setTextDirection(label->layoutDirection());
+            document->setDefaultTextOption(option);
+            label->update();
+        }
     }
 }
 

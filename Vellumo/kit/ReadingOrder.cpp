@@ -1,7 +1,9 @@
 #include "ReadingOrder.h"
 
-#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -12,6 +14,13 @@
 #include <algorithm>
 
 namespace {
+
+bool ownsItsParts(const QWidget *w)
+{
+    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(w))
+        return !qobject_cast<const QScrollArea *>(area);
+    return qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w);
+}
 
 struct Walk {
     QWidget *root;
@@ -27,9 +36,10 @@ struct Walk {
             return;
         if (w != root && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
             order.append(w);
-            // A control's own parts (a spin box's field, a list's editors) are its business; a
-            // scroll area's contents are read in place.
-            if (!qobject_cast<QScrollArea *>(w) || qobject_cast<QAbstractItemView *>(w))
+            // A control's own parts (a picker's or spin box's field, a list's or text box's
+            // viewport and editors) are its business. What lies on a clickable card (its
+            // buttons) and a scroll area's contents are read in place, after the card.
+            if (ownsItsParts(w))
                 return;
         }
         if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget())

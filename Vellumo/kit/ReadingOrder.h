@@ -3,8 +3,8 @@
 class QWidget;
 
 // Tab goes as the eye reads: the controls of a window in the order of its layouts, top to
-// bottom and left to right (grids row by row), nested layouts and scrolled contents in place,
-// whatever order they were made in. Controls outside any layout follow in the order they were
+// bottom and left to right (grids row by row), nested layouts, scrolled contents and the
+// buttons on a clickable card in place, whatever order they were made in. Controls outside any layout follow in the order they were
 // made; other windows (sheets, dialogs) keep their own order.
 namespace ReadingOrder {
 

@@ -11,7 +11,7 @@ namespace {
 
 QString prepared(const QString &text)
 {
-    return DisplayText::lines(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return DisplayText::drawableLines(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 
 } // namespace

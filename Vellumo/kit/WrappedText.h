@@ -10,9 +10,10 @@
 class QPainter;
 class QTextLayout;
 
-// Outside prose (model output, reasons) laid out as plain text: wrapped at word boundaries,
-// or anywhere inside a word too long for the line; its own line breaks kept, every other
-// character through DisplayText::lines.
+// Prose laid out as plain text, outside (model output) or the app's own naming outside names
+// (verdicts, reasons): wrapped at word boundaries, or anywhere inside a word too long for the
+// line; its own line breaks kept, every other character through DisplayText::drawableLines, so
+// the isolates around names stay and nothing else acts.
 namespace WrappedText {
 // Lays layout out left to right in lines of width, stopping after maxLines + 1 lines;
 // returns (lines, height). The one line breaker of the kit's text views.

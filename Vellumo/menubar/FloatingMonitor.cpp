@@ -6,6 +6,7 @@
 #include "SettingsStore.h"
 #include "StatusModel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -16,7 +17,9 @@
 // ---- FloatingMonitorPanel ----
 
 FloatingMonitorPanel::FloatingMonitorPanel(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    // An ordinary window rather than a tool window: weston places a tool window of XWayland
+    // once and lets nothing move it after, neither the app nor a window-system move.
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -56,18 +59,28 @@ void FloatingMonitorPanel::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || m_drag != Drag::none)
         return;
     m_moved = false;
+    m_pressedAt = event->globalPosition().toPoint();
+    m_grab = m_pressedAt - frameGeometry().topLeft();
     if (startSystemMove && windowHandle() && startSystemMove(windowHandle())) {
         m_drag = Drag::system;
         m_settle.start();
     } else {
         m_drag = Drag::own;
-        m_grab = event->globalPosition().toPoint() - frameGeometry().topLeft();
     }
 }
 
 void FloatingMonitorPanel::mouseMoveEvent(QMouseEvent *event)
 {
     QWidget::mouseMoveEvent(event);
+    // A window system that has taken a move holds the pointer until it ends. Some accept the
+    // request and do nothing (weston under XWayland): the pointer still comes here and the
+    // window has stayed, so the panel follows it itself.
+    if (m_drag == Drag::system && !m_moved && (event->buttons() & Qt::LeftButton)
+        && (event->globalPosition().toPoint() - m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+        m_settle.stop();
+        m_drag = Drag::own;
+        grabMouse(); // the pointer may outrun the panel before it catches up
+    }
     if (m_drag != Drag::own)
         return;
     if (!(event->buttons() & Qt::LeftButton)) {
@@ -96,6 +109,8 @@ void FloatingMonitorPanel::enterEvent(QEnterEvent *event)
 void FloatingMonitorPanel::endDrag()
 {
     m_settle.stop();
+    if (mouseGrabber() == this)
+        releaseMouse();
     const bool moved = m_drag != Drag::none && m_moved;
     m_drag = Drag::none;
     m_moved = false;
@@ -256,8 +271,9 @@ void FloatingMonitor::show()
 {
     if (!m_panel)
         makePanel();
-    m_panel->winId(); // the native window, for the workspace hint
+    m_panel->winId(); // the native window, for the workspace and taskbar hints
     DesktopWindows::showOnAllWorkspaces(m_panel->windowHandle());
+    DesktopWindows::keepOffTaskbar(m_panel->windowHandle());
     m_panel->show();
     m_panel->raise();
     if (m_env.status && !m_env.status->floating()) {

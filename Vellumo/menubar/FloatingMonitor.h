@@ -22,7 +22,8 @@ class StatusModel;
 // (as when it quits) closes the window and leaves the monitor's state alone.
 //
 // A drag goes through the window system (which alone can move a window on Wayland); where
-// it declines, the panel follows the pointer itself, kept on screen at every step. A drag
+// it declines, or accepts and then leaves the window where it was while the pointer moves on,
+// the panel follows the pointer itself, kept on screen at every step. A drag
 // ends at the button's release, when the pointer comes back after a window-system move, or
 // when the window has not moved for a moment. Owned by FloatingMonitor.
 class FloatingMonitorPanel final : public QWidget
@@ -56,6 +57,7 @@ private:
 
     enum class Drag { none, own, system };
     Drag m_drag = Drag::none;
+    QPoint m_pressedAt;
     QPoint m_grab;
     bool m_moved = false;
     QTimer m_settle;

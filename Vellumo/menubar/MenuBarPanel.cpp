@@ -5,7 +5,6 @@
 #include "ChartPalette.h"
 #include "DesktopWindows.h"
 #include "DisplayText.h"
-#include "FileViewer.h"
 #include "FloatingMonitor.h"
 #include "LargeFileSetting.h"
 #include "MeterRow.h"
@@ -19,6 +18,7 @@
 #include "Style.h"
 #include "Symbols.h"
 #include "Telemetry.h"
+#include "UrlOpener.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -99,7 +99,7 @@ MenuBarPanel::Environment MenuBarPanel::Environment::standard()
     e.floating = [] { return StatusModel::shared().floating(); };
     e.toggleFloating = [] { FloatingMonitor::shared().toggle(); };
     e.floatStaysOnTop = &DesktopWindows::keepsWindowsAboveOnEveryWorkspace;
-    e.reveal = &FileViewer::reveal;
+    e.reveal = &UrlOpener::reveal;
     return e;
 }
 

@@ -79,6 +79,46 @@ bool AppModel::isCurrentFind(const TaskHandle &task) const
     return m_currentFind && *m_currentFind == task && !task.isCancelled();
 }
 
+void AppModel::setFindQuery(const QString &v)
+{
+    const bool sameSearch = TextOrder::trimmedWhitespace(v) == TextOrder::trimmedWhitespace(m_findQuery);
+    assign(m_findQuery, v, &AppModel::findQueryChanged);
+    if (!sameSearch)
+        abandonFind();
+}
+
+void AppModel::setFindScope(NameSearch::Scope v)
+{
+    if (v == m_findScope)
+        return;
+    assign(m_findScope, v, &AppModel::findScopeChanged);
+    abandonFind();
+}
+
+void AppModel::setFindDeep(bool v)
+{
+    if (v == m_findDeep)
+        return;
+    assign(m_findDeep, v, &AppModel::findDeepChanged);
+    abandonFind();
+}
+
+void AppModel::abandonFind()
+{
+    // The listed answer belongs to a search no longer asked for: its rows (and the trash
+    // buttons on them) must not stay under the new one while that search waits or runs.
+    if (m_currentFind)
+        m_currentFind->cancel();
+    if (!m_findResults.isEmpty()) {
+        QSet<QString> selected = m_selected;
+        for (const DiskEntry &e : std::as_const(m_findResults))
+            selected.remove(e.id());
+        setSelected(selected);
+        setFindResults({});
+    }
+    setFoundQuery(QString());
+}
+
 void AppModel::find(TaskHandle task)
 {
     // A newer find replaces the older one: the older one is stopped and writes nothing more.

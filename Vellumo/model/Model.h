@@ -176,11 +176,13 @@ public:
     bool showHidden() const { return m_showHidden; }
     void setShowHidden(bool v) { assign(m_showHidden, v, &AppModel::showHiddenChanged); }
     const QString &findQuery() const { return m_findQuery; }
-    void setFindQuery(const QString &v) { assign(m_findQuery, v, &AppModel::findQueryChanged); }
+    // A change of what is searched for (the trimmed query, the scope, the deep switch) abandons
+    // the running find and drops the listed answer and its ticks at once (Model+Find.cpp).
+    void setFindQuery(const QString &v);
     NameSearch::Scope findScope() const { return m_findScope; }
-    void setFindScope(NameSearch::Scope v) { assign(m_findScope, v, &AppModel::findScopeChanged); }
+    void setFindScope(NameSearch::Scope v);
     bool findDeep() const { return m_findDeep; }
-    void setFindDeep(bool v) { assign(m_findDeep, v, &AppModel::findDeepChanged); }
+    void setFindDeep(bool v);
     const QList<DiskEntry> &findResults() const { return m_findResults; }
     void setFindResults(QList<DiskEntry> v) { replace(m_findResults, std::move(v), &AppModel::findResultsChanged); }
     bool finding() const { return m_finding; }
@@ -403,6 +405,7 @@ signals:
 private:
     // Find flow steps (Model+Find.cpp).
     bool isCurrentFind(const TaskHandle &task) const;
+    void abandonFind();
     void findByWalking(const TaskHandle &task, const QString &query, const QString &root, const QSet<QString> &excluded);
     void findWithSpotlight(const TaskHandle &task, const QString &query, const QString &root,
                            const QSet<QString> &excluded);

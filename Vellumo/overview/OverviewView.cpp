@@ -2,7 +2,6 @@
 
 #include "AccessBanner.h"
 #include "DashboardCard.h"
-#include "FileViewer.h"
 #include "LargeFileSetting.h"
 #include "OverviewCards.h"
 #include "SettingsStore.h"
@@ -10,6 +9,7 @@
 #include "StorageAlertMonitor.h"
 #include "StorageHeader.h"
 #include "Style.h"
+#include "UrlOpener.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -27,7 +27,7 @@ OverviewView::Sources OverviewView::Sources::standard()
     s.observeAlertRule = [](QObject *receiver, std::function<void()> slot) {
         QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, receiver, std::move(slot));
     };
-    s.revealFile = [](const QString &path) { FileViewer::reveal(path); };
+    s.revealFile = [](const QString &path) { UrlOpener::reveal(path); };
     return s;
 }
 

@@ -104,13 +104,13 @@ void DetailedExplanations::finishTask(const QString &key, const TaskHandle &hand
     }
 }
 
-LanguageModel::Request DetailedExplanations::request(const QString &prompt)
+LanguageModel::Request DetailedExplanations::request(const QString &prompt, const RunningSystem &where)
 {
     LanguageModel::Request r;
-    r.instructions = SafeToDelete::explanationInstructions();
+    r.instructions = SafeToDelete::explanationInstructions(where);
     r.prompt = prompt;
     r.fields = {
-        {kWhatItIs, QStringLiteral("What the item is, in two or three plain sentences. Name the app or part of macOS it belongs to when you know it.")},
+        {kWhatItIs, QStringLiteral("What the item is, in two or three plain sentences. Name the app or part of %1 it belongs to when you know it.").arg(where.system)},
         {kWhatItsFor, QStringLiteral("What it does or what it's used for, in two or three sentences.")},
         {kIfDeleted, QStringLiteral("What happens if it's deleted, in two or three sentences: what resets or is lost, and what is rebuilt automatically. Follow the safety rating's reasons.")},
     };
@@ -148,12 +148,12 @@ void DetailedExplanations::explain(const DiskEntry &entry, const SafeToDelete::V
     };
     Tasks::runDetached<Outcome>(
         this, handle,
-        [model, buildPrompt, entry, verdict, onPartial](std::stop_token stop) {
+        [model, buildPrompt, where = m_env.where, entry, verdict, onPartial](std::stop_token stop) {
             Outcome out;
             const QString prompt = buildPrompt ? buildPrompt(entry, verdict) : QString();
             throwIfStopped(stop);
             try {
-                out.answer = model->respond(request(prompt), onPartial, stop);
+                out.answer = model->respond(request(prompt, where), onPartial, stop);
             } catch (const LanguageModelError &e) {
                 out.error = e.kind;
                 out.description = e.description;

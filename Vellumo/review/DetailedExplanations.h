@@ -2,6 +2,7 @@
 
 #include "DiskEntry.h"
 #include "LanguageModel.h"
+#include "RunningSystem.h"
 #include "SafeToDelete.h"
 #include "Tasks.h"
 
@@ -59,6 +60,8 @@ public:
         std::function<QString(const DiskEntry &entry, const SafeToDelete::Verdict &verdict)> buildPrompt;
         // The usage event of a finished explanation, with the level's text.
         std::function<void(const QString &level)> trackExplained;
+        // Where the files are, as the prompts name it.
+        RunningSystem where = RunningSystem::current();
 
         static Environment standard();
     };
@@ -87,7 +90,7 @@ public:
     static QString levelText(SafeToDelete::Level level);
     // The facts text of an item as the app builds it (reads the file system).
     static QString standardPrompt(const DiskEntry &entry, const SafeToDelete::Verdict &verdict, const QString &home);
-    static LanguageModel::Request request(const QString &prompt);
+    static LanguageModel::Request request(const QString &prompt, const RunningSystem &where);
     // The provider named by the environment, created on first use.
     static std::shared_ptr<LanguageModel> sharedModel();
 

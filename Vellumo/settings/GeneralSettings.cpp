@@ -245,8 +245,12 @@ void GeneralSettings::showNotifications()
 {
     StorageAlertMonitor &alerts = *m_services.alerts;
     if (!alerts.notificationsAvailable()) {
-        m_notificationText->setText(tr("Notifications need the installed app (dist/Vellumo.app or a signed build). "
-                                       "Until then, the menu bar icon changes to a warning."));
+        // Without a tray the warning shows where the window shows it.
+        m_notificationText->setText(!m_services.trayShown || m_services.trayShown()
+                                        ? tr("Notifications need the installed app (dist/Vellumo.app or a signed build). "
+                                             "Until then, the menu bar icon changes to a warning.")
+                                        : tr("Notifications need a notification service on this desktop. Until then, "
+                                             "the Alert tile in the main window changes to a warning."));
         Style::setTextColor(m_notificationText, Style::color(Style::Color::secondaryText));
         m_notificationButton->hide();
         return;

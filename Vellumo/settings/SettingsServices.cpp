@@ -21,6 +21,7 @@
 #include "Updater.h"
 
 #include <QSysInfo>
+#include <QSystemTrayIcon>
 
 SettingsServices SettingsServices::shared()
 {
@@ -39,6 +40,7 @@ SettingsServices SettingsServices::shared()
             FloatingMonitor::shared().hide();
     };
     s.floatingMonitorStaysOnTop = &DesktopWindows::keepsWindowsAboveOnEveryWorkspace;
+    s.trayShown = &QSystemTrayIcon::isSystemTrayAvailable;
     s.makeSmartCleanSection = [](QWidget *parent) -> QWidget * {
         return new SmartCleanSettingsSection(SettingsStore::standard(), parent);
     };

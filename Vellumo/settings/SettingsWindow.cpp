@@ -7,6 +7,7 @@
 #include "Symbols.h"
 #include "ThemePaint.h"
 #include "ThemeStore.h"
+#include "WindowFit.h"
 
 #include <QKeySequence>
 #include <QPointer>
@@ -79,6 +80,11 @@ SettingsWindow::SettingsWindow(const SettingsServices &services, QWidget *parent
     applyAccent();
 
     setMinimumWidth(int(SettingsPageLayout::minimumWidth));
+    // The window, its frame included, fits the screen; the form scrolls inside.
+    m_fit = new WindowFit(this, [this] {
+        setMinimumSize(m_fit->minimum(QSize(int(SettingsPageLayout::minimumWidth), 0)));
+        fitToCurrentTab();
+    });
     resize(int(SettingsPageLayout::idealWidth), 400);
     fitToCurrentTab();
 }
@@ -110,13 +116,17 @@ SettingsPage *SettingsWindow::page(SettingsNavigation::Tab tab) const
 
 void SettingsWindow::fitToCurrentTab()
 {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return; // the window system gives the size
+
     auto *current = qobject_cast<SettingsPage *>(m_tabs->currentWidget());
     if (!current)
         return;
     const int chrome = m_tabs->tabBar()->sizeHint().height() + layout()->contentsMargins().top()
                        + layout()->contentsMargins().bottom();
     const int width = std::max(this->width(), minimumWidth());
-    resize(width, chrome + current->idealHeight(width));
+    const QSize size(width, chrome + current->idealHeight(width));
+    resize(m_fit ? size.boundedTo(m_fit->room()) : size);
 }
 
 void SettingsWindow::applyAccent()

@@ -7,9 +7,11 @@
 
 class QTabWidget;
 class SettingsPage;
+class WindowFit;
 
 // The settings window: General, Feedback and Contact tabs over the shared navigation, tinted
-// with the theme's accent, its height following the current tab's form. The app keeps one
+// with the theme's accent, its height following the current tab's form, never more than the
+// screen has (frame included). The app keeps one
 // instance for the rest of the process once opened (closing hides it, so a draft survives);
 // tests own theirs.
 class SettingsWindow final : public QWidget
@@ -34,4 +36,5 @@ private:
     SettingsServices m_services;
     QTabWidget *m_tabs;
     QList<SettingsPage *> m_pages;
+    WindowFit *m_fit = nullptr;
 };

@@ -2,10 +2,14 @@
 
 #include "AppInfo.h"
 #include "Brand.h"
+#include "FileContents.h"
 #include "MainView.h"
+#include "Paths.h"
+#include "SessionBus.h"
 #include "SettingsStore.h"
 #include "Style.h"
 #include "Symbols.h"
+#include "Tasks.h"
 #include "Wording.h"
 
 #include <QApplication>
@@ -18,6 +22,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -28,6 +33,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // ---- SingleInstance ----
@@ -36,7 +42,10 @@ namespace {
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 }
 
-SingleInstance::SingleInstance(QString name, QObject *parent) : QObject(parent), m_name(std::move(name)) {}
+SingleInstance::SingleInstance(QString name, QString lockPath, QObject *parent)
+    : QObject(parent), m_name(std::move(name)), m_lockPath(std::move(lockPath))
+{
+}
 
 SingleInstance::~SingleInstance()
 {
@@ -55,6 +64,11 @@ QString SingleInstance::defaultName()
     return QStringLiteral("vellumo-%1").arg(::getuid());
 }
 
+QString SingleInstance::defaultLockPath()
+{
+    return Paths::appending(Paths::parent(SettingsStore::defaultFilePath()), QStringLiteral("instance.lock"));
+}
+
 bool SingleInstance::notifyRunning(const QString &name, int timeoutMs)
 {
     QLocalSocket socket;
@@ -67,30 +81,73 @@ bool SingleInstance::notifyRunning(const QString &name, int timeoutMs)
     return sent;
 }
 
-QString SingleInstance::lockPath() const
+namespace {
+
+// A socket path, and nothing else, fits in this.
+constexpr qint64 kLockBytes = 4096;
+
+// The lock file by the rules of our own files: in a folder of the user's, a regular file of the
+// user's (a link to one is followed), made when missing; anything else standing there is set
+// aside. -1 when there is none to use.
+int openLockFile(const QString &path)
 {
-    // Beside the socket; a bare name's socket lives in the temporary folder.
-    const QString socket = m_name.startsWith(QLatin1Char('/')) ? m_name : QDir::temp().filePath(m_name);
-    return socket + QStringLiteral(".lock");
+    if (!FileContents::ensureOwnedFolder(Paths::parent(path)))
+        return -1;
+    const FileContents::Owned existing = FileContents::readOwned(path, kLockBytes);
+    if (existing.state == FileContents::Owned::State::unreadable
+        || (existing.state == FileContents::Owned::State::corrupt && !FileContents::setAside(path)))
+        return -1;
+    const bool follow = existing.state == FileContents::Owned::State::usable;
+    const int fd = ::open(Paths::encoded(path).constData(),
+                          O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW), 0600);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+QString SingleInstance::socketPath() const
+{
+    // A bare name's socket lives in the temporary folder.
+    return m_name.startsWith(QLatin1Char('/')) ? m_name : QDir::temp().filePath(m_name);
+}
+
+QString SingleInstance::holderSocket() const
+{
+    const FileContents::Owned lock = FileContents::readOwned(m_lockPath, kLockBytes);
+    const QString socket = lock.state == FileContents::Owned::State::usable ? Paths::decoded(lock.contents) : QString();
+    return socket.startsWith(QLatin1Char('/')) ? socket : QString();
 }
 
 SingleInstance::Claim SingleInstance::claim(int handOverTimeoutMs)
 {
-    m_lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    m_lock = openLockFile(m_lockPath);
     if (m_lock >= 0 && ::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(m_lock);
         m_lock = -1;
         if (error == EWOULDBLOCK) {
-            // A live instance holds it; it may not be listening yet when it is starting too.
+            // A live instance holds it; it may not be listening yet when it is starting too. It
+            // listens where it wrote, which is our own socket only in the same session.
             const QDeadlineTimer deadline(handOverTimeoutMs);
             do {
-                if (notifyRunning(m_name, 500))
+                const QString holder = holderSocket();
+                if ((!holder.isEmpty() && notifyRunning(holder, 500)) || (holder != socketPath() && notifyRunning(m_name, 500)))
                     return Claim::handedOver;
                 QThread::msleep(50);
             } while (!deadline.hasExpired());
             return Claim::failed;
         }
+    }
+    if (m_lock >= 0) {
+        // Where this instance listens, for launches from any session.
+        const QByteArray socket = Paths::encoded(socketPath());
+        if (::ftruncate(m_lock, 0) != 0 || ::pwrite(m_lock, socket.constData(), size_t(socket.size()), 0) != socket.size())
+            qWarning("Vellumo: could not note the instance's socket beside the settings");
     }
     if (m_beforeListen)
         m_beforeListen();
@@ -138,8 +195,14 @@ bool SingleInstance::listen()
 
 // ---- App ----
 
+namespace {
+// Whether the "Live status" button's last press came from the pointer (else a key).
+const char *const kPressedByPointer = "vellumoPressedByPointer";
+} // namespace
+
 App::App(ShellServices services, SettingsStore &settings, Options options, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_settings(settings), m_options(std::move(options))
+    : QObject(parent), m_services(std::move(services)), m_settings(settings), m_options(std::move(options)),
+      m_trayState(m_options.useTray ? Tray::pending : Tray::none)
 {
     m_model = std::make_unique<AppModel>(m_options.moveToTrash, m_options.deletePermanently, m_settings, m_options.environment);
 }
@@ -189,21 +252,8 @@ void App::showMainWindow()
 {
     if (!m_window) {
         m_window = new MainView(*m_model, m_services, m_settings, AppInfo::versionText(m_options.appInfo));
-        if (!m_tray && m_services.makeTrayPanel) {
-            // Without a tray the status panel opens from the main window's status line.
-            auto *button = new QToolButton;
-            button->setIcon(Symbols::icon(QStringLiteral("internaldrive"), Style::white(0.6)));
-            button->setIconSize(QSize(14, 14));
-            button->setAutoRaise(true);
-            button->setCursor(Qt::PointingHandCursor);
-            button->setToolTip(tr("Live status"));
-            button->setAccessibleName(tr("Live status"));
-            // At the button, however it was pressed (the pointer may be anywhere for a key).
-            connect(button, &QToolButton::clicked, this, [this, button] {
-                showTrayPanelAt(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
-            });
-            m_window->setStatusAccessory(button);
-        }
+        if (m_trayState == Tray::none)
+            addLiveStatusButton();
         m_window->registerMainWindowOpener = [this] {
             // Replaces (and releases) any earlier opener.
             m_mainWindowOpener = [this] { showMainWindow(); };
@@ -214,6 +264,29 @@ void App::showMainWindow()
     else
         m_window->show();
     activate();
+}
+
+void App::addLiveStatusButton()
+{
+    if (!m_window || !m_services.makeTrayPanel)
+        return;
+    auto *button = new QToolButton;
+    button->setIcon(Symbols::icon(QStringLiteral("internaldrive"), Style::white(0.6)));
+    button->setIconSize(QSize(14, 14));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(tr("Live status"));
+    button->setAccessibleName(tr("Live status"));
+    // At the button, however it was pressed (the pointer may be anywhere for a key).
+    connect(button, &QToolButton::pressed, button, [button] {
+        button->setProperty(kPressedByPointer, QGuiApplication::mouseButtons() != Qt::NoButton);
+    });
+    connect(button, &QToolButton::clicked, this, [this, button] {
+        showTrayPanelAt(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()),
+                        button->property(kPressedByPointer).toBool() ? PanelOpening::byPointer
+                                                                     : PanelOpening::byKeyboard);
+    });
+    m_window->setStatusAccessory(button);
 }
 
 void App::notificationClicked()
@@ -241,8 +314,30 @@ void App::lastWindowClosed()
 
 void App::setUpTray()
 {
-    if (!m_options.useTray || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (!m_options.useTray)
         return;
+    // Qt asks the tray host over the session bus on this thread, waiting 25 s per call on a host
+    // that hangs: it is asked first on a worker, on a connection of its own, for a short time.
+    Tasks::runDetached<SessionBus::Service>(
+        this, TaskHandle(),
+        [](std::stop_token) {
+            constexpr int kTrayHostTimeoutMs = 3000;
+            return SessionBus::serviceAnswers(SessionBus::namedAddress().value_or(QByteArray()),
+                                              "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", kTrayHostTimeoutMs);
+        },
+        [this](TaskResult<SessionBus::Service> host) {
+            settleTray(host.value && *host.value != SessionBus::Service::silent);
+        });
+}
+
+void App::settleTray(bool hostUsable)
+{
+    if (!hostUsable || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_trayState = Tray::none;
+        addLiveStatusButton();
+        emit traySettled();
+        return;
+    }
     m_tray = new QSystemTrayIcon(m_services.trayIcon ? m_services.trayIcon() : QIcon(QPixmap::fromImage(Brand::appIcon())), this);
     m_tray->setToolTip(m_services.trayToolTip ? m_services.trayToolTip() : QStringLiteral("Vellumo"));
     m_services.observeTrayToolTip(this, [this] {
@@ -262,13 +357,15 @@ void App::setUpTray()
             showTrayPanel();
     });
     m_tray->show();
+    m_trayState = Tray::shown;
+    emit traySettled();
 }
 
 namespace {
 
 // Keeps an open tray panel where it belongs: placed again whenever its size changes (rows
-// arrive after it opened), and, for a panel in a window of its own, closed when that window
-// loses activation, as a popup closes on a click outside. Owned by the panel.
+// arrive after it opened), closed by Escape, and, for a panel in a window of its own, closed
+// when that window loses activation, as a popup closes on a click outside. Owned by the panel.
 class TrayPanelKeeper final : public QObject
 {
 public:
@@ -276,6 +373,9 @@ public:
         : QObject(panel), m_panel(panel), m_closeOnDeactivate(closeOnDeactivate), m_place(std::move(place))
     {
         panel->installEventFilter(this);
+        // A popup closes on Escape by itself; a window of its own needs telling.
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+        connect(escape, &QShortcut::activated, panel, &QWidget::close);
     }
 
 protected:
@@ -305,10 +405,10 @@ private:
 void App::showTrayPanel()
 {
     // Next to the tray icon; where the tray gives no place, at the pointer.
-    showTrayPanelAt(m_tray ? m_tray->geometry() : QRect());
+    showTrayPanelAt(m_tray ? m_tray->geometry() : QRect(), PanelOpening::byPointer);
 }
 
-void App::showTrayPanelAt(const QRect &anchor)
+void App::showTrayPanelAt(const QRect &anchor, PanelOpening opening)
 {
     if (!m_services.makeTrayPanel) {
         showMainWindow();
@@ -328,11 +428,14 @@ void App::showTrayPanelAt(const QRect &anchor)
         connect(m_trayPanel, SIGNAL(openMainWindowRequested()), this, SLOT(openMainWindowFromPanel()));
     if (m_trayPanel->metaObject()->indexOfSignal("openSettingsRequested()") >= 0)
         connect(m_trayPanel, SIGNAL(openSettingsRequested()), this, SLOT(openSettingsFromPanel()));
-    // A popup of the main window while that is shown: every window system places a popup
-    // relative to its parent and dismisses it on a click outside. Otherwise a window of its own,
-    // focused, that closes when it loses activation (a parentless popup cannot place itself
-    // on Wayland, nor be dismissed there).
-    const bool popup = m_window && m_window->isVisible() && !m_window->isMinimized();
+    // Opened by the pointer while the main window is shown, a popup of that window: every
+    // window system places a popup relative to its parent and dismisses it on a click outside.
+    // Otherwise a window of its own, focused, that closes when it loses activation: a parentless
+    // popup cannot place itself on Wayland, nor be dismissed there, and a Wayland compositor
+    // dismisses at once a popup that a key press opened (its grab needs a pointer press). Not a
+    // child of the main window either: weston then keeps it active when that window is clicked.
+    const bool popup = m_window && m_window->isVisible() && !m_window->isMinimized()
+                       && opening == PanelOpening::byPointer;
     if (popup)
         m_trayPanel->setParent(m_window, Qt::Popup | Qt::FramelessWindowHint);
     else

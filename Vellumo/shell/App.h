@@ -18,12 +18,14 @@ class QSystemTrayIcon;
 #include "MainView.h"
 class SettingsStore;
 
-// One instance per user: the first launch holds a lock and listens on a local socket for the
-// life of the process; a later launch finds the lock taken, asks the holder to bring its main
-// window forward and exits. The lock (released by the kernel when its holder ends, however it
-// ends) tells a live instance from a socket a crashed one left behind, so two launches racing
-// never both run and a live instance's socket is never taken over. Made by main() and lives
-// until the process ends.
+// One instance per settings folder: the first launch holds a lock beside the settings and
+// listens on a local socket (in the session's runtime folder) for the life of the process; a
+// later launch finds the lock taken, asks the holder to bring its main window forward and
+// exits. The holder writes where it listens into the lock file, so a launch from another
+// session (another runtime folder, or none) finds it too. The lock (released by the kernel when
+// its holder ends, however it ends) tells a live instance from a socket a crashed one left
+// behind, so two launches racing never both run and a live instance's socket is never taken
+// over. Made by main() and lives until the process ends.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -34,11 +36,15 @@ public:
         failed,     // another instance holds the lock but never answered, or listening failed
     };
 
-    explicit SingleInstance(QString name, QObject *parent = nullptr);
+    // name: the socket; lockPath: the lock file, made (with its folder) by the rules of the
+    // app's own files.
+    SingleInstance(QString name, QString lockPath, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket name of the current user.
+    // The socket name of the current user's session.
     static QString defaultName();
+    // The lock beside the settings it protects.
+    static QString defaultLockPath();
     // True when an instance answered on name and was asked to come forward.
     static bool notifyRunning(const QString &name, int timeoutMs = 1000);
     // Becomes the instance or hands over to the one that is; waits up to handOverTimeoutMs for
@@ -53,9 +59,13 @@ signals:
     void activationRequested();
 
 private:
-    QString lockPath() const;
+    // Where the socket is, as a path another session can reach.
+    QString socketPath() const;
+    // Where the lock's holder said it listens; none when it has not said yet.
+    QString holderSocket() const;
 
     QString m_name;
+    QString m_lockPath;
     QLocalServer *m_server = nullptr;
     int m_lock = -1;
     std::function<void()> m_beforeListen;
@@ -96,19 +106,29 @@ public:
 
     MainView *mainWindow() const { return m_window; }
     bool hasMainWindowOpener() const { return bool(m_mainWindowOpener); }
+    // The tray is known only once the desktop's tray host has answered (or is known to be
+    // absent, or has not answered in time): until then the start goes on without it.
+    enum class Tray { pending, shown, none };
+    Tray tray() const { return m_trayState; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QWidget *trayPanel() const { return m_trayPanel; }
     // Where the tray panel goes: centred under an anchor (the tray icon, the "Live status"
     // button) in the top half of the area and above one in the bottom half, at the cursor
     // without an anchor, always wholly inside the screen's area.
     static QPoint trayPanelPosition(const QRect &anchor, const QPoint &cursor, const QSize &size, const QRect &area);
+    enum class PanelOpening { byPointer, byKeyboard };
     // Opens the panel at the tray icon (or the pointer), or closes an open one.
     void showTrayPanel();
     // Opens the panel at an anchor in screen coordinates (none: the pointer), or closes an
-    // open one: a popup of the main window while that is shown, else a window of its own.
-    void showTrayPanelAt(const QRect &anchor);
+    // open one: opened by the pointer while the main window is shown, a popup of that window;
+    // else a focused window of its own. Escape closes it either way.
+    void showTrayPanelAt(const QRect &anchor, PanelOpening opening);
     // Whether closing the last window keeps the process: only while a tray icon is shown.
     bool keepsRunningWithoutWindows() const;
+
+signals:
+    // The tray left pending: shown, or none (the window's status line then opens the panel).
+    void traySettled();
 
 private slots:
     // The tray panel's requests.
@@ -117,6 +137,10 @@ private slots:
 
 private:
     void setUpTray();
+    // Makes the tray when the host answered or is absent and Qt then finds a tray; else none.
+    void settleTray(bool hostUsable);
+    // Without a tray the status panel opens from the main window's status line.
+    void addLiveStatusButton();
     void lastWindowClosed();
     void activate();
 
@@ -126,6 +150,7 @@ private:
     std::unique_ptr<AppModel> m_model;
     QPointer<MainView> m_window;
     std::function<void()> m_mainWindowOpener;
+    Tray m_trayState = Tray::pending;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;
     QPointer<QWidget> m_trayPanel;

@@ -4,6 +4,8 @@
 #include "AppInfo.h"
 #include "AppServices.h"
 #include "BuildConfig.h"
+#include "BuildLinks.h"
+#include "ContactSettings.h"
 #include "GraphicalSession.h"
 #include "SessionBus.h"
 #include "SettingsStore.h"
@@ -30,8 +32,8 @@ int run(int argc, char **argv, const Hooks &hooks)
     QApplication app(argc, argv);
     App::configure(app);
 
-    // One instance per user: a later launch brings the first one forward and leaves.
-    SingleInstance instance(SingleInstance::defaultName());
+    // One instance per settings folder: a later launch brings the first one forward and leaves.
+    SingleInstance instance(SingleInstance::defaultName(), SingleInstance::defaultLockPath());
     instance.setBeforeListen(hooks.beforeListen);
     switch (instance.claim()) {
     case SingleInstance::Claim::first:
@@ -47,6 +49,10 @@ int run(int argc, char **argv, const Hooks &hooks)
     const QUrl donation(QString::fromUtf8(BuildConfig::donationUrl));
     if (donation.scheme() == QLatin1String("https"))
         services.donationUrl = donation;
+    const ContactLinks links = ContactLinks::fromBuild();
+    const bool mail = links.mailTo().has_value();
+    services.feedbackReach = {BuildLinks::feedbackEndpoint().has_value() || mail, links.socialProfile.has_value(),
+                              links.community.has_value(), mail};
 
     App::Options options;
     options.appInfo = AppInfo::load();

@@ -6,8 +6,8 @@ class App;
 
 // The app's start, from the process's first line to the end of its event loop: a display
 // must be there, the session bus is checked (it may neither hang the start nor be started
-// for us), one instance per user, then the application. main() runs it; tests run it with
-// hooks from a launcher of their own.
+// for us), one instance per settings folder, then the application. main() runs it; tests run
+// it with hooks from a launcher of their own.
 namespace Launch {
 
 struct Hooks {

@@ -12,6 +12,7 @@
 #include "Style.h"
 #include "Symbols.h"
 #include "ToastOverlay.h"
+#include "WindowFit.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -88,11 +89,9 @@ MainView::MainView(AppModel &model, const ShellServices &services, SettingsStore
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(false);
 
-    // The window never asks for more than the screen has.
-    QSize size = kDefaultSize;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    resize(size);
+    // The window, its frame included, never asks for more than the screen has.
+    m_fit = new WindowFit(this, [this] { fitMinimumToPage(); });
+    resize(kDefaultSize.boundedTo(m_fit->room()));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -414,7 +413,8 @@ void MainView::rebuildPage()
 void MainView::fitMinimumToPage()
 {
     // The designed minimum, wider when the page needs more width than that leaves it (a page
-    // taller than the window scrolls instead), and never more than the screen has.
+    // taller than the window scrolls instead), never more than the screen has, frame included,
+    // and none while maximized.
     QSize minimum = kMinimumSize;
     if (m_page) {
         const QMargins margins = m_mainColumn->contentsMargins();
@@ -422,8 +422,8 @@ void MainView::fitMinimumToPage()
                            + m_pageSlot->verticalScrollBar()->sizeHint().width();
         minimum.setWidth(std::max(minimum.width(), needed));
     }
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        minimum = minimum.boundedTo(screen->availableGeometry().size());
+    if (m_fit)
+        minimum = m_fit->minimum(minimum);
     if (minimum != minimumSize())
         setMinimumSize(minimum);
 }

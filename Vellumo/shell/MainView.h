@@ -21,6 +21,7 @@ class SettingsStore;
 class SidebarView;
 class ScrollColumn;
 class ToastOverlay;
+class WindowFit;
 
 // The main window: the theme's gradient, the sidebar, and a column of header, page and
 // status line; the toast overlay, the alert and the two removal sheets over it.
@@ -117,6 +118,7 @@ private:
     QLabel *m_shield = nullptr;
     LineLimitedLabel *m_status = nullptr;
     ToastOverlay *m_toast = nullptr;
+    WindowFit *m_fit = nullptr;
     QPointer<QMessageBox> m_alert;
     QPointer<QDialog> m_reviewSheet;
     QPointer<QDialog> m_uninstallSheet;

@@ -1,7 +1,9 @@
 #include "ScanPanels.h"
 
 #include "DisplayText.h"
+#include "Permissions.h"
 #include "PlainTextLabels.h"
+#include "UrlOpener.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -57,7 +59,9 @@ std::unique_ptr<QMessageBox> protectedDataPrompt(const InstalledApplication &app
     QPushButton *continueButton =
         alert->addButton(QCoreApplication::translate("ScanPanels", "Continue"), QMessageBox::AcceptRole);
     alert->addButton(QCoreApplication::translate("ScanPanels", "Skip Protected Data"), QMessageBox::ActionRole);
-    alert->addButton(QCoreApplication::translate("ScanPanels", "Open Full Disk Access"), QMessageBox::HelpRole);
+    // A desktop that cannot open the settings page gets no button that would only close the question.
+    if (UrlOpener::canOpen(Permissions::fullDiskAccessSettingsURL()))
+        alert->addButton(QCoreApplication::translate("ScanPanels", "Open Full Disk Access"), QMessageBox::HelpRole);
     alert->setDefaultButton(continueButton);
     // The name is outside text, in the text and the informative text alike.
     alert->setTextFormat(Qt::PlainText);

@@ -20,7 +20,8 @@ std::optional<QString> chooseFolder();
 // An application bundle to inspect (a folder on this system), confirmed with "Inspect application".
 std::optional<QString> chooseApplication();
 // The protected-data question for an application: 0 "Continue", 1 "Skip Protected Data",
-// 2 "Open Full Disk Access", -1 when closed without an answer.
+// 2 "Open Full Disk Access" (offered only where the desktop can open that settings page), -1
+// when closed without an answer.
 int askProtectedData(const InstalledApplication &application);
 // That question's box, built but not shown (every label plain text); the caller owns it.
 std::unique_ptr<QMessageBox> protectedDataPrompt(const InstalledApplication &application, QWidget *parent = nullptr);

@@ -87,4 +87,13 @@ struct ShellServices {
 
     // ---- build-time links ----
     QUrl donationUrl;
+    // Where "Feedback & contact" leads in this build: a form that sends (to the endpoint or by
+    // e-mail), and the Contact tab's channels. All there unless the launch finds otherwise.
+    struct FeedbackReach {
+        bool sends = true;
+        bool x = true;
+        bool discord = true;
+        bool email = true;
+    };
+    FeedbackReach feedbackReach;
 };

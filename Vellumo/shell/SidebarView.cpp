@@ -2,6 +2,7 @@
 
 #include "Brand.h"
 #include "ByteCountFormatter.h"
+#include "FeedbackSettings.h"
 #include "Style.h"
 #include "Symbols.h"
 #include "Toast.h"
@@ -331,7 +332,7 @@ SidebarView::SidebarView(AppModel &model, const ShellServices &services, const Q
     m_feedback = new SidebarButton(SidebarButton::Kind::link, VELLUMO_SYMBOL("bubble.left.and.text.bubble.right"),
                                    tr("Feedback & contact"), card);
     m_feedback->setTrailingSymbol(VELLUMO_SYMBOL("gearshape"));
-    m_feedback->setToolTip(tr("Send feedback or contact us on X, Discord, or email"));
+    m_feedback->setToolTip(feedbackToolTip(m_services.feedbackReach));
     connect(m_feedback, &QAbstractButton::clicked, this, [this] { m_services.openSettings(SettingsPane::feedback); });
     cardColumn->addWidget(m_feedback);
     column->addWidget(card);
@@ -366,6 +367,27 @@ SidebarButton *SidebarView::pageRow(Page page) const
 {
     const qsizetype i = Pages::all().indexOf(page);
     return i >= 0 && i < m_pageRows.size() ? m_pageRows.at(i) : nullptr;
+}
+
+QString SidebarView::feedbackToolTip(const ShellServices::FeedbackReach &reach)
+{
+    QStringList channels;
+    if (reach.x)
+        channels << QStringLiteral("X");
+    if (reach.discord)
+        channels << QStringLiteral("Discord");
+    if (reach.email)
+        channels << tr("email");
+    QString list;
+    if (channels.size() == 1)
+        list = channels[0];
+    else if (channels.size() == 2)
+        list = tr("%1 or %2").arg(channels[0], channels[1]);
+    else if (channels.size() == 3)
+        list = tr("%1, %2, or %3").arg(channels[0], channels[1], channels[2]);
+    if (reach.sends)
+        return list.isEmpty() ? tr("Send feedback") : tr("Send feedback or contact us on %1").arg(list);
+    return list.isEmpty() ? FeedbackSettings::notConnectedNote(false) : tr("Contact us on %1").arg(list);
 }
 
 QString SidebarView::versionLine() const { return m_version->text(); }

@@ -90,6 +90,8 @@ public:
     StatusTile *alertTile() const { return m_alertTile; }
     StatusTile *trashTile() const { return m_trashTile; }
     QString versionLine() const;
+    // The "Feedback & contact" tooltip: what the build offers, and only that.
+    static QString feedbackToolTip(const ShellServices::FeedbackReach &reach);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,12 +2,14 @@
 
 #include "DisplayText.h"
 #include "FocusRing.h"
+#include "KeyboardFocus.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -286,6 +288,9 @@ void apply(QApplication &app)
     registerFonts();
     QApplication::setStyle(new FocusStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     FocusRing::installPainter(&app);
+    static QPointer<KeyboardFocus> keyboardFocus;
+    if (!keyboardFocus)
+        keyboardFocus = new KeyboardFocus(&app);
 
     QPalette p;
     const QColor window(0x1c, 0x1c, 0x21);

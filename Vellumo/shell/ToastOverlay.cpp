@@ -20,6 +20,8 @@ namespace {
 
 // Room around the card for its shadow.
 constexpr int kShadowMargin = 22;
+// Between the card and a button it rises above.
+constexpr int kButtonGap = 8;
 
 QColor tintFor(Toast::Kind kind, const ShellServices &services)
 {
@@ -249,7 +251,37 @@ QRect ToastOverlay::targetGeometry() const
     const QSize outer(card.width() + 2 * kShadowMargin, card.height() + 2 * kShadowMargin);
     const int x = (m_host->width() - outer.width()) / 2;
     const int y = m_host->height() - kBottomPadding - card.height() - kShadowMargin;
-    return QRect(QPoint(x, y), outer);
+    // The notice never hides a button of the window (a page's bar along the bottom): it rises
+    // above the buttons it would cover, while it still fits inside the window.
+    QRect placed(QPoint(x + kShadowMargin, y + kShadowMargin), card);
+    const QList<QRect> buttons = shownButtons();
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect &button : buttons) {
+            if (button.intersects(placed) && button.top() - kButtonGap - card.height() >= 0) {
+                placed.moveBottom(button.top() - kButtonGap - 1);
+                moved = true;
+            }
+        }
+    }
+    return QRect(placed.topLeft() - QPoint(kShadowMargin, kShadowMargin), outer);
+}
+
+QList<QRect> ToastOverlay::shownButtons() const
+{
+    QList<QRect> rects;
+    for (const QPushButton *button : m_host->findChildren<QPushButton *>()) {
+        // Sheets and alerts are windows of their own, whatever their parent.
+        if (!button->isVisible() || isAncestorOf(button) || button->window() != m_host->window())
+            continue;
+        // What of it shows: a button scrolled out of its page's view covers nothing.
+        QRect shown(button->mapTo(m_host, QPoint(0, 0)), button->size());
+        for (const QWidget *w = button->parentWidget(); w && w != m_host; w = w->parentWidget())
+            shown &= QRect(w->mapTo(m_host, QPoint(0, 0)), w->size());
+        if (!shown.isEmpty())
+            rects.append(shown);
+    }
+    return rects;
 }
 
 void ToastOverlay::setFade(qreal fade)

@@ -48,8 +48,8 @@ private:
     QToolButton *m_close = nullptr;
 };
 
-// Shows the model's toast over the bottom of its host, 56 points above the bottom edge, and
-// clears it after its delay; the count pauses while the pointer is over the card and starts
+// Shows the model's toast over the bottom of its host, 56 points above the bottom edge (higher
+// where it would cover a button there), and clears it after its delay; the count pauses while the pointer is over the card and starts
 // afresh when it leaves. A newer notice replaces an older one.
 class ToastOverlay final : public QWidget
 {
@@ -83,6 +83,8 @@ private:
     void restartCountdown();
     void place(bool animated, bool entering);
     QRect targetGeometry() const;
+    // Where the window's push buttons show, in the host's coordinates.
+    QList<QRect> shownButtons() const;
 
     AppModel &m_model;
     const ShellServices &m_services;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -10,8 +11,13 @@ namespace UrlOpener {
 
 // A link of a scheme other than file, http(s) and mailto goes on only when the desktop names
 // an application for it (its MIME default for x-scheme-handler/<scheme>): the desktop's opener
-// itself reports success as soon as it starts, handler or not.
+// itself reports success as soon as it starts, handler or not. So does a folder: it goes on
+// only when an application takes folders (inode/directory); where none does, the user is told
+// that this computer has no file manager.
 bool open(const QUrl &url);
+// Shows the item selected in the file manager (FileViewer::reveal), or, where there is none,
+// tells the user so.
+bool reveal(const QString &path);
 // Whether open() would hand the link on here. A button whose link this desktop cannot open
 // (a System Settings address, an address the build left empty) is not shown.
 bool canOpen(const QUrl &url);

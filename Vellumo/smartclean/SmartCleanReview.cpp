@@ -2,6 +2,7 @@
 
 #include "ByteCountFormatter.h"
 #include "DisplayText.h"
+#include "FocusRing.h"
 #include "RemovalButton.h"
 #include "SafeFocus.h"
 #include "SettingsStore.h"
@@ -18,6 +19,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -83,9 +85,10 @@ public:
         case Qt::DisplayRole:
             if (row.kind == RowKind::header)
                 return DisplayText::oneLine(section.name);
+            // A summary is the verdict's own sentence: the names in it are isolated already.
             return row.summary.isEmpty()
                 ? DisplayText::oneLine(row.entry.name())
-                : DisplayText::oneLine(row.summary) + QStringLiteral(" · ") + DisplayText::isolated(row.entry.name());
+                : DisplayText::drawable(row.summary) + QStringLiteral(" · ") + DisplayText::isolated(row.entry.name());
         case FolderRole:
             return row.kind == RowKind::item ? DisplayText::oneLine(row.entry.parentPath()) : QString();
         case BytesRole:
@@ -129,7 +132,8 @@ private:
 };
 
 // Draws a header (checkbox, name, total) or an item (indented checkbox, title over its folder,
-// size); a click anywhere on a row, or Space, flips its tick.
+// size); a click anywhere on a row flips its tick. The current row of the focused list (the row
+// Space acts on) is lit, and ringed once focus has moved by keyboard.
 class ReviewRowDelegate final : public QStyledItemDelegate
 {
 public:
@@ -149,6 +153,15 @@ public:
         QRect r = option.rect;
         if (header && !index.data(FirstRole).toBool())
             r.setTop(r.top() + kHeaderGap);
+        if (option.state & QStyle::State_HasFocus) {
+            const QRectF lit = QRectF(r).adjusted(header ? -4 : kIndent - 4, 0, 0, 0);
+            QPainterPath background;
+            background.addRoundedRect(lit, 6, 6);
+            p->setRenderHint(QPainter::Antialiasing);
+            p->fillPath(background, Style::white(0.08));
+            if (option.state & QStyle::State_KeyboardFocusChange)
+                FocusRing::paint(*p, lit, 6);
+        }
         if (index.data(DimmedRole).toBool())
             p->setOpacity(0.7);
         const int left = r.left() + (header ? 0 : kIndent);
@@ -156,8 +169,6 @@ public:
 
         QStyleOptionButton box;
         box.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
-        if (option.state & QStyle::State_HasFocus)
-            box.state |= QStyle::State_HasFocus;
         const int boxSide = 16;
         const int textTop = header ? r.top() + (r.height() - 16) / 2 : r.top() + 3;
         box.rect = QRect(left, textTop, boxSide, boxSide);
@@ -202,12 +213,43 @@ public:
     {
         const bool click = event->type() == QEvent::MouseButtonRelease
                            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        const bool key = event->type() == QEvent::KeyPress
-                         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
-        if (!click && !key)
+        // Space is the list's (ReviewListView).
+        if (!click)
             return event->type() == QEvent::MouseButtonDblClick;
+        return flip(model, index);
+    }
+
+    static bool flip(QAbstractItemModel *model, const QModelIndex &index)
+    {
         const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+};
+
+// The review's list: Space flips the tick of the current row only while that row is drawn, lit,
+// in full view; a current row scrolled out of sight is brought into view first, and without a
+// current row Space does nothing.
+class ReviewListView final : public QListView
+{
+public:
+    using QListView::QListView;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier) {
+            QListView::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        const QModelIndex current = currentIndex();
+        if (!current.isValid())
+            return;
+        if (!viewport()->rect().contains(visualRect(current))) {
+            scrollTo(current);
+            return;
+        }
+        ReviewRowDelegate::flip(model(), current);
     }
 };
 
@@ -290,7 +332,7 @@ SmartCleanReview::SmartCleanReview(SmartCleaner::Review review, SmartCleaner &cl
 
     auto *model = new ReviewListModel(*this, m_review.plan, this);
     m_model = model;
-    m_list = new QListView(this);
+    m_list = new ReviewListView(this);
     m_list->setModel(model);
     m_list->setItemDelegate(new ReviewRowDelegate(m_list));
     m_list->setUniformItemSizes(false);
@@ -329,7 +371,7 @@ SmartCleanReview::SmartCleanReview(SmartCleaner::Review review, SmartCleaner &cl
     column->addLayout(buttons);
 
     // Return confirms from anywhere but Cancel (the window's default action); focus rests on
-    // the list, where Space does nothing harmful.
+    // the list, where Space flips only the tick of the row drawn as current.
     auto *focus = new SafeFocus(this, m_list);
     focus->addDestructive(m_remove);
     focus->setCancel(m_cancel);

@@ -4,6 +4,7 @@
 #include "ApplicationScanner.h"
 #include "ByteCountFormatter.h"
 #include "CleanupScanner.h"
+#include "DiskScanner.h"
 #include "FileSystem.h"
 #include "Model.h"
 #include "Paths.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -53,6 +55,17 @@ std::optional<QString> refusal(const DiskEntry &entry, const PlatformProfile &pr
     return std::nullopt;
 }
 
+// What a deletion that went part way freed: the planned size less what is still there (none
+// when that cannot be measured).
+qint64 partlyFreed(const DiskEntry &entry, const PlatformProfile &profile)
+{
+    try {
+        return std::max<qint64>(0, entry.bytes() - DiskScanner::scan(entry.path(), nullptr, {}, &profile).bytes());
+    } catch (...) {
+        return 0;
+    }
+}
+
 } // namespace
 
 struct SmartCleaner::CleanRun {
@@ -60,8 +73,8 @@ struct SmartCleaner::CleanRun {
     bool toTrash = false;
     qsizetype next = 0;
     QSet<QString> removed;
-    QStringList failures; // one line per ticked item that did not go
-    qint64 freed = 0;
+    QStringList failures; // one line per ticked item that did not go, or not all of it
+    qint64 freed = 0;     // of the removed items and of what went of the others
 };
 
 SmartCleaner::Services SmartCleaner::Services::standard()
@@ -80,12 +93,7 @@ SmartCleaner::Services SmartCleaner::Services::standard()
     s.runningBundleIDs = [uid] { return RunningApplications::bundleIDs(QStringLiteral("/proc"), uid); };
     const pid_t self = ::getpid();
     s.heldFiles = [uid, self] { return HeldFiles::read(QStringLiteral("/proc"), uid, self); };
-    s.remove = [](const QString &path, bool toTrash) {
-        if (toTrash)
-            Trash().moveToTrash(path);
-        else
-            Remover::deletePermanently(path);
-    };
+    s.remove = &SmartCleaner::removeItem;
     s.sleep = [](std::chrono::milliseconds delay, QObject *context, std::function<void()> then) {
         QTimer::singleShot(delay, context, std::move(then));
     };
@@ -106,6 +114,20 @@ SmartCleaner &SmartCleaner::shared()
 {
     static SmartCleaner *instance = new SmartCleaner(Services::standard());
     return *instance;
+}
+
+void SmartCleaner::removeItem(const QString &path, bool toTrash)
+{
+    if (toTrash) {
+        Trash().moveToTrash(path);
+        return;
+    }
+    const Remover::Report report = Remover::remove(path);
+    if (report.ok())
+        return;
+    if (report.removed > 0)
+        throw PartlyRemoved{Remover::failureOf(report)};
+    throw Remover::failureOf(report);
 }
 
 QString SmartCleaner::scanFailedText() { return tr("Couldn’t read your Library. Grant Full Disk Access in Settings."); }
@@ -231,23 +253,38 @@ void SmartCleaner::removeNext(std::shared_ptr<CleanRun> run)
         return;
     }
     const DiskEntry entry = run->entries.at(run->next++);
-    // The worker's answer: why the item did not go, or nothing when it went.
+    struct Outcome {
+        std::optional<QString> error; // why the item did not go, or not all of it
+        qint64 partlyFreed = 0;
+    };
     auto work = [entry, toTrash = run->toTrash, profile = m_services.profile,
-                 remove = m_services.remove](std::stop_token) -> std::optional<QString> {
+                 remove = m_services.remove](std::stop_token) -> Outcome {
         if (!remove)
-            return QCoreApplication::translate("AppModel", "The item couldn’t be removed");
+            return {QCoreApplication::translate("AppModel", "The item couldn’t be removed")};
         if (std::optional<QString> refused = refusal(entry, profile))
-            return refused;
-        return AppModel::removalError([&](const QString &path) { remove(path, toTrash); }, entry.path());
+            return {refused};
+        bool partly = false;
+        std::optional<QString> error = AppModel::removalError(
+            [&](const QString &path) {
+                try {
+                    remove(path, toTrash);
+                } catch (const PartlyRemoved &e) {
+                    partly = true;
+                    throw e.error;
+                }
+            },
+            entry.path());
+        return {std::move(error), partly ? partlyFreed(entry, profile) : 0};
     };
     QThreadPool *pool = m_services.pool ? m_services.pool : &Tasks::workPool();
-    Tasks::runDetached<std::optional<QString>>(
+    Tasks::runDetached<Outcome>(
         this, TaskHandle(), std::move(work),
-        [this, run, entry](TaskResult<std::optional<QString>> result) {
-            const std::optional<QString> error = result.value ? *result.value : std::optional<QString>(result.error);
-            if (error)
-                run->failures.append(AppModel::removalFailureLine(entry.path(), *error));
-            else if (!run->removed.contains(entry.path())) {
+        [this, run, entry](TaskResult<Outcome> result) {
+            const Outcome outcome = result.value ? *result.value : Outcome{result.error};
+            if (outcome.error) {
+                run->failures.append(AppModel::removalFailureLine(entry.path(), *outcome.error));
+                run->freed += outcome.partlyFreed;
+            } else if (!run->removed.contains(entry.path())) {
                 run->removed.insert(entry.path());
                 run->freed += entry.bytes();
             }
@@ -259,21 +296,23 @@ void SmartCleaner::removeNext(std::shared_ptr<CleanRun> run)
 void SmartCleaner::finishClean(const CleanRun &run)
 {
     const qint64 count = run.removed.size();
-    if (count > 0 && m_services.trackCleanedUp)
+    // Something went when an item did, or part of a folder that could not go whole.
+    const bool went = count > 0 || run.freed > 0;
+    if (went && m_services.trackCleanedUp)
         m_services.trackCleanedUp(run.freed, count);
     if (m_model)
         m_model->applyRemoval(run.removed, run.freed, run.toTrash);
     if (m_services.refreshStorage)
         m_services.refreshStorage();
-    setState(count > 0 ? State::done(run.freed, count, run.toTrash) : State::of(State::Kind::nothing));
-    const QString title = count == 0   ? QString()
+    setState(went ? State::done(run.freed, count, run.toTrash) : State::of(State::Kind::nothing));
+    const QString title = !went        ? QString()
                           : run.toTrash ? AppModel::removalSummaryTitle(count, run.freed, true)
                                         : tr("Smart Clean freed ") + ByteCountFormatter::file(run.freed);
     if (m_model && !run.failures.isEmpty()) {
-        // What was ticked and stayed is named, as after any removal: the warning toast with its
-        // count and details, or the alert when nothing went.
+        // What went is the title and what was ticked and stayed is named, as after any removal:
+        // the warning toast with its count and details, or the alert when nothing went.
         m_model->showRemovalToast(title, run.toTrash, run.failures);
-    } else if (count > 0 && m_model) {
+    } else if (went && m_model) {
         if (run.toTrash)
             m_model->setToast(Toast::make(Toast::Kind::success, title, Toast::openTrashDetail(), Toast::openTrashAction()));
         else

@@ -5,6 +5,7 @@
 #include "HeldFiles.h"
 #include "Model.h"
 #include "PlatformProfile.h"
+#include "RemovalError.h"
 #include "SmartClean.h"
 
 #include <QDateTime>
@@ -55,6 +56,11 @@ public:
         SmartClean::Plan plan;
     };
 
+    // A deletion that removed some of the item and not the rest: error names what stayed.
+    struct PartlyRemoved {
+        RemovalError error;
+    };
+
     // Shows the review (the review window); the default one is the app's floating window.
     class Presenter
     {
@@ -84,7 +90,8 @@ public:
         std::function<QSet<QString>()> runningBundleIDs;
         // Worker: the files the user's processes hold open, read once per scan.
         std::function<HeldFiles()> heldFiles;
-        // Worker: moves the item to the Trash or deletes it for good; throws on failure.
+        // Worker: moves the item to the Trash or deletes it for good; throws on failure, and
+        // PartlyRemoved when a deletion went part way.
         std::function<void(const QString &path, bool toTrash)> remove;
         // GUI thread: calls then() after the delay unless context is gone by then.
         std::function<void(std::chrono::milliseconds delay, QObject *context, std::function<void()> then)> sleep;
@@ -126,6 +133,9 @@ public:
 
     // The message of a scan that could not run.
     static QString scanFailedText();
+    // The standard services' removal: moves the item to the Trash, or deletes it for good with
+    // the app's remover. Throws RemovalError, or PartlyRemoved when a deletion went part way.
+    static void removeItem(const QString &path, bool toTrash);
 
 signals:
     void stateChanged();

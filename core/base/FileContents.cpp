@@ -112,7 +112,8 @@ bool isLink(const QByteArray &path)
 }
 
 // Makes the missing folders of path, each private (0700), as the base-directory rules ask of
-// the folders an application creates (a fresh ~/.local/state among them).
+// the folders an application creates (a fresh ~/.local/state among them). Folders that exist
+// are left as they are.
 void makeMissingFolders(const QByteArray &path)
 {
     if (::mkdir(path.constData(), 0700) == 0 || errno != ENOENT)
@@ -216,6 +217,14 @@ bool writeOwned(const QString &path, const QByteArray &contents, QString *error)
     const Fd fd{::mkostemp(temporary.data(), O_CLOEXEC)}; // O_EXCL, 0600
     if (fd.fd < 0)
         return failed(errno);
+    // A file written over keeps the mode its owner gave it; only a new one is ours to set.
+    struct stat existing;
+    if (::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
+        && (existing.st_mode & 0777) != 0600 && ::fchmod(fd.fd, existing.st_mode & 0777) != 0) {
+        const int e = errno;
+        ::unlink(temporary.constData());
+        return failed(e);
+    }
     qsizetype written = 0;
     while (written < contents.size()) {
         const ssize_t n = ::write(fd.fd, contents.constData() + written, size_t(contents.size() - written));
@@ -248,11 +257,10 @@ bool ensureOwnedFolder(const QString &path)
             return false;
         folder = std::move(*reached);
     }
+    // A folder that was there keeps its mode (the user may share it, through a link or not).
     const Fd fd{FileSystem::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     struct stat st;
-    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != owner())
-        return false;
-    return (st.st_mode & 07777) == 0700 || ::fchmod(fd.fd, 0700) == 0;
+    return fd.fd >= 0 && ::fstat(fd.fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == owner();
 }
 
 } // namespace FileContents

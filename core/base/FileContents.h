@@ -37,13 +37,14 @@ Owned readOwned(const QString &path, qint64 maxBytes);
 // Renames whatever is at path (never following it) to "<path>.corrupt-<time>"; false when it
 // could not be moved.
 bool setAside(const QString &path);
-// Replaces the file atomically with contents (mode 0600) by writing a new file in its own
-// folder and renaming it over. A link at path to an owned regular file stays a link: the file
-// it leads to is replaced; any other link is refused. Sets *error on failure.
+// Replaces the file atomically with contents by writing a new file in its own folder and
+// renaming it over: a new file is 0600, a file written over keeps its mode. A link at path to an
+// owned regular file stays a link: the file it leads to is replaced; any other link is refused.
+// Sets *error on failure.
 bool writeOwned(const QString &path, const QByteArray &contents, QString *error = nullptr);
 // The folder at path, made private (0700, with its missing parents) when absent. True only
-// when it is (or a link leads to) a real folder owned by the user; that folder is then made
-// private. Anything else is refused and left as it is.
+// when it is (or a link leads to) a real folder owned by the user; a folder that was there
+// keeps its mode. Anything else is refused and left as it is.
 bool ensureOwnedFolder(const QString &path);
 
 // Tests: files count as the user's when uid owns them, while the scope lasts.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -93,6 +94,9 @@ QString decoded(QByteArrayView bytes)
 
 QByteArray encoded(const QString &path)
 {
+    // Most paths are ASCII: the bytes are the characters.
+    if (std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return path.toLatin1();
     QByteArray out;
     out.reserve(path.size() * 3);
     const char16_t *u = reinterpret_cast<const char16_t *>(path.constData());
@@ -149,9 +153,33 @@ QUrl url(const QString &path)
     return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
+namespace {
+
+// Already standard: no empty, "." or ".." component and no trailing "/" (but "/" itself).
+// Most paths are, and they are handed back without building a new string.
+bool isStandardized(const QString &path)
+{
+    if (path == QLatin1String("/"))
+        return true;
+    const qsizetype n = path.size();
+    qsizetype start = path.startsWith(QLatin1Char('/')) ? 1 : 0;
+    while (start <= n) {
+        qsizetype end = path.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = n;
+        const QStringView part = QStringView(path).mid(start, end - start);
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 QString standardized(const QString &path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || isStandardized(path))
         return path;
     const bool absolute = path.startsWith(QLatin1Char('/'));
     QStringList out;
@@ -247,7 +275,8 @@ bool isStrictlyUnder(const QString &path, const QString &root)
 {
     if (root == QLatin1String("/"))
         return path.size() > 1 && path.startsWith(QLatin1Char('/'));
-    return path.size() > root.size() + 1 && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/');
+    // The slash first: most roots are told apart without comparing their text.
+    return path.size() > root.size() + 1 && path.at(root.size()) == QLatin1Char('/') && path.startsWith(root);
 }
 
 bool isAtOrUnder(const QString &path, const QString &root)

@@ -49,14 +49,19 @@ QStringList linuxNeverQuit()
     };
     // The display servers (virtual ones too: a remote or headless session runs on them),
     // session managers, window managers, desktop shells and panels, the message bus, the
-    // keyring and the audio daemons. A nested Xephyr is the user's own.
+    // keyring and the audio daemons. A nested Xephyr is the user's own. The running window
+    // manager is also found by asking the display; this list holds where that finds none.
     for (const char *program :
          {"X", "Xorg", "Xwayland", "Xvfb", "Xvnc", "Xtigervnc", "Xvnc4", "Xtightvnc", "Xdummy", "xinit", "gnome-shell", "gnome-session", "gnome-session-binary",
           "gnome-keyring-daemon", "kwin_wayland", "kwin_x11", "plasmashell", "ksmserver", "startplasma-x11",
           "startplasma-wayland", "sway", "weston", "Hyprland", "i3", "openbox", "awesome", "cinnamon",
           "cinnamon-session", "marco", "mate-session", "mate-panel", "budgie-wm", "budgie-panel", "xfce4-session",
           "xfwm4", "xfce4-panel", "xfdesktop", "lxsession", "lxqt-session", "dbus-daemon", "dbus-broker",
-          "dbus-broker-launch", "pipewire", "pipewire-pulse", "wireplumber", "pulseaudio"})
+          "dbus-broker-launch", "pipewire", "pipewire-pulse", "wireplumber", "pulseaudio", "jwm", "fluxbox",
+          "startfluxbox", "icewm", "icewm-session", "xmonad", "dwm", "bspwm", "mutter", "metacity", "labwc",
+          "wayfire", "river", "niri", "cage", "herbstluftwm", "spectrwm", "fvwm", "fvwm3", "wmaker",
+          "enlightenment", "enlightenment_start", "blackbox", "pekwm", "twm", "ctwm", "evilwm", "compiz", "gala",
+          "matchbox-window-manager"})
         table.append(QStringLiteral("/usr/bin/") + QLatin1String(program));
     // The desktop portal and its backends, wherever distributions install them (/usr/libexec/
     // is covered whole).

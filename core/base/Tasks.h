@@ -3,6 +3,7 @@
 #include "Cancellation.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
@@ -68,6 +69,16 @@ inline QString describe(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+namespace detail {
+// Memory a worker frees must go back to the system, or every rescan grows the process: the
+// allocator's thresholds are fixed once the work pool is made, and after a burst of releases
+// that took long (a tree of many entries was among them) the arenas are trimmed.
+void keepAllocatorThresholds();
+// The release pool's bookkeeping: a release is queued; one ran for freeingNs.
+void releaseQueued();
+void releaseDone(qint64 freeingNs);
+} // namespace detail
+
 // The pool of the app's own background work: scans, removals, filters. Apart from Qt's global
 // pool, which Qt itself uses for short parallel work such as filling large areas while painting:
 // a scan holding those threads for seconds would keep the window waiting to paint. Lives as long
@@ -76,6 +87,7 @@ inline QThreadPool &workPool()
 {
     static QPointer<QThreadPool> pool;
     if (!pool) {
+        detail::keepAllocatorThresholds();
         pool = new QThreadPool(QCoreApplication::instance());
         pool->setMaxThreadCount(std::max(QThread::idealThreadCount(), 2));
     }
@@ -95,9 +107,10 @@ inline QThreadPool &releasePool()
 }
 
 // Lets go of a value off the GUI thread: when it holds the last reference to a large tree or
-// list, the entries are freed on a worker. Held until the current event is handled, so that
-// the caller's own short-lived copies are gone first. Only for values whose destruction is
-// thread-safe (entries, lists and maps of them).
+// list, the entries are freed on a worker, and after a large release the freed memory goes
+// back to the system. Held until the current event is handled, so that the caller's own
+// short-lived copies are gone first. Only for values whose destruction is thread-safe
+// (entries, lists and maps of them).
 template <typename T>
 void releaseLater(T value)
 {
@@ -106,7 +119,13 @@ void releaseLater(T value)
         return;
     auto held = std::make_shared<T>(std::move(value));
     QTimer::singleShot(0, app, [held]() mutable {
-        releasePool().start([held = std::move(held)]() mutable { held.reset(); });
+        detail::releaseQueued();
+        releasePool().start([held = std::move(held)]() mutable {
+            QElapsedTimer timer;
+            timer.start();
+            held.reset();
+            detail::releaseDone(timer.nsecsElapsed());
+        });
     });
 }
 

@@ -52,8 +52,8 @@ QList<CleanupCategory> buildTable()
                         "symbols needed to read crash reports."),
          {Source::contents(QStringLiteral("Library/Developer/Xcode/Archives"))}},
         {QStringLiteral("iPhone & iPad backups"), QStringLiteral("externaldrive.badge.timemachine"),
-         QStringLiteral("Local device backups made by Finder. A backup may be your only copy of that device's data. "
-                        "Remove only backups you no longer need."),
+         QStringLiteral(QT_TRANSLATE_NOOP("CleanupCategory", "Local device backups made by Finder. A backup may be your "
+                                                              "only copy of that device's data. Remove only backups you no longer need.")),
          {Source::contents(QStringLiteral("Library/Application Support/MobileSync/Backup"))}},
         {QStringLiteral("Old installers"), QStringLiteral("shippingbox"),
          QStringLiteral("DMG and PKG files in Downloads older than 30 days. Review before removing."),
@@ -114,8 +114,6 @@ void collectInstallers(const QString &folder, int olderThanDays, const QDateTime
         if (!CleanupScanner::isInstaller(name))
             continue;
         const DiskEntry entry = measure(Paths::appending(folder, name), progress, stop, profile);
-        if (entry.isSymbolicLink())
-            continue;
         const std::optional<qint64> modified = entry.modifiedNs();
         if (modified && *modified < cutoffNs)
             entries.append(entry);
@@ -166,7 +164,7 @@ CleanupResult scan(const QString &home, const QList<CleanupCategory> &categories
                     const DiskEntry tree = measure(path, progress, stop, profile);
                     readError = readError || tree.incomplete();
                     for (const DiskEntry &child : tree.children()) {
-                        if (!child.isSymbolicLink() && child.bytes() >= 1)
+                        if (child.bytes() >= 1)
                             entries.append(child);
                     }
                     break;
@@ -188,6 +186,10 @@ CleanupResult scan(const QString &home, const QList<CleanupCategory> &categories
                 readError = true;
             }
         }
+        // Removing a listed link would delete the user's link, not the cache: whatever the
+        // kind of source, and however long its target (a short one takes no block), no link
+        // is a candidate.
+        entries.removeIf([](const DiskEntry &e) { return e.isSymbolicLink(); });
         DiskEntry::sortBySizeThenName(entries);
         result.groups.append(JunkGroup{category.name, category.icon, category.note, entries});
         if (readError && !result.warnings.contains(category.name))

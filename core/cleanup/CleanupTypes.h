@@ -23,7 +23,7 @@ struct CleanupCategory {
 
     QString name;
     QString icon;
-    QString note;
+    QString note; // shown through the translators, in the context "CleanupCategory"
     QList<Source> sources;
 
     // The nine categories, built once.

@@ -108,12 +108,13 @@ QList<ContentItem> childNames(const QString &folder)
     return items;
 }
 
-const QString &explanationInstructions()
+QString explanationInstructions(const RunningSystem &where)
 {
-    static const QString text = QStringList{
-        QStringLiteral("You help people decide whether to delete files and folders on their Mac. Explain, in plain "
+    return QStringList{
+        QStringLiteral("You help people decide whether to delete files and folders on their %1. Explain, in plain "
                        "language for someone who isn't technical, what the item is, what it's used for, and what "
-                       "changes if it's deleted."),
+                       "changes if it's deleted.")
+            .arg(where.computer),
         QString(),
         QStringLiteral("Each item comes with a safety rating and the reasons for it. They come from checks Vellumo has "
                        "already made and are final. Base every part of your answer on them: never contradict them, and "
@@ -130,14 +131,14 @@ const QString &explanationInstructions()
         QStringLiteral("- Leftover data from an app that's no longer installed isn't used by anything."),
         QStringLiteral("- Deleting a backup or personal file removes the only copy unless there's another one somewhere "
                        "else."),
-        QStringLiteral("Use only the facts given and general knowledge about macOS and well-known apps. If the name "
+        QStringLiteral("Use only the facts given and general knowledge about %1 and well-known apps. If the name "
                        "doesn't tell you what something is, say you can't tell from its name and don't guess what it's "
                        "for. Don't say how to recover the item or whether deleting is permanent, and don't mention the "
                        "App Store, the Trash, or Terminal. Each section says something new; don't repeat the rating's "
                        "reasons word for word. Keep the sections consistent with each other. Be calm and concrete, two "
-                       "or three sentences each."),
+                       "or three sentences each.")
+            .arg(where.system),
     }.join(QLatin1Char('\n'));
-    return text;
 }
 
 } // namespace SafeToDelete

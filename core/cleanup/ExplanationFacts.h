@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunningSystem.h"
 #include "SafeToDelete.h"
 
 #include <QDateTime>
@@ -28,6 +29,7 @@ QString explanationFacts(const QString &path, Level level, const QString &summar
 // The folder's visible entries in plain name order, without sizes; empty when it cannot be listed.
 QList<ContentItem> childNames(const QString &folder);
 
-const QString &explanationInstructions();
+// The model's fixed instructions, naming the computer and the system it explains.
+QString explanationInstructions(const RunningSystem &where);
 
 } // namespace SafeToDelete

@@ -9,7 +9,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <QStringTokenizer>
+
 #include <algorithm>
+#include <mutex>
 
 namespace SafeToDelete {
 
@@ -97,6 +100,62 @@ bool hasName(const App &app)
     return !app.name.trimmed().isEmpty();
 }
 
+// An installed application as matching compares it: lowercased once.
+struct AppKey {
+    QString id;      // the bundle identifier, lowercased
+    QString name;    // the name, lowercased
+    QString compact; // the lowercased name without spaces
+    bool named = false;
+};
+
+QList<AppKey> appKeys(const QList<App> &installed)
+{
+    QList<AppKey> keys;
+    keys.reserve(installed.size());
+    for (const App &app : installed) {
+        AppKey key{app.bundleID.toLower(), app.name.toLower(), {}, hasName(app)};
+        key.compact = key.name;
+        key.compact.remove(QLatin1Char(' '));
+        keys.append(std::move(key));
+    }
+    return keys;
+}
+
+// key is id, or id followed by "." and more, or more followed by "." and id.
+bool namesIdentifier(const QString &key, const QString &id)
+{
+    if (key == id)
+        return true;
+    if (key.size() <= id.size())
+        return false;
+    return (key.startsWith(id) && key.at(id.size()) == QLatin1Char('.'))
+        || (key.endsWith(id) && key.at(key.size() - id.size() - 1) == QLatin1Char('.'));
+}
+
+std::optional<App> matchingKey(const QString &name, const QList<App> &installed, const QList<AppKey> &keys)
+{
+    QString key = name.toLower();
+    key.remove(QStringLiteral(".plist"));
+    key.remove(QStringLiteral(".savedstate"));
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const AppKey &app = keys.at(i);
+        // Empty identifiers and names would match keys that merely start or end with a dot.
+        if (!app.id.isEmpty() && namesIdentifier(key, app.id))
+            return installed.at(i);
+        if (app.named && app.name == key)
+            return installed.at(i);
+    }
+    return std::nullopt;
+}
+
+// The component ends in ".app", in any letter case (only ASCII letters lowercase to "app").
+bool endsWithAppExtension(QStringView component)
+{
+    const qsizetype n = component.size();
+    return n >= 4 && component.at(n - 4) == QLatin1Char('.') && (component.at(n - 3).unicode() | 0x20) == 'a'
+        && (component.at(n - 2).unicode() | 0x20) == 'p' && (component.at(n - 1).unicode() | 0x20) == 'p';
+}
+
 QString withoutExtension(const QString &name, const QString &ext)
 {
     return ext.isEmpty() ? name : name.left(name.size() - ext.size() - 1);
@@ -117,6 +176,26 @@ QString xdgTrash(const QString &home)
         + QStringLiteral("/Trash");
 }
 
+// What a judge prepares once for all its items. The applications' keys are made on first use:
+// most items are decided before any rule compares them with an application.
+struct Context {
+    Apps apps;
+    QString home;       // standardized
+    QString homePrefix; // home + "/"
+    QString trash;      // the XDG Trash, or the profile's Trash folder
+
+    const QList<AppKey> &keys() const
+    {
+        std::call_once(keysMade, [this] { madeKeys = appKeys(apps.installed); });
+        return madeKeys;
+    }
+    std::optional<App> matchingApp(const QString &name) const { return matchingKey(name, apps.installed, keys()); }
+
+private:
+    mutable std::once_flag keysMade;
+    mutable QList<AppKey> madeKeys;
+};
+
 // The path values every rule reads.
 struct Item {
     QString path;     // standardized
@@ -133,9 +212,10 @@ Verdict verdict(Level level, const QString &summary, QStringList reasons)
     return Verdict{level, summary, std::move(reasons)};
 }
 
-Verdict appData(const AppDataFolder &folder, const QString &first, const Apps &apps)
+Verdict appData(const AppDataFolder &folder, const QString &first, const Context &context)
 {
-    if (const std::optional<App> app = matchingApp(first, apps.installed)) {
+    const Apps &apps = context.apps;
+    if (const std::optional<App> app = context.matchingApp(first)) {
         const bool savedState = folder.root == QLatin1String("/Library/Saved Application State");
         QStringList reasons{folder.consequence};
         if (isRunning(*app, apps))
@@ -156,19 +236,19 @@ Verdict appData(const AppDataFolder &folder, const QString &first, const Apps &a
                     + QStringLiteral("”. Keep it unless you know the app is gone.")});
 }
 
-Verdict installer(const Item &item, const Apps &apps)
+Verdict installer(const Item &item, const Context &context)
 {
     const QString base = withoutExtension(item.name, item.ext).toLower();
-    for (const App &app : apps.installed) {
-        if (!hasName(app))
+    const QList<AppKey> &keys = context.keys();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const AppKey &app = keys.at(i);
+        if (!app.named)
             continue;
-        const QString name = app.name.toLower();
-        QString compact = name;
-        compact.remove(QLatin1Char(' '));
-        if (base.startsWith(name) || (!compact.isEmpty() && base.contains(compact)))
+        if (base.startsWith(app.name) || (!app.compact.isEmpty() && base.contains(app.compact)))
             return verdict(Level::safe, QStringLiteral("An installer"),
-                           {DisplayText::isolated(app.name) + QStringLiteral(" is already installed, so this installer isn’t needed. You can "
-                                                      "download it again from the developer.")});
+                           {DisplayText::isolated(context.apps.installed.at(i).name)
+                            + QStringLiteral(" is already installed, so this installer isn’t needed. You can "
+                                             "download it again from the developer.")});
     }
     return verdict(Level::likelySafe, QStringLiteral("An installer"),
                    {QStringLiteral("Once the app is installed you don’t need it. You can usually download it again "
@@ -266,30 +346,20 @@ Level overallLevel(const QList<Verdict> &verdicts)
 
 std::optional<App> matchingApp(const QString &name, const QList<App> &installed)
 {
-    QString key = name.toLower();
-    key.remove(QStringLiteral(".plist"));
-    key.remove(QStringLiteral(".savedstate"));
-    for (const App &app : installed) {
-        const QString id = app.bundleID.toLower();
-        // Empty identifiers and names would match keys that merely start or end with a dot.
-        if (!id.isEmpty()
-            && (key == id || key.startsWith(id + QLatin1Char('.')) || key.endsWith(QLatin1Char('.') + id)))
-            return app;
-        if (hasName(app) && app.name.toLower() == key)
-            return app;
-    }
-    return std::nullopt;
+    return matchingKey(name, installed, appKeys(installed));
 }
 
 std::optional<QString> firstComponent(const QString &root, const QString &path)
 {
-    const QString prefix = root + QLatin1Char('/');
-    if (!path.startsWith(prefix))
+    if (path.size() <= root.size() || !path.startsWith(root) || path.at(root.size()) != QLatin1Char('/'))
         return std::nullopt;
-    const QStringList parts = path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
+    qsizetype start = root.size() + 1;
+    while (start < path.size() && path.at(start) == QLatin1Char('/'))
+        ++start;
+    if (start == path.size())
         return std::nullopt;
-    return parts.first();
+    const qsizetype end = path.indexOf(QLatin1Char('/'), start);
+    return path.mid(start, end < 0 ? -1 : end - start);
 }
 
 const QStringList &systemPrefixes()
@@ -324,13 +394,34 @@ const QStringList &mediaExtensions()
     return list;
 }
 
-Verdict classifyPath(const QString &rawPath, const Facts &facts, const Apps &apps, const QString &home,
+struct Judge::Prepared {
+    Context context;
+};
+
+Judge::Judge(const Apps &apps, const QString &home, const PlatformProfile *profile)
+{
+    auto prepared = std::make_shared<Prepared>();
+    Context &c = prepared->context;
+    c.apps = apps;
+    c.home = Paths::standardized(home);
+    c.homePrefix = c.home + QLatin1Char('/');
+    c.trash = profile ? profile->trashFolder : xdgTrash(c.home);
+    m_prepared = std::move(prepared);
+}
+
+Verdict classifyPath(const QString &path, const Facts &facts, const Apps &apps, const QString &home,
                      const PlatformProfile *profile)
 {
+    return Judge(apps, home, profile).classify(path, facts);
+}
+
+Verdict Judge::classify(const QString &rawPath, const Facts &facts) const
+{
+    const Context &context = m_prepared->context;
+    const Apps &apps = context.apps;
     Item item;
     item.path = Paths::standardized(rawPath);
-    const QString homePath = Paths::standardized(home);
-    item.relative = item.path.startsWith(homePath + QLatin1Char('/')) ? item.path.mid(homePath.size()) : item.path;
+    item.relative = item.path.startsWith(context.homePrefix) ? item.path.mid(context.home.size()) : item.path;
     item.name = Paths::lastComponent(rawPath);
     item.ext = Paths::extension(item.name).toLower();
     item.rawParent = Paths::parent(rawPath);
@@ -340,9 +431,9 @@ Verdict classifyPath(const QString &rawPath, const Facts &facts, const Apps &app
         return verdict(Level::keep, QStringLiteral("Part of macOS"),
                        {QStringLiteral("macOS needs it to run, and System Integrity Protection guards most of it.")});
     // 2
-    for (const QString &component : item.rawParent.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (component.toLower().endsWith(QLatin1String(".app")))
-            return verdict(Level::keep, QStringLiteral("Inside ") + component,
+    for (const QStringView component : QStringTokenizer(item.rawParent, QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (endsWithAppExtension(component))
+            return verdict(Level::keep, QStringLiteral("Inside ") + component.toString(),
                            {QStringLiteral("Removing part of an app breaks it. Use Applications › Uninstall to remove "
                                            "the whole app.")});
     }
@@ -380,8 +471,7 @@ Verdict classifyPath(const QString &rawPath, const Facts &facts, const Apps &app
         return verdict(Level::review, QStringLiteral("In iCloud Drive"),
                        {QStringLiteral("Deleting it removes it from iCloud and all your devices.")});
     // 10: the macOS Trash, and the XDG Trash where Linux keeps it
-    const QString trash = profile ? profile->trashFolder : xdgTrash(homePath);
-    if (item.under(QStringLiteral("/.Trash")) || Paths::isAtOrUnder(item.path, trash))
+    if (item.under(QStringLiteral("/.Trash")) || Paths::isAtOrUnder(item.path, context.trash))
         return verdict(Level::safe, QStringLiteral("Already in the Trash"),
                        {QStringLiteral("Emptying the Trash removes it for good.")});
     // 11 to 15
@@ -414,26 +504,25 @@ Verdict classifyPath(const QString &rawPath, const Facts &facts, const Apps &app
                        {QStringLiteral("Run npm install (or yarn, pnpm) in the project to get them back.")});
     // 18
     const QString caches = QStringLiteral("/Library/Caches");
-    if (item.relative == caches || item.relative.startsWith(caches + QLatin1Char('/'))
-        || item.path.startsWith(caches + QLatin1Char('/'))) {
+    if (item.relative == caches || item.relative.startsWith(QLatin1String("/Library/Caches/"))
+        || item.path.startsWith(QLatin1String("/Library/Caches/"))) {
         std::optional<App> app;
         if (const std::optional<QString> first = firstComponent(caches, item.relative))
-            app = matchingApp(*first, apps.installed);
+            app = context.matchingApp(*first);
         QStringList reasons{QStringLiteral("Apps keep caches to load faster and rebuild them when they’re gone.")};
         if (app && isRunning(*app, apps))
             reasons.append(runningNote(app->name));
         return verdict(Level::safe, app ? DisplayText::isolated(app->name) + QStringLiteral("’s cache") : QStringLiteral("A cache"), reasons);
     }
     // 19
-    const QString logs = QStringLiteral("/Library/Logs");
-    if (item.relative == logs || item.relative.startsWith(logs + QLatin1Char('/'))
-        || item.path.startsWith(logs + QLatin1Char('/')))
+    if (item.relative == QLatin1String("/Library/Logs") || item.relative.startsWith(QLatin1String("/Library/Logs/"))
+        || item.path.startsWith(QLatin1String("/Library/Logs/")))
         return verdict(Level::safe, QStringLiteral("Log files"),
                        {QStringLiteral("Records of what apps did, useful only for troubleshooting. Apps start new ones.")});
     // 20
     for (const AppDataFolder &folder : appDataFolders()) {
         if (const std::optional<QString> first = firstComponent(folder.root, item.relative))
-            return appData(folder, *first, apps);
+            return appData(folder, *first, context);
     }
     // 21
     if (facts.isGitRepository)
@@ -442,7 +531,7 @@ Verdict classifyPath(const QString &rawPath, const Facts &facts, const Apps &app
                                        "first.")});
     // 22
     if (installerExtensions().contains(item.ext))
-        return installer(item, apps);
+        return installer(item, context);
     // 23
     if (archiveExtensions().contains(item.ext) && item.under(QStringLiteral("/Downloads")))
         return verdict(Level::likelySafe, QStringLiteral("A download archive"),
@@ -459,7 +548,12 @@ Verdict classifyPath(const QString &rawPath, const Facts &facts, const Apps &app
 Verdict evaluate(const QString &path, const Facts &facts, const Apps &apps, const QString &home, const QDateTime &now,
                  const PlatformProfile *profile)
 {
-    Verdict result = classifyPath(path, facts, apps, home, profile);
+    return Judge(apps, home, profile).evaluate(path, facts, now);
+}
+
+Verdict Judge::evaluate(const QString &path, const Facts &facts, const QDateTime &now) const
+{
+    Verdict result = classify(path, facts);
     if (facts.cloudOnly) {
         result.level = std::max(result.level, Level::review);
         result.reasons.append(QStringLiteral("It’s stored only in iCloud. Deleting it removes it from all your devices."));

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // Whether an item can be deleted: four ordered levels, a verdict with its reasons, the facts
@@ -69,6 +70,23 @@ public:
 
 // One lstat, the metadata questions and at most one existence test; never fails.
 Facts gatherFacts(const QString &path, const MetadataSource &metadata);
+
+// The verdicts of many items in a row (a plan or a review of thousands): the home, the Trash
+// and the applications' lowercased identifiers and names are prepared once per judge, not per
+// item. Gives exactly what classifyPath and evaluate give. Reads XDG_DATA_HOME once when made
+// without a profile. Cheap to copy; its answers may be asked from several threads at once.
+class Judge
+{
+public:
+    Judge(const Apps &apps, const QString &home, const PlatformProfile *profile = nullptr);
+
+    Verdict classify(const QString &path, const Facts &facts) const;
+    Verdict evaluate(const QString &path, const Facts &facts, const QDateTime &now) const;
+
+private:
+    struct Prepared;
+    std::shared_ptr<const Prepared> m_prepared;
+};
 
 // The highest level; safe for none.
 Level overallLevel(const QList<Verdict> &verdicts);

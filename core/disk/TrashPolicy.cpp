@@ -4,8 +4,8 @@
 #include "Paths.h"
 
 #include <QFile>
+#include <QSet>
 #include <QStringList>
-
 
 #include <cerrno>
 #include <optional>
@@ -86,34 +86,21 @@ QString homeJoined(const QString &home, const QString &suffix)
     return home == QLatin1String("/") && !suffix.isEmpty() ? suffix : home + suffix;
 }
 
-// The places refused themselves (what lies inside them is not).
-QStringList exactlyProtected(const PlatformProfile &profile)
+// Every path the profile protects exactly (lists 1 and 2).
+QSet<QString> exactlyProtected(const PlatformProfile &profile)
 {
-    QStringList paths;
+    QSet<QString> paths(profile.extraHomeProtected.begin(), profile.extraHomeProtected.end());
     for (const QString &suffix : profile.homeProtectedSuffixes)
-        paths.append(homeJoined(profile.home, suffix));
-    return paths + profile.extraHomeProtected + profile.protectedRoots;
-}
-
-bool isExactlyProtected(const QString &standardizedPath, const PlatformProfile &profile)
-{
-    return exactlyProtected(profile).contains(standardizedPath);
+        paths.insert(homeJoined(profile.home, suffix));
+    for (const QString &root : profile.protectedRoots)
+        paths.insert(root);
+    return paths;
 }
 
 // A name as a listing holds it: one component that names an item, not a step.
 bool isPlainName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'));
-}
-
-// The names n for which prefix + n is the place (prefix ends with "/"), as a plain name.
-void addNameOf(const QString &place, const QString &prefix, QStringList &names)
-{
-    if (place.startsWith(prefix)) {
-        const QString name = place.mid(prefix.size());
-        if (isPlainName(name) && !names.contains(name))
-            names.append(name);
-    }
 }
 
 // Where each protected area really is, when a link takes it elsewhere; none when it cannot be
@@ -124,39 +111,91 @@ std::optional<QString> realArea(const QString &area)
     return real && *real != area ? real : std::nullopt;
 }
 
-bool isInProtectedArea(const QString &judgedPath, const PlatformProfile &profile)
+// The areas' real places, one per area in profile order.
+QList<std::optional<QString>> realAreas(const PlatformProfile &profile)
 {
-    for (const QString &area : profile.protectedAreas) {
-        if (Paths::isAtOrUnder(judgedPath, area))
-            return true;
-        // The judged path is resolved, so an area reached through a link (a Trash inside a
-        // ~/.local/share kept elsewhere, /bin on a merged /usr) must be matched where it really is.
-        const std::optional<QString> real = realArea(area);
-        if (real && Paths::isAtOrUnder(judgedPath, *real))
-            return true;
-    }
-    return false;
-}
-
-// The checks for an item whose last component is a name (not "." or ".."). The batch judge
-// makes the same checks folder by folder (Judge::ruleFor).
-bool allowsNamedItem(const QString &path, const PlatformProfile &profile)
-{
-    const QString parent = Paths::parent(path);
-    if (hasBundleComponent(parent))
-        return false;
-    const std::optional<QString> realParent = resolvedStrictly(parent);
-    if (!realParent || hasBundleComponent(*realParent))
-        return false;
-    if (isExactlyProtected(Paths::standardized(path), profile))
-        return false;
-    // The item itself is not resolved: a link is judged by where it lies.
-    return !isInProtectedArea(Paths::appending(*realParent, Paths::lastComponent(path)), profile);
+    QList<std::optional<QString>> real;
+    for (const QString &area : profile.protectedAreas)
+        real.append(realArea(area));
+    return real;
 }
 
 } // namespace
 
 namespace TrashPolicy {
+
+// What a folder's items share. An item named n in the folder is judged where it lies: at
+// realFolder/n, itself not resolved (a link is judged by where it lies). That is inside a
+// protected area exactly when the real folder is at or inside one, or when realFolder/n is an
+// area itself (written, or where a link takes it: a Trash inside a ~/.local/share kept
+// elsewhere, /bin on a merged /usr).
+struct Judge::Folder {
+    std::optional<QString> real; // none: the folder refuses its items (inside a bundle, or not resolved)
+    bool insideArea = false;
+    QSet<QString> areaNames; // the names n for which realFolder/n is an area
+    QSet<QString> exactNames; // the names n for which folder/n, standardized, is refused itself
+
+    // exactlyProtected: given when the folder's items are judged by name only.
+    Folder(const QString &folder, const PlatformProfile &profile, const QList<std::optional<QString>> &realAreas,
+           const QSet<QString> *exactlyProtected = nullptr)
+    {
+        if (hasBundleComponent(folder))
+            return;
+        real = resolvedStrictly(folder);
+        if (!real || hasBundleComponent(*real)) {
+            real.reset();
+            return;
+        }
+        const auto namesUnder = [](const QString &place, const QString &prefix, QSet<QString> &names) {
+            if (place.size() > prefix.size() && place.startsWith(prefix) && place.indexOf(QLatin1Char('/'), prefix.size()) < 0)
+                names.insert(place.mid(prefix.size()));
+        };
+        const QString prefix = withSlash(*real);
+        for (qsizetype i = 0; i < profile.protectedAreas.size() && !insideArea; ++i) {
+            for (const QString &area : {profile.protectedAreas.at(i), realAreas.at(i).value_or(QString())}) {
+                if (area.isEmpty())
+                    continue;
+                if (Paths::isAtOrUnder(*real, area))
+                    insideArea = true;
+                else
+                    namesUnder(area, prefix, areaNames);
+            }
+        }
+        // Standardizing folder/n for a plain name n standardizes the folder and keeps the name.
+        if (exactlyProtected) {
+            const QString standardPrefix = withSlash(Paths::standardized(folder));
+            for (const QString &place : *exactlyProtected)
+                namesUnder(place, standardPrefix, exactNames);
+        }
+    }
+
+    // For an item whose last component is a name (not "." or "..") in this folder.
+    bool allows(const QString &path, const QSet<QString> &exactlyProtected) const
+    {
+        return real && !insideArea && !exactlyProtected.contains(Paths::standardized(path))
+            && !areaNames.contains(Paths::lastComponent(path));
+    }
+
+    // For a plain name, with the folder made knowing the protected places.
+    bool allowsName(const QString &name) const
+    {
+        return real && !insideArea && !areaNames.contains(name) && !exactNames.contains(name);
+    }
+
+    static QString withSlash(const QString &path)
+    {
+        return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    }
+};
+
+namespace {
+
+bool allowsNamedItem(const QString &path, const PlatformProfile &profile)
+{
+    return Judge::Folder(Paths::parent(path), profile, realAreas(profile)).allows(path, exactlyProtected(profile));
+}
+
+} // namespace
 
 bool allowsTrash(const QString &path, const PlatformProfile &profile)
 {
@@ -174,19 +213,12 @@ bool allowsTrash(const QString &path, const PlatformProfile &profile)
     return real && allowsNamedItem(Paths::standardized(path), profile) && allowsNamedItem(*real, profile);
 }
 
-Judge::Judge(const PlatformProfile &profile) : m_profile(profile)
+Judge::Judge(const PlatformProfile &profile)
+    : m_profile(profile), m_exactlyProtected(exactlyProtected(profile)), m_realAreas(realAreas(profile))
 {
-    for (const QString &area : profile.protectedAreas)
-        m_realAreas.append(realArea(area));
 }
 
-std::optional<QString> Judge::realParent(const QString &parent)
-{
-    auto it = m_realParents.constFind(parent);
-    if (it == m_realParents.constEnd())
-        it = m_realParents.insert(parent, resolvedStrictly(parent));
-    return *it;
-}
+Judge::~Judge() = default;
 
 bool Judge::allowsTrash(const QString &path)
 {
@@ -195,8 +227,6 @@ bool Judge::allowsTrash(const QString &path)
     const QString name = Paths::lastComponent(path);
     if (!isPlainName(name))
         return TrashPolicy::allowsTrash(path, m_profile);
-    // Judged as the item of its folder: the rule reads the path only through its parent, its
-    // standard form and its last name, which these give back.
     return allowsTrash(Paths::parent(path), name);
 }
 
@@ -204,52 +234,18 @@ bool Judge::allowsTrash(const QString &folder, const QString &name)
 {
     if (!folder.startsWith(QLatin1Char('/')) || !isPlainName(name))
         return allowsTrash(Paths::appending(folder, name));
-    if (folder != m_lastFolder || m_lastFolder.isNull()) {
+    // Items of one listing come in a row: most calls ask the folder of the one before.
+    if (!m_last || folder != m_lastFolder) {
         auto it = m_folders.constFind(folder);
-        if (it == m_folders.constEnd())
-            it = m_folders.insert(folder, ruleFor(folder, name));
+        if (it == m_folders.constEnd()) {
+            // The item's parent as the path gives it, the same for every plain name.
+            const QString parent = Paths::parent(Paths::appending(folder, name));
+            it = m_folders.emplace(folder, std::make_shared<const Folder>(parent, m_profile, m_realAreas, &m_exactlyProtected));
+        }
         m_lastFolder = folder;
-        m_lastRule = *it;
+        m_last = it->get();
     }
-    return !m_lastRule.allRefused && (m_lastRule.refusedNames.isEmpty() || !m_lastRule.refusedNames.contains(name));
-}
-
-// The checks of allowsNamedItem for path = folder + "/" + name, with every part that does not
-// depend on the name worked out once. name is a plain name (any one serves: the rule holds
-// for all of them).
-Judge::FolderRule Judge::ruleFor(const QString &folder, const QString &name)
-{
-    FolderRule rule;
-    // The item's parent as allowsNamedItem takes it from the path (the same for every name).
-    const QString parent = Paths::parent(Paths::appending(folder, name));
-    const std::optional<QString> real = hasBundleComponent(parent) ? std::nullopt : realParent(parent);
-    if (!real || hasBundleComponent(*real)) {
-        rule.allRefused = true;
-        return rule;
-    }
-    // Refused itself: standardizing folder + "/" + name standardizes the folder and keeps the name.
-    if (m_exactlyProtected.isEmpty())
-        m_exactlyProtected = exactlyProtected(m_profile);
-    const QString standardPrefix = Paths::appending(Paths::standardized(folder), QString());
-    for (const QString &place : std::as_const(m_exactlyProtected))
-        addNameOf(place, standardPrefix, rule.refusedNames);
-    // In a protected area: real + "/" + name lies under an area for every name when the area
-    // ends before that last "/", and is the area itself for one name at most (a name holds no
-    // "/", so it cannot reach further down).
-    const QString realPrefix = Paths::appending(*real, QString());
-    const auto area = [&](const QString &root) {
-        if (root == QLatin1String("/")
-            || (realPrefix.size() > root.size() && realPrefix.startsWith(root) && realPrefix.at(root.size()) == QLatin1Char('/')))
-            rule.allRefused = true;
-        else
-            addNameOf(root, realPrefix, rule.refusedNames);
-    };
-    for (qsizetype i = 0; i < m_profile.protectedAreas.size() && !rule.allRefused; ++i) {
-        area(m_profile.protectedAreas.at(i));
-        if (const std::optional<QString> &realArea = m_realAreas.at(i))
-            area(*realArea);
-    }
-    return rule;
+    return m_last->allowsName(name);
 }
 
 } // namespace TrashPolicy

@@ -4,8 +4,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Whether an item may be moved to the Trash or deleted at all. Refuses the inside of
@@ -19,37 +21,29 @@ namespace TrashPolicy {
 // A path that is not absolute, or whose parent folders cannot be resolved, is refused.
 bool allowsTrash(const QString &path, const PlatformProfile &profile);
 
-// The same judgement for many items in a row (a plan of thousands, a folder of a million):
-// each protected area and each parent folder is resolved once per judge, and each folder is
-// judged once for all the items in it, which are then told apart by name alone. What it
-// resolved goes stale when links change, so a judge lives for one batch only. One thread at a
-// time; profile must outlive it.
+// The same judgement for many items in a row (a plan of thousands): each protected area and
+// each parent folder is resolved once per judge. What it resolved goes stale when links change,
+// so a judge lives for one batch only. One thread at a time; profile must outlive it.
 class Judge
 {
 public:
     explicit Judge(const PlatformProfile &profile);
+    ~Judge();
     bool allowsTrash(const QString &path);
     // The answer allowsTrash gives for Paths::appending(folder, name), without spelling out
     // that path: for the items of one listing, given by their folder and names.
     bool allowsTrash(const QString &folder, const QString &name);
 
-private:
-    // What one folder's items share: whether all are refused, else the few names refused
-    // (those of protected places lying directly in the folder).
-    struct FolderRule {
-        bool allRefused = false;
-        QStringList refusedNames;
-    };
-    FolderRule ruleFor(const QString &folder, const QString &name);
-    std::optional<QString> realParent(const QString &parent);
+    // What the items of one folder share: judged once per folder, then each name cheaply.
+    struct Folder;
 
+private:
     const PlatformProfile &m_profile;
+    QSet<QString> m_exactlyProtected;
     QList<std::optional<QString>> m_realAreas; // per protected area, in profile order
-    QStringList m_exactlyProtected;
-    QHash<QString, std::optional<QString>> m_realParents;
-    QHash<QString, FolderRule> m_folders;
-    QString m_lastFolder; // the folder of the last item, with its rule: siblings come in a row
-    FolderRule m_lastRule;
+    QHash<QString, std::shared_ptr<const Folder>> m_folders;
+    QString m_lastFolder;
+    const Folder *m_last = nullptr;
 };
 
 } // namespace TrashPolicy

@@ -67,6 +67,11 @@ Environment Environment::current()
     return e;
 }
 
+bool isLocalX11(const QByteArray &display)
+{
+    return localDisplayNumber(display).has_value();
+}
+
 QList<qint32> serverPids(const Environment &environment)
 {
     QList<qint32> pids;

@@ -19,6 +19,10 @@ struct Environment {
     static Environment current();
 };
 
+// Whether display names an X server of this machine, reached through its Unix socket (":0",
+// "unix:1.0"); one over TCP ("localhost:10.0", "host:0") may be another machine's.
+bool isLocalX11(const QByteArray &display);
+
 // The pids of the servers that answer, without duplicates; empty when none does. Never blocks
 // on a server: a socket whose connection would wait counts as none.
 QList<qint32> serverPids(const Environment &environment);

@@ -107,13 +107,20 @@ HeldFiles HeldFiles::read(const QString &procRoot, uid_t uid, pid_t exceptPid)
 
 bool HeldFiles::holdsAnyUnder(const QString &path) const
 {
-    if (m_paths.empty())
-        return false;
-    const QByteArray bytes = Paths::encoded(path);
-    if (std::binary_search(m_paths.begin(), m_paths.end(), bytes))
-        return true;
-    // Everything below path sorts together, right after path + "/".
+    return !m_paths.empty() && namesHeldIn(Paths::parent(path)).contains(Paths::encoded(Paths::lastComponent(path)));
+}
+
+QSet<QByteArray> HeldFiles::namesHeldIn(const QString &folder) const
+{
+    QSet<QByteArray> names;
+    const QByteArray bytes = Paths::encoded(folder);
+    // Everything below the folder sorts together, right after folder + "/".
     const QByteArray prefix = bytes.endsWith('/') ? bytes : bytes + '/';
-    const auto it = std::lower_bound(m_paths.begin(), m_paths.end(), prefix);
-    return it != m_paths.end() && it->startsWith(prefix);
+    for (auto it = std::lower_bound(m_paths.begin(), m_paths.end(), prefix); it != m_paths.end() && it->startsWith(prefix); ++it) {
+        const qsizetype end = it->indexOf('/', prefix.size());
+        const QByteArray name = it->mid(prefix.size(), end < 0 ? -1 : end - prefix.size());
+        if (!name.isEmpty())
+            names.insert(name);
+    }
+    return names;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,9 @@ public:
 
     // Some held file is path (lossless text) itself or lies below it.
     bool holdsAnyUnder(const QString &path) const;
+    // The same question for every item of one folder at once: the names n (as bytes) for which
+    // some held file is folder/n itself or lies below it.
+    QSet<QByteArray> namesHeldIn(const QString &folder) const;
     bool isEmpty() const { return m_paths.empty(); }
     qsizetype size() const { return qsizetype(m_paths.size()); }
 

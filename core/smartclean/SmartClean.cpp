@@ -34,20 +34,43 @@ QList<CleanupCategory> categories()
     return chosen;
 }
 
-bool belongsToRunningApp(const DiskEntry &entry, const SafeToDelete::Apps &apps)
+namespace {
+
+// The running applications' identifiers and names, lowercased once for a whole plan.
+struct RunningKey {
+    QString id;
+    QString name; // empty for an application without a name
+};
+
+QList<RunningKey> runningKeys(const SafeToDelete::Apps &apps)
 {
-    const QString name = entry.name().toLower();
-    for (const SafeToDelete::App &app : apps.installed) {
-        if (!apps.runningBundleIDs.contains(app.bundleID))
-            continue;
-        const QString id = app.bundleID.toLower();
-        if (name == id || (name.startsWith(id) && name.size() > id.size() && name.at(id.size()) == QLatin1Char('.')))
+    QList<RunningKey> keys;
+    for (const SafeToDelete::App &app : apps.installed)
+        if (apps.runningBundleIDs.contains(app.bundleID))
+            keys.append({app.bundleID.toLower(), app.name.toLower()});
+    return keys;
+}
+
+// lowerName: the entry's name, lowercased.
+bool namedAfterRunning(const QString &lowerName, const QList<RunningKey> &keys)
+{
+    for (const RunningKey &key : keys) {
+        const QString &id = key.id;
+        if (lowerName == id
+            || (lowerName.startsWith(id) && lowerName.size() > id.size() && lowerName.at(id.size()) == QLatin1Char('.')))
             return true;
         // An application without a name must not claim every nameless entry.
-        if (!app.name.isEmpty() && name == app.name.toLower())
+        if (!key.name.isEmpty() && lowerName == key.name)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool belongsToRunningApp(const DiskEntry &entry, const SafeToDelete::Apps &apps)
+{
+    return namedAfterRunning(entry.name().toLower(), runningKeys(apps));
 }
 
 Plan buildPlan(const QList<JunkGroup> &groups, const SafeToDelete::Apps &apps, const QString &home,
@@ -63,17 +86,25 @@ Plan buildPlan(const QList<JunkGroup> &groups, const SafeToDelete::Apps &apps, c
 
     // The held files are real paths: each candidate's folder is resolved (once per plan), its
     // own name kept, since removing a link removes nothing under its target.
-    QHash<QString, QString> realFolders;
-    const auto realPath = [&realFolders](const QString &path) {
+    QHash<QString, QSet<QByteArray>> heldNames; // folder -> names of its items held open
+    const auto isHeld = [&](const QString &path, const DiskEntry &entry) {
         const QString folder = Paths::parent(path);
-        auto it = realFolders.constFind(folder);
-        if (it == realFolders.cend())
-            it = realFolders.insert(folder, Paths::resolvingSymlinks(folder));
-        return Paths::appending(*it, Paths::lastComponent(path));
+        auto it = heldNames.constFind(folder);
+        if (it == heldNames.cend())
+            it = heldNames.insert(folder, held.namesHeldIn(Paths::resolvingSymlinks(folder)));
+        return it->contains(QByteArray::fromRawData(entry.utf8Name().data(), entry.utf8Name().size()));
     };
 
     TrashPolicy::Judge policy(paths);
+    const SafeToDelete::Judge judge(apps, home, &paths);
+    const QList<RunningKey> running = runningKeys(apps);
     Plan plan;
+    qsizetype candidates = 0;
+    for (const JunkGroup &group : groups)
+        if (categoryNames().contains(group.id))
+            candidates += group.entries.size();
+    plan.categories.reserve(candidates);
+    plan.summaries.reserve(candidates);
     for (const JunkGroup &group : groups) {
         if (!categoryNames().contains(group.id))
             continue;
@@ -83,14 +114,15 @@ Plan buildPlan(const QList<JunkGroup> &groups, const SafeToDelete::Apps &apps, c
             const QString path = entry.path();
             if (!policy.allowsTrash(path))
                 continue;
-            if (excluding && entry.name().toLower() == *excluded)
+            const QString lowerName = entry.name().toLower();
+            if (excluding && lowerName == *excluded)
                 continue;
             SafeToDelete::Facts facts;
             facts.isDirectory = entry.isDirectory();
-            const SafeToDelete::Verdict verdict = SafeToDelete::evaluate(path, facts, apps, home, at, &paths);
+            const SafeToDelete::Verdict verdict = judge.evaluate(path, facts, at);
             if (verdict.level != SafeToDelete::Level::safe)
                 continue;
-            if (belongsToRunningApp(entry, apps) || (!held.isEmpty() && held.holdsAnyUnder(realPath(path)))) {
+            if (namedAfterRunning(lowerName, running) || (!held.isEmpty() && isHeld(path, entry))) {
                 ++plan.skippedRunning;
                 continue;
             }

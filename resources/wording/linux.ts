@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>AccessBanner</name>
+    <message>
+        <source>Allow Full Disk Access for complete results</source>
+        <translation>Allow reading every folder for complete results</translation>
+    </message>
+    <message>
+        <source>macOS hides Trash, device backups, Mail, and some app data until you allow it. In System Settings › Privacy &amp; Security › Full Disk Access, turn on Vellumo, then choose Quit &amp; Reopen. Vellumo only reads sizes; nothing leaves your Mac.</source>
+        <translation>Some folders in your home can’t be read with your permissions, so the Trash, device backups, Mail, and some app data may be left out. Give your account read access to them, then choose Check again. Vellumo only reads sizes; nothing leaves your computer.</translation>
+    </message>
+</context>
+<context>
     <name>ActivityModel</name>
     <message>
         <source>. It may have already exited or be protected by macOS.</source>
@@ -34,7 +45,7 @@
     </message>
     <message>
         <source>” in the Spotlight index. Tick “Include hidden and Library folders” to search everywhere.</source>
-        <translation>” in the file index. Tick “Include hidden and Library folders” to search everywhere.</translation>
+        <translation>” in the file index. Tick “Include hidden and app data folders” to search everywhere.</translation>
     </message>
 </context>
 <context>
@@ -42,6 +53,13 @@
     <message>
         <source>Reveal in Finder</source>
         <translation>Show in File Manager</translation>
+    </message>
+</context>
+<context>
+    <name>CleanupCategory</name>
+    <message>
+        <source>Local device backups made by Finder. A backup may be your only copy of that device's data. Remove only backups you no longer need.</source>
+        <translation>Local device backups made by your file manager. A backup may be your only copy of that device's data. Remove only backups you no longer need.</translation>
     </message>
 </context>
 <context>
@@ -75,11 +93,11 @@
     </message>
     <message>
         <source>Apple Intelligence is still downloading its model. Detailed explanations will work once it’s ready.</source>
-        <translation>The local model is still downloading its model. Detailed explanations will work once it’s ready.</translation>
+        <translation>The local model server is still downloading its model. Detailed explanations will work once it’s ready.</translation>
     </message>
     <message>
         <source>Apple Intelligence isn’t available right now. Check that it’s turned on in System Settings.</source>
-        <translation>The local model isn’t available right now. Check that it’s turned on in System Settings.</translation>
+        <translation>The local model isn’t available right now. Check that it’s running on this computer.</translation>
     </message>
 </context>
 <context>
@@ -93,11 +111,15 @@
     <name>FindPanel</name>
     <message>
         <source>Also walks folders Spotlight skips, such as ~/Library and hidden folders. Slower, but finds everything.</source>
-        <translation>Also walks folders the file index skips, such as ~/Library and hidden folders. Slower, but finds everything.</translation>
+        <translation>Also walks folders the file index skips, such as ~/.config and other hidden folders. Slower, but finds everything.</translation>
     </message>
     <message>
         <source>Whole Mac</source>
         <translation>Whole computer</translation>
+    </message>
+    <message>
+        <source>Include hidden and Library folders</source>
+        <translation>Include hidden and app data folders</translation>
     </message>
 </context>
 <context>
@@ -171,6 +193,19 @@
     </message>
 </context>
 <context>
+    <name>ScanPanels</name>
+    <message>
+        <source>%1 keeps some of its data in a folder macOS protects. To measure it, Vellumo needs your permission.
+
+Next, macOS will ask whether Vellumo can “access data from other apps”. That’s macOS’s standard wording: Vellumo only reads the size of %1’s files, and nothing leaves your Mac.
+
+To stop macOS asking, turn on Full Disk Access for Vellumo instead.</source>
+        <translation>%1 keeps some of its data in a protected folder that your account may not be allowed to read. Vellumo measures what your permissions let it read and leaves out the rest.
+
+Vellumo only reads the size of %1’s files, and nothing leaves your computer.</translation>
+    </message>
+</context>
+<context>
     <name>SidebarView</name>
     <message>
         <source>Alerts you when your Mac is %1. Click to change.</source>
@@ -189,6 +224,17 @@
 You decide what goes.</source>
         <translation>Your files stay on your computer.
 You decide what goes.</translation>
+    </message>
+    <message>
+        <source>Needs Full Disk Access to measure.</source>
+        <translation>Can’t measure: your account isn’t allowed to read the Trash folder.</translation>
+    </message>
+</context>
+<context>
+    <name>StatusModel</name>
+    <message>
+        <source>Launch at login works only for the installed app (dist/Vellumo.app or a signed build).</source>
+        <translation>Launch at login couldn’t be changed: Vellumo can’t write its entry in your autostart folder.</translation>
     </message>
 </context>
 <context>

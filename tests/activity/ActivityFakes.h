@@ -85,7 +85,7 @@ struct Fixture {
     std::mutex leftoversLock;
     QList<QPair<QList<ProcessIdentity>, QList<ProcessIdentity>>> leftovers;
     QList<bool> leftoversOffGuiThread;
-    QList<qint32> displayServers;
+    QList<qint32> sessionProcesses;
     ActivityModel *model = nullptr; // owned by ownedModel or, once handed over, by a page
     std::unique_ptr<ActivityModel> ownedModel;
 
@@ -120,7 +120,7 @@ struct Fixture {
             leftovers.append({top, others});
             leftoversOffGuiThread.append(QThread::currentThread() != QCoreApplication::instance()->thread());
         };
-        s.displayServers = [this] { return displayServers; };
+        s.sessionProcesses = [this] { return sessionProcesses; };
         s.userID = kUser;
         ownedModel = std::make_unique<ActivityModel>(s);
         model = ownedModel.get();

@@ -338,7 +338,7 @@ TEST(ActivityModel, PoliteQuitEndsLeftoversAfterTheTopProcesses)
 TEST(ActivityModel, TheOwnDisplayServerIsNeverQuit)
 {
     Fixture f;
-    f.displayServers = {30};
+    f.sessionProcesses = {30};
     f.script->push(sampleAt(1, {reading(30, "/usr/bin/Xephyr"), reading(31, "/usr/bin/Xephyr")}, ticks(1, 1)));
     f.model->run();
     f.awaitReading();
@@ -374,8 +374,8 @@ protected:
         script = dir.filePath("stub-app");
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        // Ignores nothing: SIGTERM ends it; "trap" variant ignores SIGTERM.
-        f.write("#!/bin/sh\nif [ \"$1\" = stubborn ]; then trap '' TERM; fi\nwhile :; do sleep 0.05; done\n");
+        // Ignores nothing: SIGTERM ends it; "stubborn" ignores SIGTERM. Says "ready" once set.
+        f.write("#!/bin/sh\nif [ \"$1\" = stubborn ]; then trap '' TERM; fi\necho ready\nwhile :; do sleep 0.05; done\n");
         f.close();
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -409,7 +409,7 @@ TEST_F(StubChild, QuitEndsItWithSIGTERMAndForceQuitWithSIGKILL)
     QProcess stubborn;
     stubborn.start(script, {"stubborn"});
     ASSERT_TRUE(stubborn.waitForStarted());
-    QTest::qWait(100); // the trap is set
+    ASSERT_TRUE(stubborn.waitForReadyRead(10000)) << "the trap is never set";
     EXPECT_EQ(quitChild(stubborn, true), SIGKILL);
 }
 

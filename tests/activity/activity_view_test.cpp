@@ -281,6 +281,74 @@ TEST(ProcessListView, TheCurrentRowStaysInViewAsRowsReSortAndItsMenuOpensThere)
     EXPECT_TRUE(list.viewport()->rect().intersects(list.visualRect(list.currentIndex())));
 }
 
+QStringList shownNames(const ProcessTableModel &table)
+{
+    QStringList names;
+    for (const ResourceRow &row : table.rows())
+        names << row.name;
+    return names;
+}
+
+// The "…" menu stays beside the row it acts on: the rows re-sort every reading, but not while
+// a row's menu, or the confirmation it asked for, is open.
+TEST(ActivityView, RowsHoldTheirOrderWhileARowMenuOrItsConfirmationIsOpen)
+{
+    Page p;
+    p.f.model->setAppsOnly(false);
+    p.f.model->setSort(ResourceSort{ResourceSort::Column::memory, false});
+    double uptime = 0;
+    const auto next = [&](quint64 a, quint64 b) {
+        uptime += 2;
+        p.f.script->push(sampleAt(uptime, {ProcessReading{1, 1000, "/x/A", 0, a, 1, kUser}, ProcessReading{2, 1000, "/x/B", 0, b, 1, kUser}}, {}));
+        if (uptime > 2)
+            p.f.wake();
+        p.f.awaitReading();
+        p.settle();
+    };
+    p.view->show();
+    next(2'000'000, 1'000'000);
+    ASSERT_EQ(shownNames(*p.view->table()), (QStringList{"A", "B"}));
+
+    const auto openMenu = [&](int row) {
+        const QRect rect = p.view->list()->visualRect(p.view->table()->index(row));
+        QTest::mouseClick(p.view->list()->viewport(), Qt::LeftButton, {}, ProcessRowDelegate::menuButtonRect(rect).center());
+        QMenu *menu = p.view->rowMenu();
+        EXPECT_TRUE(menu && menu->isVisible());
+        return menu;
+    };
+
+    // A's menu is open while B grows past it: A stays where its menu is, with its new figure.
+    QMenu *menu = openMenu(0);
+    ASSERT_TRUE(menu);
+    next(1'000'000, 3'000'000);
+    EXPECT_EQ(shownNames(*p.view->table()), (QStringList{"A", "B"}));
+    EXPECT_EQ(p.view->table()->rows().first().memory, 1'000'000u);
+    // Closed without a choice: the rows take their order.
+    QTest::keyClick(menu, Qt::Key_Escape);
+    p.settle();
+    EXPECT_EQ(shownNames(*p.view->table()), (QStringList{"B", "A"}));
+
+    // B's menu asks to end B: the order holds through the confirmation too.
+    menu = openMenu(0);
+    ASSERT_TRUE(menu);
+    QAction *end = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text() == "End process")
+            end = a;
+    ASSERT_NE(end, nullptr);
+    menu->setActiveAction(end);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(p.f.model->pendingQuit().has_value());
+    EXPECT_EQ(p.f.model->pendingQuit()->row.name, "B");
+    ASSERT_TRUE(p.view->quitDialog());
+    next(5'000'000, 1'000'000);
+    EXPECT_EQ(shownNames(*p.view->table()), (QStringList{"B", "A"}));
+    p.view->quitDialog()->button(QMessageBox::Cancel)->click();
+    p.settle();
+    EXPECT_EQ(shownNames(*p.view->table()), (QStringList{"A", "B"}));
+    EXPECT_TRUE(p.f.signalled.isEmpty());
+}
+
 TEST(ActivityView, ConfirmationTexts)
 {
     ResourceRow mail{"/A/Mail.app", "Mail", "/A/Mail.app", {1}, {}, 0, 0, {{1, 1}}, true, {}};

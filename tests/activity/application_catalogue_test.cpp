@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -129,9 +131,11 @@ TEST_F(CatalogueTest, SnapAndFlatpakEntriesClaimTheirInstalledFolders)
 TEST_F(CatalogueTest, ReadsAgainWhenAnEntryFolderChanges)
 {
     const QString prog = executable(bin() + "/prog");
+    // The folder's time set long back: adding the entry changes it, however soon that comes.
+    const timespec longAgo[2] = {{0, UTIME_OMIT}, {1'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(entries()).constData(), longAgo, 0), 0);
     const auto c = catalogue();
     EXPECT_EQ(c->lookup(prog), std::nullopt);
-    QThread::msleep(20); // a newer folder time
     entry("prog.desktop", "Name=Prog\nExec=prog\n");
     EXPECT_EQ(c->lookup(prog)->name, "Prog");
     ASSERT_EQ(c->applications().size(), 1);

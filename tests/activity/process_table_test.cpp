@@ -75,6 +75,24 @@ TEST(ProcessTable, RowsComeAndGoWithoutAResetAndTheSelectionFollowsItsRow)
     EXPECT_EQ(resets.count(), 0);
 }
 
+TEST(ProcessTable, AHeldOrderMovesAddsAndDropsNothingButTakesNewFigures)
+{
+    ProcessTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRows(rowsOf({1, 2, 3}), false, std::nullopt);
+    model.setOrderHeld(true);
+    QList<ResourceRow> next = rowsOf({4, 3, 1}); // 2 has gone, 4 is new, the order has changed
+    next[1].memory = 9'000'000;
+    model.setRows(next, false, std::nullopt);
+    EXPECT_EQ(ids(model), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(model.rows()[2].memory, 9'000'000u);
+    EXPECT_EQ(model.rows()[1].memory, 1'500'000u) << "a gone row keeps its last figures";
+
+    model.setOrderHeld(false);
+    model.setRows(next, false, std::nullopt);
+    EXPECT_EQ(ids(model), (QStringList{"4", "3", "1"}));
+}
+
 TEST(ProcessTable, CellTexts)
 {
     ResourceRow r = row(42, std::nullopt);

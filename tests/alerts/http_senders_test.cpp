@@ -150,6 +150,7 @@ TEST(CrashReporter, PendingReportsAreSentAtStartOnlyWithConsentThenDeleted)
     const TelemetryConfig config = TelemetryConfig::make("", "", stub.url("/reports/1").toString());
     const QString one = writeReport(folder, "crash-100-1.txt", kReport);
     const QString two = writeReport(folder, "crash-200-2.txt", kReport + "0x1\n");
+    const auto folderMode = modeOf(folder);
 
     auto store = SettingsStore::inMemory();
     store->setBool(TelemetryConsent::key, false);
@@ -180,7 +181,8 @@ TEST(CrashReporter, PendingReportsAreSentAtStartOnlyWithConsentThenDeleted)
     EXPECT_TRUE(texts.contains(QString::fromUtf8(kReport)));
     EXPECT_FALSE(QFile::exists(one));
     EXPECT_FALSE(QFile::exists(two));
-    EXPECT_EQ(modeOf(folder), 0700u);
+    // The folder was there before: it keeps its mode.
+    EXPECT_EQ(modeOf(folder), folderMode);
 }
 
 TEST(CrashReporter, KeepsRefusedReportsDropsForeignOnesAndForgetsOnClose)
@@ -279,6 +281,7 @@ TEST(CrashReporter, FatalSignalLeavesAMinimalPrivateReportAndStillKills)
         env.insert("VELLUMO_CRASH_HOW", c.how);
         env.insert("VELLUMO_SECRET_MARKER", "marker-in-the-environment");
         env.insert("TMPDIR", dir.path() + "/tmp");
+        env.insert("VELLUMO_TEST_TMPDIR_KEPT_BY_PARENT", "1"); // the child dies: its folders go with dir
         // In sanitizer builds the fatal signals are left to the reporter.
         env.insert("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_abort=0:allow_user_segv_handler=1:detect_leaks=0");
         QProcess child;

@@ -2,6 +2,7 @@
 
 #include "Model.h"
 #include "SettingsStore.h"
+#include "Tasks.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,6 +52,16 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
         QTest::qSleep(1);
     }
     return true;
+}
+
+// Lets every worker end and every finisher run. Only when no worker waits for the GUI thread.
+inline void settle()
+{
+    Tasks::workPool().waitForDone(10000);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qSleep(2);
+    }
 }
 
 // The review's checks and the removal run go on off the GUI thread: these start one and run

@@ -5,16 +5,27 @@
 #include "Brand.h"
 #include "Fixtures.h"
 #include "MainView.h"
+#include "WindowFit.h"
 
 #include <QApplication>
+#include <QWindow>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,14 +129,46 @@ TEST(App, WithoutATrayClosingTheLastWindowQuits)
     EXPECT_FALSE(app.keepsRunningWithoutWindows());
 }
 
+// The tray is settled after the window is shown: without a tray here (offscreen), the window
+// already open gets the status line's button that opens the panel.
+TEST(App, TheWindowShowsFirstAndGetsThePanelButtonWhenNoTrayComes)
+{
+    Recorder r;
+    ShellServices services = r.services();
+    services.makeTrayPanel = [](AppModel &, QWidget *parent) { return new QWidget(parent); };
+    auto settings = SettingsStore::inMemory();
+    App::Options o = options();
+    o.useTray = true;
+    App app(std::move(services), *settings, std::move(o));
+    QSignalSpy settled(&app, &App::traySettled);
+    app.start();
+    ASSERT_NE(app.mainWindow(), nullptr);
+    EXPECT_TRUE(app.mainWindow()->isVisible());
+    const auto liveStatus = [&app] {
+        const QList<QToolButton *> buttons = app.mainWindow()->findChildren<QToolButton *>();
+        return std::count_if(buttons.begin(), buttons.end(), [](QToolButton *b) { return b->accessibleName() == "Live status"; });
+    };
+    if (app.tray() == App::Tray::pending) {
+        EXPECT_EQ(liveStatus(), 0) << "the tray may still come";
+        ASSERT_TRUE(settled.wait(10000));
+    }
+    EXPECT_EQ(app.tray(), App::Tray::none);
+    EXPECT_EQ(app.trayIcon(), nullptr);
+    EXPECT_EQ(liveStatus(), 1);
+    app.mainWindow()->close();
+    QGuiApplication::setQuitOnLastWindowClosed(true); // as start() found it
+}
+
 TEST(App, FirstStartUsesTheDefaults)
 {
     Recorder r;
     auto settings = SettingsStore::inMemory();
     App app(r.services(), *settings, options());
     app.showMainWindow();
-    const QSize screen = QApplication::primaryScreen()->availableGeometry().size();
-    EXPECT_EQ(app.mainWindow()->size(), MainView::kDefaultSize.boundedTo(screen));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.mainWindow()));
+    const QRect area = app.mainWindow()->screen()->availableGeometry();
+    const QMargins frame = app.mainWindow()->windowHandle()->frameMargins();
+    EXPECT_EQ(app.mainWindow()->size(), MainView::kDefaultSize.boundedTo(WindowFit::room(area, frame)));
     EXPECT_TRUE(app.model().removalMovesToTrash());
     app.mainWindow()->close();
 }
@@ -136,7 +179,7 @@ namespace {
 void leaveStaleSocket(const QString &name)
 {
     {
-        SingleInstance crashed(name);
+        SingleInstance crashed(name, name + QStringLiteral(".lock"));
         ASSERT_TRUE(crashed.listen());
     }
     QFile placeholder(name);
@@ -154,7 +197,7 @@ TEST(SingleInstance, SecondLaunchAsksTheFirstToComeForward)
     const QString name = dir.filePath(QStringLiteral("vellumo-test.socket"));
     EXPECT_FALSE(SingleInstance::notifyRunning(name, 200));
 
-    SingleInstance first(name);
+    SingleInstance first(name, name + QStringLiteral(".lock"));
     ASSERT_TRUE(first.listen());
     QSignalSpy activated(&first, &SingleInstance::activationRequested);
     // The second launch runs in this process here; it only needs the first's event loop.
@@ -169,7 +212,7 @@ TEST(SingleInstance, StaleSocketIsReplaced)
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("stale.socket"));
     ASSERT_NO_FATAL_FAILURE(leaveStaleSocket(name));
-    SingleInstance next(name);
+    SingleInstance next(name, name + QStringLiteral(".lock"));
     EXPECT_TRUE(next.listen());
 }
 
@@ -178,19 +221,45 @@ TEST(SingleInstance, ClaimHandsOverToALiveInstanceAndTakesOverOnlyAStaleSocket)
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("claimed.socket"));
     {
-        SingleInstance first(name);
+        SingleInstance first(name, name + QStringLiteral(".lock"));
         ASSERT_EQ(first.claim(), SingleInstance::Claim::first);
         QSignalSpy activated(&first, &SingleInstance::activationRequested);
         // The lock is held by the first (another open of it conflicts, even in one process).
-        SingleInstance second(name);
+        SingleInstance second(name, name + QStringLiteral(".lock"));
         EXPECT_EQ(second.claim(1000), SingleInstance::Claim::handedOver);
         ASSERT_TRUE(waitUntil([&] { return activated.count() == 1; }));
         EXPECT_TRUE(QFile::exists(name));
     }
     // A socket file left behind, nobody answering, no lock held: taken over.
     ASSERT_NO_FATAL_FAILURE(leaveStaleSocket(name));
-    SingleInstance next(name);
+    SingleInstance next(name, name + QStringLiteral(".lock"));
     EXPECT_EQ(next.claim(1000), SingleInstance::Claim::first);
+}
+
+// The lock beside the settings follows the rules of the app's own files: whatever stands in
+// its place that is not a file of the user's is set aside, never waited on, and the claim goes on.
+TEST(SingleInstance, ALockThatIsNotAFileIsSetAside)
+{
+    const struct {
+        const char *name;
+        std::function<bool(const QByteArray &)> make;
+    } cases[] = {
+        {"a FIFO", [](const QByteArray &path) { return ::mkfifo(path.constData(), 0600) == 0; }},
+        {"a link to nothing", [](const QByteArray &path) { return ::symlink("/nonexistent/lock", path.constData()) == 0; }},
+        {"a folder", [](const QByteArray &path) { return ::mkdir(path.constData(), 0700) == 0; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString lock = dir.filePath(QStringLiteral("settings/instance.lock"));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("settings"))));
+        ASSERT_TRUE(c.make(QFile::encodeName(lock)));
+        SingleInstance first(dir.filePath(QStringLiteral("vellumo.socket")), lock);
+        EXPECT_EQ(first.claim(1000), SingleInstance::Claim::first);
+        EXPECT_TRUE(QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink());
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("settings"))).entryList({QStringLiteral("instance.lock.corrupt-*")},
+                                                                           QDir::AllEntries | QDir::System).size(), 1);
+    }
 }
 
 TEST(Brand, ImagesFallBack)

@@ -8,6 +8,7 @@
 #include "ShellServices.h"
 #include "SidebarView.h"
 #include "Toast.h"
+#include "WindowFit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -362,11 +365,19 @@ TEST(MainView, SheetsFollowTheirFlagsAndAreMadeAfresh)
 
 TEST(MainView, WindowFitsTheScreen)
 {
+    // The offscreen screen is 800 by 800 and frames its windows with 2 px: less than the
+    // designed sizes, and the frame counts.
     ViewFixture f;
     MainView &view = f.make();
-    const QSize screen = QApplication::primaryScreen()->availableGeometry().size();
-    EXPECT_EQ(view.minimumSize(), MainView::kMinimumSize.boundedTo(screen));
-    EXPECT_EQ(view.size(), MainView::kDefaultSize.boundedTo(screen));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QRect area = view.screen()->availableGeometry();
+    const QMargins frame = view.windowHandle()->frameMargins();
+    ASSERT_FALSE(frame.isNull());
+    const QSize room = WindowFit::room(area, frame);
+    EXPECT_TRUE(area.contains(view.frameGeometry()));
+    EXPECT_EQ(view.size(), MainView::kDefaultSize.boundedTo(room));
+    EXPECT_EQ(view.minimumSize(), MainView::kMinimumSize.boundedTo(room));
 }
 
 // Each piece of the page column (and each card and control inside them) at least as tall as it

@@ -148,6 +148,30 @@ TEST(Sidebar, SettingsFeedbackAndAlertOpenTheirPanes)
     EXPECT_EQ(f.panes, (QList<SettingsPane>{SettingsPane::current, SettingsPane::feedback, SettingsPane::general}));
 }
 
+TEST(Sidebar, FeedbackTooltipPromisesOnlyWhatTheBuildHas)
+{
+    using Reach = ShellServices::FeedbackReach;
+    const struct {
+        Reach reach;
+        const char *toolTip;
+    } cases[] = {
+        {{true, true, true, true}, "Send feedback or contact us on X, Discord, or email"},
+        {{true, true, false, true}, "Send feedback or contact us on X or email"},
+        {{true, false, false, true}, "Send feedback or contact us on email"},
+        {{true, false, false, false}, "Send feedback"},
+        {{false, true, true, false}, "Contact us on X or Discord"},
+        {{false, false, true, false}, "Contact us on Discord"},
+        {{false, false, false, false}, "Feedback isn’t connected yet."},
+    };
+    for (const auto &c : cases) {
+        ModelFixture f;
+        ShellServices services;
+        services.feedbackReach = c.reach;
+        const SidebarView view(*f.model, services, QStringLiteral("dev"));
+        EXPECT_EQ(view.feedbackButton()->toolTip().toStdString(), c.toolTip);
+    }
+}
+
 TEST(Sidebar, TilesFollowTheModelAndTheRule)
 {
     SidebarFixture f;

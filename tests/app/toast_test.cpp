@@ -8,6 +8,7 @@
 #include "UrlOpener.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QPushButton>
 #include <QToolButton>
@@ -151,6 +152,60 @@ TEST(Toast, CardStaysWithinItsWidthAndIsPlacedAboveTheBottom)
     Toast plain = Toast::make(Toast::Kind::success, QStringLiteral("Only a title"));
     f.model->setToast(plain);
     EXPECT_TRUE(f.overlay->card()->detailText().isEmpty());
+}
+
+TEST(Toast, RisesAboveTheButtonsItWouldCover)
+{
+    // 900 x 600, the card 56 above the bottom: a bar's buttons there, as under a page's list.
+    enum class In { window, pageScrolledAway, sheet };
+    const struct {
+        const char *what;
+        QRect button; // in the window
+        bool hidden;
+        In in;
+        bool rises;
+    } cases[] = {
+        {"no button under it", QRect(20, 560, 100, 28), false, In::window, false},
+        {"a button under it", QRect(380, 505, 140, 28), false, In::window, true},
+        {"a hidden button", QRect(380, 505, 140, 28), true, In::window, false},
+        {"a button scrolled out of its page's view", QRect(380, 505, 140, 28), false, In::pageScrolledAway, false},
+        {"a button of a sheet over the window", QRect(380, 505, 140, 28), false, In::sheet, false},
+        {"a button as tall as the window", QRect(380, 0, 140, 600), false, In::window, false},
+    };
+    for (const auto &c : cases) {
+        ToastFixture f;
+        QWidget *parent = &f.host;
+        if (c.in == In::pageScrolledAway) {
+            parent = new QWidget(&f.host);
+            parent->setGeometry(0, 0, 900, 300);
+        } else if (c.in == In::sheet) {
+            parent = new QDialog(&f.host);
+            parent->setGeometry(QRect(f.host.mapToGlobal(QPoint(0, 0)), f.host.size()));
+        }
+        parent->show();
+        auto *button = new QPushButton(QStringLiteral("Clear"), parent);
+        button->setGeometry(c.button.translated(c.in == In::sheet ? QPoint() : -parent->mapTo(&f.host, QPoint(0, 0))));
+        button->setVisible(!c.hidden);
+        f.overlay->raise();
+        f.show(Toast::Kind::success, QStringLiteral("Moved 2 items to Trash"));
+        QApplication::processEvents();
+        ASSERT_NE(f.overlay->card(), nullptr) << c.what;
+        const QRect card(f.overlay->mapTo(&f.host, f.overlay->card()->geometry().topLeft()), f.overlay->card()->size());
+        if (c.rises) {
+            EXPECT_FALSE(card.intersects(c.button)) << c.what;
+            EXPECT_EQ(c.button.top() - card.bottom() - 1, 8) << c.what;
+        } else {
+            EXPECT_EQ(f.host.height() - card.bottom() - 1, ToastOverlay::kBottomPadding) << c.what;
+        }
+        if (!c.rises)
+            continue;
+        // A window made smaller, its bar following the bottom edge: still clear of the button.
+        button->move(button->x() - 100, button->y() - 100);
+        f.host.resize(700, 500);
+        QApplication::processEvents();
+        const QRect resized(f.overlay->mapTo(&f.host, f.overlay->card()->geometry().topLeft()), f.overlay->card()->size());
+        EXPECT_EQ(button->y() - resized.bottom() - 1, 8) << c.what;
+    }
 }
 
 TEST(Toast, OpenTrashOpensTheTrashWhenAnApplicationTakesItElseItsFolder)

@@ -9,17 +9,24 @@
 #include "AccessBanner.h"
 #include "ActivityModel.h"
 #include "ActivityView.h"
+#include "BrowserPanels.h"
 #include "BrowserRules.h"
 #include "BrowserView.h"
+#include "CleanupScanner.h"
 #include "MainView.h"
 #include "OverviewView.h"
+#include "ScanPanels.h"
 #include "ShellServices.h"
 #include "SidebarView.h"
 #include "StorageAlerts.h"
+#include "SummaryViews.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QXmlStreamReader>
 
@@ -121,6 +128,43 @@ TEST(Wording, MainWindowPagesNameThisComputersThings)
     EXPECT_TRUE(texts.contains(QStringLiteral("Alerts you when your computer is below 50 GB free. Click to change.")));
 }
 
+TEST(Wording, WhatOnlyAMacHasIsSaidInThisComputersTerms)
+{
+    const WordingCheck::Catalogue catalogue;
+    ModelFixture f;
+    InstalledApplication editor;
+    editor.name = QStringLiteral("Editor");
+    editor.path = QStringLiteral("/nonexistent/Editor.app");
+    const struct {
+        const char *where;
+        std::function<QString()> shown;
+        const char *text;
+    } cases[] = {
+        {"the Trash tile when the Trash cannot be read", [] { return SidebarStatusTiles::trashTile(std::nullopt, false).toolTip; },
+         "Can’t measure: your account isn’t allowed to read the Trash folder."},
+        {"the protected-data question",
+         [&] { return ScanPanels::protectedDataPrompt(editor)->informativeText(); },
+         "\u2068Editor\u2069 keeps some of its data in a protected folder that your account may not be allowed to read. Vellumo "
+         "measures what your permissions let it read and leaves out the rest.\n\nVellumo only reads the size of "
+         "\u2068Editor\u2069’s files, and nothing leaves your computer."},
+        {"the device backups' note",
+         [] {
+             GroupGrid grid([](const QString &) {});
+             const CleanupCategory &backups = CleanupCategory::all()[7];
+             grid.setGroups({JunkGroup{backups.name, backups.icon, backups.note, {}}}, backups.name, ThemeColors::fallback());
+             return grid.note()->text();
+         },
+         "Local device backups made by your file manager. A backup may be your only copy of that device's data. Remove "
+         "only backups you no longer need."},
+        {"the Find page's deep search", [&] { return FindPanel(*f.model).findChild<QCheckBox *>()->text(); },
+         "Include hidden and app data folders"},
+        {"the Find page's deep search tooltip", [&] { return FindPanel(*f.model).findChild<QCheckBox *>()->toolTip(); },
+         "Also walks folders the file index skips, such as ~/.config and other hidden folders. Slower, but finds everything."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.shown().toStdString(), c.text) << c.where;
+}
+
 TEST(Wording, WithoutTheCatalogueTheDesignedTextsShow)
 {
     {
@@ -147,9 +191,21 @@ TEST(Wording, CatalogueChangesOnlyThePlatformNames)
                 out += c;
         return out;
     };
+    // The sentences rewritten where this desktop has no such thing: what it lacks (a notification
+    // service), what cannot be read here and why, what happens instead, and a home folder's own
+    // places for ~/Library.
+    const QStringList rewritten = {
+        QStringLiteral("Notifications need the installed app"),
+        QStringLiteral("macOS hides Trash, device backups"),
+        QStringLiteral("%1 keeps some of its data in a folder macOS protects."),
+        QStringLiteral("Needs Full Disk Access to measure."),
+        QStringLiteral("Launch at login works only for the installed app"),
+        QStringLiteral("Also walks folders Spotlight skips, such as ~/Library"),
+    };
     QXmlStreamReader xml(&file);
     QString source;
     int entries = 0;
+    QStringList rewrittenFound;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -158,13 +214,18 @@ TEST(Wording, CatalogueChangesOnlyThePlatformNames)
         } else if (xml.name() == QLatin1String("translation")) {
             const QString translation = xml.readElementText();
             ++entries;
-            // The one sentence rewritten: without a notification service, what this desktop lacks.
-            if (!source.startsWith(QLatin1String("Notifications need the installed app"))) {
+            const auto isRewritten = [&](const QString &start) { return source.startsWith(start); };
+            if (const auto found = std::find_if(rewritten.begin(), rewritten.end(), isRewritten); found != rewritten.end())
+                rewrittenFound << *found;
+            else
                 EXPECT_EQ(marks(translation).toStdString(), marks(source).toStdString()) << source.toStdString();
-            }
             EXPECT_NE(translation, source);
         }
     }
+    rewrittenFound.sort();
+    QStringList expected = rewritten;
+    expected.sort();
+    EXPECT_EQ(rewrittenFound, expected) << "each rewritten sentence is in the catalogue once";
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_GT(entries, 30);
 }
@@ -177,6 +238,23 @@ TEST(Wording, LinkButtonsShowOnlyWithAnAddressThisDesktopOpens)
         ModelFixture f;
         AccessBanner banner(*f.model);
         EXPECT_EQ(!banner.openSettingsButton()->isHidden(), handled);
+    }
+
+    // The protected-data question's "Open Full Disk Access" opens the same kind of address.
+    for (bool handled : {false, true}) {
+        const SchemeHandlers desktop(handled ? QStringList{QStringLiteral("x-apple.systempreferences")} : QStringList());
+        InstalledApplication editor;
+        editor.name = QStringLiteral("Editor");
+        const std::unique_ptr<QMessageBox> prompt = ScanPanels::protectedDataPrompt(editor);
+        QStringList buttons;
+        for (const QAbstractButton *button : prompt->buttons())
+            buttons << button->text();
+        QStringList expected{QStringLiteral("Continue"), QStringLiteral("Skip Protected Data")};
+        if (handled)
+            expected << QStringLiteral("Open Full Disk Access");
+        buttons.sort();
+        expected.sort();
+        EXPECT_EQ(buttons, expected);
     }
 
     ModelFixture f;

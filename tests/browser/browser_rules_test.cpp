@@ -175,6 +175,7 @@ TEST(BrowserRules, EmptyStateByPageAndState)
         {[&] {
              m.setFindDeep(true);
              m.setFindScope(NameSearch::Scope::mac);
+             m.setFoundQuery("ame"); // the answer to the new inputs
          },
          "text.magnifyingglass", "No matches", "Nothing named “\u2068ame\u2069” in whole mac."},
         // Another page's scan: the hourglass, but the find page's own texts.

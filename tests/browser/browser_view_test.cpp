@@ -4,6 +4,7 @@
 #include "AccessBanner.h"
 #include "DisplayText.h"
 #include "DrawnText.h"
+#include "Fixtures.h"
 #include "BrowserView.h"
 #include "FileViewer.h"
 #include "MainView.h"
@@ -400,20 +401,35 @@ TEST(BrowserView, ReturnPressesTheStartButtonOnlyWhileShown)
     b.view->activateWindow();
     QApplication::setActiveWindow(b.view.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(b.view.get()));
+    // Return with focus on a control that takes no typing.
+    QWidget *elsewhere = b.table().list();
+    elsewhere->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), elsewhere);
     EXPECT_TRUE(b.view->emptyState()->startShown());
-    QTest::keyClick(b.view->toolbar()->searchField(), Qt::Key_Return);
+    QTest::keyClick(elsewhere, Qt::Key_Return);
     EXPECT_EQ(b.chooseFolder, 1);
     b.model().setRoot(fixtureRoot());
     b.settle();
     EXPECT_TRUE(b.view->emptyState()->isHidden());
+    QTest::keyClick(elsewhere, Qt::Key_Return);
+    EXPECT_EQ(b.chooseFolder, 1);
+    // A search that matches nothing shows the button again, but Return typed in the search is
+    // the field's.
+    b.view->toolbar()->searchField()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(b.view->toolbar()->searchField(), QStringLiteral("zzz"));
+    b.settle();
+    ASSERT_TRUE(b.view->emptyState()->startShown());
     QTest::keyClick(b.view->toolbar()->searchField(), Qt::Key_Return);
+    QTest::keyClick(b.view->toolbar()->searchField(), Qt::Key_Enter);
     EXPECT_EQ(b.chooseFolder, 1);
     // Busy: the hourglass, no button.
+    elsewhere->setFocus(Qt::TabFocusReason);
+    b.model().setSearch(QString());
     b.model().setRoot(std::nullopt);
     b.model().setBusy(true);
     b.settle();
     EXPECT_FALSE(b.view->emptyState()->startShown());
-    QTest::keyClick(b.view->toolbar()->searchField(), Qt::Key_Return);
+    QTest::keyClick(elsewhere, Qt::Key_Return);
     EXPECT_EQ(b.chooseFolder, 1);
 }
 
@@ -723,6 +739,26 @@ TEST(BrowserView, TheCurrentRowShowsWhileTheListHasFocus)
     EXPECT_EQ(rowImage(2), next);
 }
 
+TEST(BrowserView, AFolderOpenedByKeyboardStartsAtItsFirstRow)
+{
+    BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
+    b.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.view.get()));
+    RowListView *list = b.table().list();
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(b.table().rows()->index(b.rowOf(kHome + QStringLiteral("/Music"))));
+    QTest::keyClick(list, Qt::Key_Right);
+    b.settle();
+    ASSERT_EQ(b.model().trail().size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    ASSERT_TRUE(list->currentIndex().isValid()) << "a current row is drawn before any key";
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(b.model().selected().isEmpty()) << "nothing is ticked by it";
+    // Down then goes to the second row, not the first.
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+}
+
 TEST(BrowserView, FocusStaysOnThePageWhenItsControlGoes)
 {
     BrowserFixture b(Page::explorer, [](AppModel &m) { m.setRoot(fixtureRoot()); });
@@ -850,14 +886,14 @@ TEST(BrowserView, BannerShowsWhenAccessWasMissingBeforeThePageWasMade)
 
 TEST(BrowserView, NamesThatAreNotUtf8AreActedOnByTheirBytes)
 {
-    QTemporaryDir dir;
-    const QByteArray folder = QFile::encodeName(dir.path());
+    FixtureTree dir; // removes the name QTemporaryDir would leave
+    const QByteArray folder = QFile::encodeName(dir.root());
     const QByteArray name("caf\xe9.txt");
     // Made by its bytes: QFile would write the name as UTF-8.
     const int fd = ::open((folder + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    const DiskEntry entry = DiskEntry::make(DiskEntry::ParentPath(dir.path()), name, 1, false, false, false, 0, {}, false);
+    const DiskEntry entry = DiskEntry::make(DiskEntry::ParentPath(dir.root()), name, 1, false, false, false, 0, {}, false);
     BrowserFixture b(Page::find);
     b.model().setFindResults({entry});
     b.settle();

@@ -272,20 +272,25 @@ TEST(CleanupScanner, InstallerThatCannotBeMeasuredEndsTheListing)
     EXPECT_FALSE(names(group(result, "Old installers")).contains("B.dmg"));
 }
 
+// A link whose target is longer than the 60 bytes an inode holds takes a block of its own, so a
+// measured link has bytes; the fixtures use such targets whatever the temporary folder's length.
+const QString kLongName = QString(100, QLatin1Char('l'));
+
 TEST(CleanupScanner, SymbolicLinksAreNeverFollowedOutOfTheHome)
 {
     FixtureTree outside;
-    outside.file("Library/Caches/elsewhere/a", 10'000);
-    outside.file("Library/Logs/elsewhere.log", 10'000);
-    outside.file("Downloads/Far.dmg", 10'000);
-    outside.file("cache/tool/a", 10'000);
-    setModified(outside.path("Downloads/Far.dmg"), referenceNow().toMSecsSinceEpoch() - 90 * kDay);
+    const QString far = kLongName + QStringLiteral("/") + kLongName;
+    outside.file(far + "/Library/Caches/elsewhere/a", 10'000);
+    outside.file(far + "/Library/Logs/elsewhere.log", 10'000);
+    outside.file(far + "/Downloads/Far.dmg", 10'000);
+    outside.file(far + "/cache/tool/a", 10'000);
+    setModified(outside.path(far + "/Downloads/Far.dmg"), referenceNow().toMSecsSinceEpoch() - 90 * kDay);
 
     FixtureTree home;
-    home.symlink("Library", outside.path("Library"));     // a linked folder on the way
-    home.symlink("Downloads", outside.path("Downloads")); // the listed folder itself
-    home.symlink(".cache", outside.path("cache"));        // the source itself: not entered
-    home.symlink(".npm/_cacache", outside.path("cache"));
+    home.symlink("Library", outside.path(far + "/Library"));     // a linked folder on the way
+    home.symlink("Downloads", outside.path(far + "/Downloads")); // the listed folder itself
+    home.symlink(".cache", outside.path(far + "/cache"));        // the source itself: not entered
+    home.symlink(".npm/_cacache", outside.path(far + "/cache"));
 
     const CleanupResult result = scanAll(home.root());
     for (const JunkGroup &g : result.groups)
@@ -307,6 +312,34 @@ TEST(CleanupScanner, LinksInsideTheHomeAreListedByTheirOwnPath)
     EXPECT_EQ(group(result, "Old installers").entries[0].path(), home.path("Downloads/Kept.pkg"));
     ASSERT_EQ(group(result, "Application caches").entries.size(), 1);
     EXPECT_EQ(group(result, "Application caches").entries[0].path(), home.path("Library/Caches/app"));
+}
+
+// Removing a listed link would delete the user's link, whatever it points at.
+TEST(CleanupScanner, NoSymbolicLinkIsEverACandidate)
+{
+    FixtureTree home;
+    const QDateTime now = referenceNow();
+    const QString target = kLongName + QStringLiteral("/") + kLongName;
+    home.file(target + "/cache/a", 10'000);
+    setModified(home.file(target + "/Old.dmg", 10'000), now.toMSecsSinceEpoch() - 90 * kDay);
+    const QString longTarget = home.path(target + "/cache");
+    home.symlink("s", longTarget);
+
+    // Every kind of source, and every kind of candidate inside one.
+    const QStringList links = {
+        home.symlink(".npm/_cacache", longTarget),              // a folder source
+        home.symlink(".gradle/caches", QStringLiteral("../s")), // one with a short relative target
+        home.symlink(".cache/linked", longTarget),              // an item of a contents source
+        home.symlink("Library/Caches/linked", longTarget),
+        home.symlink("Library/Developer/Xcode/iOS DeviceSupport/17.0", longTarget),
+        home.symlink("Downloads/Linked.dmg", home.path(target + "/Old.dmg")), // an installer
+    };
+    setModified(links.last(), now.toMSecsSinceEpoch() - 90 * kDay);
+
+    const CleanupResult result = scanAll(home.root(), now);
+    for (const JunkGroup &g : result.groups)
+        EXPECT_TRUE(g.entries.isEmpty()) << g.id.toStdString() << ": " << names(g).join(", ").toStdString();
+    EXPECT_TRUE(result.warnings.isEmpty());
 }
 
 TEST(CleanupScanner, ScansOnlyTheCategoriesGiven)

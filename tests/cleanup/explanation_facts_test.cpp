@@ -138,16 +138,18 @@ TEST(ExplanationFacts, ChildNamesAreVisibleAndInPlainOrder)
 
 TEST(ExplanationFacts, Instructions)
 {
-    const QStringList l = explanationInstructions().split('\n');
+    // With the designed names, the designed text.
+    const QString text = explanationInstructions({QStringLiteral("Mac"), QStringLiteral("macOS")});
+    const QStringList l = text.split('\n');
     ASSERT_EQ(l.size(), 12);
-    EXPECT_FALSE(explanationInstructions().endsWith('\n'));
+    EXPECT_FALSE(text.endsWith('\n'));
     EXPECT_TRUE(l[1].isEmpty());
     EXPECT_TRUE(l[3].isEmpty());
     EXPECT_EQ(l[0], "You help people decide whether to delete files and folders on their Mac. Explain, in plain language "
                     "for someone who isn't technical, what the item is, what it's used for, and what changes if it's deleted.");
     EXPECT_EQ(l[4], "Facts to keep straight:");
     EXPECT_EQ(l[9], "- Leftover data from an app that's no longer installed isn't used by anything.");
+    EXPECT_TRUE(l[11].startsWith("Use only the facts given and general knowledge about macOS and well-known apps. "));
     EXPECT_TRUE(l[11].endsWith("Be calm and concrete, two or three sentences each."));
-    EXPECT_FALSE(explanationInstructions().contains(QChar(0x2019))); // straight apostrophes only
-    EXPECT_EQ(&explanationInstructions(), &explanationInstructions());
+    EXPECT_FALSE(text.contains(QChar(0x2019))); // straight apostrophes only
 }

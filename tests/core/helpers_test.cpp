@@ -97,6 +97,9 @@ TEST(Paths, Standardized)
     } cases[] = {
         {"/", "/"},           {"/a/b/", "/a/b"},   {"/a/./b", "/a/b"},   {"/a/../b", "/b"},
         {"/..", "/"},         {"//a//b", "/a/b"},  {"/a/b/..", "/a"},    {"/a/b/../..", "/"},
+        {"/a/.b/..c/d.", "/a/.b/..c/d."},          {"/.", "/"},          {"/a/.", "/a"},
+        {"a/b", "a/b"},       {"a//b/", "a/b"},    {"./a", "a"},         {"a/..", "."},
+        {".", "."},           {"..", ".."},        {"../a/../..", "../.."}, {"//", "/"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Paths::standardized(c.in).toStdString(), c.out) << c.in;

@@ -281,11 +281,11 @@ TEST(OwnedFiles, LinksAreFollowedOnlyToTheUsersOwnFileOrFolder)
     ASSERT_TRUE(QFile::link(at("file-link"), at("link-to-link")));
     EXPECT_EQ(FileContents::readOwned(at("link-to-link"), 100).contents, "new");
 
-    // A linked folder: accepted (made private), the link kept; its files are written inside it.
+    // A linked folder: accepted as it is, the link kept; its files are written inside it.
     ASSERT_TRUE(QFile::link(at("dotfiles/vellumo"), at("folder-link")));
     EXPECT_TRUE(FileContents::ensureOwnedFolder(at("folder-link")));
     EXPECT_TRUE(S_ISLNK(lmode(at("folder-link"))));
-    EXPECT_EQ(lmode(at("dotfiles/vellumo")) & 07777, 0700u);
+    EXPECT_EQ(lmode(at("dotfiles/vellumo")) & 07777, 0755u);
     EXPECT_TRUE(FileContents::writeOwned(at("folder-link/id"), "1"));
     EXPECT_EQ(contentsOf(at("dotfiles/vellumo/id")), "1");
 
@@ -341,6 +341,53 @@ TEST(OwnedFiles, MissingParentsAreMadePrivate)
     ASSERT_TRUE(FileContents::ensureOwnedFolder(state + "/Vellumo/crash-reports"));
     for (const QString &folder : {dir.filePath("home/.local"), state, state + "/Vellumo", state + "/Vellumo/crash-reports"})
         EXPECT_EQ(lmode(folder) & 07777, 0700u) << folder.toStdString();
+}
+
+// Modes are set only on what the app makes: a new folder is private (0700) and a new file 0600;
+// a folder that was there, linked or not, keeps its mode, and a file written over keeps the mode
+// it had, the user's linked dotfiles among them.
+TEST(OwnedFiles, ModesAreSetOnlyOnWhatTheAppMakes)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char *name) { return dir.filePath(name); };
+    const auto setMode = [](const QString &path, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); };
+    ASSERT_TRUE(QDir().mkpath(at("dotfiles/vellumo")));
+    setMode(at("dotfiles"), 0755);
+    setMode(at("dotfiles/vellumo"), 0755);
+    writeFile(at("dotfiles/vellumo/settings.json"), R"({"flag": false})");
+    setMode(at("dotfiles/vellumo/settings.json"), 0644);
+    writeFile(at("dotfiles/kept.json"), "{}");
+    setMode(at("dotfiles/kept.json"), 0640);
+    ASSERT_TRUE(QDir().mkpath(at("config")));
+    ASSERT_TRUE(QFile::link(at("dotfiles/vellumo"), at("config/Vellumo")));
+    ASSERT_TRUE(QFile::link(at("dotfiles/kept.json"), at("config/kept.json")));
+    ASSERT_TRUE(QDir().mkdir(at("plain")));
+    setMode(at("plain"), 0755);
+
+    // The settings in a linked config folder, written through the store.
+    SettingsStore store(at("config/Vellumo/settings.json"));
+    store.setBool("flag", true);
+    ASSERT_TRUE(store.lastError().isEmpty()) << store.lastError().toStdString();
+    EXPECT_TRUE(FileContents::writeOwned(at("config/kept.json"), "{\"a\": 1}"));
+    EXPECT_TRUE(FileContents::ensureOwnedFolder(at("plain")));
+    EXPECT_TRUE(FileContents::writeOwned(at("plain/new"), "new"));
+    EXPECT_TRUE(FileContents::ensureOwnedFolder(at("plain/made")));
+
+    const struct {
+        const char *path;
+        mode_t mode;
+    } expected[] = {
+        {"dotfiles/vellumo", 0755},
+        {"dotfiles/vellumo/settings.json", 0644},
+        {"dotfiles/kept.json", 0640},
+        {"plain", 0755},
+        {"plain/new", 0600},
+        {"plain/made", 0700},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ(lmode(at(e.path)) & 07777, e.mode) << e.path;
+    EXPECT_TRUE(contentsOf(at("dotfiles/vellumo/settings.json")).contains("true"));
+    EXPECT_EQ(contentsOf(at("dotfiles/kept.json")), "{\"a\": 1}");
 }
 
 // Settings in a linked config folder, or a linked settings file, survive a restart; the links

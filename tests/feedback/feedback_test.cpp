@@ -312,16 +312,22 @@ TEST(FeedbackSettings, WithoutAnEndpointOffersMailOrTheNote)
     EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "Vellumo: Feature idea");
     EXPECT_TRUE(query.queryItemValue("body", QUrl::FullyDecoded).startsWith("hi\n\n\u2014\nFeature idea \u00b7 Vellumo 1.2.0"));
 
-    // The note points at the Contact tab's X row, so only a build with that link shows it.
-    auto social = f.form(std::nullopt, std::nullopt, QUrl("https://x.com/vellumo"));
-    EXPECT_TRUE(social->sendButton()->isHidden());
-    EXPECT_TRUE(social->mailLinkLabel()->isHidden());
-    EXPECT_FALSE(social->noteLabel()->isHidden());
-    EXPECT_EQ(social->noteLabel()->text(), "Feedback isn’t connected yet. Share ideas on X from the Contact tab.");
-    auto none = f.form(std::nullopt);
-    EXPECT_TRUE(none->sendButton()->isHidden());
-    EXPECT_TRUE(none->mailLinkLabel()->isHidden());
-    EXPECT_TRUE(none->noteLabel()->isHidden()) << "the Contact tab has no X row in this build";
+    // Neither sending nor mail: the note says so, and points at the Contact tab's X row only in
+    // a build that has one.
+    const struct {
+        std::optional<QUrl> social;
+        const char *note;
+    } notes[] = {
+        {QUrl("https://x.com/vellumo"), "Feedback isn’t connected yet. Share ideas on X from the Contact tab."},
+        {std::nullopt, "Feedback isn’t connected yet."},
+    };
+    for (const auto &c : notes) {
+        auto form = f.form(std::nullopt, std::nullopt, c.social);
+        EXPECT_TRUE(form->sendButton()->isHidden());
+        EXPECT_TRUE(form->mailLinkLabel()->isHidden());
+        EXPECT_FALSE(form->noteLabel()->isHidden()) << c.note;
+        EXPECT_EQ(form->noteLabel()->text().toStdString(), c.note);
+    }
 }
 
 TEST(ContactSettings, RowsPerBuildAndClickableAcrossTheRow)

@@ -34,16 +34,6 @@ private:
     bool m_open = false;
 };
 
-// Lets every worker end and every finisher run. Only when no worker waits for the GUI thread.
-inline void settle()
-{
-    Tasks::workPool().waitForDone(10000);
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qSleep(2);
-    }
-}
-
 inline InstalledApplication application(const QString &name, const QString &bundleID, const QString &path)
 {
     return InstalledApplication{name, bundleID, path};

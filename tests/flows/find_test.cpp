@@ -2,10 +2,12 @@
 
 #include "DisplayText.h"
 #include "NameSearch.h"
+#include "TextOrder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -187,14 +189,85 @@ TEST(Find, FailureIsReportedAndEarlierResultsStay)
         throw std::system_error(ENOENT, std::generic_category());
     };
     ModelFixture f(env);
-    f.model->setFindResults({fileEntry(QStringLiteral("/old"), 1)});
-    f.model->setFoundQuery(QStringLiteral("old"));
-    f.model->setFindQuery(QStringLiteral("new"));
+    // The same search again, so the listed answer still answers it.
+    f.model->setFindQuery(QStringLiteral("again"));
+    f.model->setFindResults({fileEntry(QStringLiteral("/again"), 1)});
+    f.model->setFoundQuery(QStringLiteral("again"));
     f.model->find();
     ASSERT_TRUE(waitUntil([&] { return !f.model->finding(); }));
     EXPECT_EQ(f.model->status(), QStringLiteral("Search failed: No such file or directory"));
-    EXPECT_EQ(paths(f.model->findResults()), QStringList{QStringLiteral("/old")});
-    EXPECT_EQ(f.model->foundQuery(), QStringLiteral("old"));
+    EXPECT_EQ(paths(f.model->findResults()), QStringList{QStringLiteral("/again")});
+    EXPECT_EQ(f.model->foundQuery(), QStringLiteral("again"));
+}
+
+// Rows of an older search, with their trash buttons, must not stay listed under a newer one
+// while that one waits for its turn or for a slow answer.
+TEST(Find, ANewSearchDropsTheOlderAnswerAtOnce)
+{
+    struct Case {
+        const char *name;
+        std::function<void(AppModel &)> change;
+        bool drops;
+    };
+    const Case cases[] = {
+        {"another name", [](AppModel &m) { m.setFindQuery(QStringLiteral("debian")); }, true},
+        {"a longer name", [](AppModel &m) { m.setFindQuery(QStringLiteral("lreleased")); }, true},
+        {"another scope", [](AppModel &m) { m.setFindScope(NameSearch::Scope::mac); }, true},
+        {"the deep switch", [](AppModel &m) { m.setFindDeep(true); }, true},
+        {"spaces around the same name", [](AppModel &m) { m.setFindQuery(QStringLiteral(" lrelease ")); }, false},
+    };
+    for (const Case &c : cases) {
+        auto gate = std::make_shared<Gate>();
+        auto answered = std::make_shared<std::atomic<int>>(0);
+        AppModel::Environment env = fakeEnvironment();
+        auto search = [gate, answered](const QString &query) {
+            if (++*answered > 1)
+                gate->wait(); // every later answer is slow
+            return QList<DiskEntry>{fileEntry(QStringLiteral("/found/") + query.trimmed(), 1)};
+        };
+        env.spotlightSearch = [search](const QString &query, const QString &, const QSet<QString> &, qint64, std::stop_token) {
+            return search(query);
+        };
+        env.fullWalkSearch = [search](const QString &query, const QString &, const QSet<QString> &, qint64, ScanProgress *,
+                                      const AppModel::Environment::FoundBatch &onBatch, std::stop_token) { onBatch(search(query)); };
+        ModelFixture f(env);
+        AppModel &m = *f.model;
+        m.setPage(Page::find);
+        m.setFindQuery(QStringLiteral("lrelease"));
+        const TaskHandle older;
+        m.find(older);
+        ASSERT_TRUE(waitUntil([&] { return m.status() == QStringLiteral("Found 1 item named “\u2068lrelease\u2069”."); })) << c.name;
+        const QString old = QStringLiteral("/found/lrelease");
+        m.setSelected({old, QStringLiteral("/elsewhere")});
+
+        c.change(m);
+        if (!c.drops) {
+            EXPECT_EQ(paths(m.findResults()), QStringList{old}) << c.name;
+            EXPECT_TRUE(m.selected().contains(old)) << c.name;
+            gate->open();
+            continue;
+        }
+        EXPECT_TRUE(m.findResults().isEmpty()) << c.name;
+        EXPECT_TRUE(m.foundQuery().isEmpty()) << c.name;
+        EXPECT_EQ(m.selected(), QSet<QString>{QStringLiteral("/elsewhere")}) << c.name;
+        EXPECT_TRUE(older.isCancelled()) << c.name;
+
+        // The newer search runs and is slow: nothing of the older one is listed, ticked or
+        // reviewed meanwhile.
+        const TaskHandle newer;
+        m.find(newer);
+        m.setSelected({old});
+        m.reviewSelection();
+        ASSERT_TRUE(waitUntil([&] { return !m.preparingReview(); })) << c.name;
+        EXPECT_FALSE(m.showReview()) << c.name;
+        EXPECT_TRUE(m.pending().isEmpty()) << c.name;
+        EXPECT_TRUE(m.findResults().isEmpty()) << c.name;
+
+        gate->open();
+        const QString expected = QStringLiteral("/found/") + TextOrder::trimmedWhitespace(m.findQuery());
+        ASSERT_TRUE(waitUntil([&] { return paths(m.findResults()) == QStringList{expected}; })) << c.name;
+        settle();
+    }
 }
 
 TEST(Find, WalkAppendsBatchesInWalkOrderThenSortsMeasuredResults)
@@ -202,6 +275,9 @@ TEST(Find, WalkAppendsBatchesInWalkOrderThenSortsMeasuredResults)
     const QList<DiskEntry> first = {fileEntry(QStringLiteral("/w/a-small"), 10), folderEntry(QStringLiteral("/w/a-folder"), {})};
     const QList<DiskEntry> second = {fileEntry(QStringLiteral("/w/b-big"), 5000)};
     FindFixture f({}, {first, second});
+    // An earlier answer to the same search: the walk starts from an empty list all the same.
+    f.model->setFindQuery(QStringLiteral("a"));
+    f.model->setFindDeep(true);
     f.model->setFindResults({fileEntry(QStringLiteral("/old"), 1)});
     QList<QStringList> seen;
     QObject::connect(f.model.get(), &AppModel::findResultsChanged, [&] { seen << paths(f.model->findResults()); });
@@ -289,7 +365,7 @@ TEST(Find, CancelledWalkKeepsWhatWasAppended)
     task.cancel();
     walk.gate->open();
     ASSERT_TRUE(waitUntil([&] { return walk.ended->load() == 1 && !f.model->progressTicker(); }));
-    QTest::qWait(50);
+    settle();
     EXPECT_EQ(paths(f.model->findResults()), QStringList{QStringLiteral("/walk/q-1")});
     EXPECT_TRUE(f.model->finding());
     EXPECT_EQ(f.model->foundQuery(), QStringLiteral("q"));

@@ -309,9 +309,11 @@ TEST(ScanLifecycle, WorkerThatStopsOnItsOwnNeverLeavesTheModelBusy)
 TEST(ScanLifecycle, ModelGoingAwayStopsItsWorker)
 {
     auto settings = SettingsStore::inMemory();
+    auto started = std::make_shared<std::atomic<bool>>(false);
     auto sawStop = std::make_shared<std::atomic<bool>>(false);
     AppModel::Environment env = fakeEnvironment();
-    env.scanFolder = [sawStop](const QString &path, ScanProgress *, std::stop_token stop) {
+    env.scanFolder = [started, sawStop](const QString &path, ScanProgress *, std::stop_token stop) {
+        *started = true;
         for (int i = 0; i < 1000 && !stop.stop_requested(); ++i)
             QTest::qSleep(10);
         *sawStop = stop.stop_requested();
@@ -320,7 +322,7 @@ TEST(ScanLifecycle, ModelGoingAwayStopsItsWorker)
     {
         AppModel model([](const QString &) {}, [](const QString &) {}, *settings, env);
         model.scanFolder(QStringLiteral("/big"));
-        QTest::qWait(50);
+        ASSERT_TRUE(waitUntil([&] { return started->load(); }));
     }
     settle();
     EXPECT_TRUE(sawStop->load());

@@ -252,7 +252,10 @@ TEST(LocalModelServer, HangsAndEndlessStreamsAreBounded)
         LocalModelServer s = server(stub.port());
         std::stop_source source;
         std::thread stopper([&] {
-            std::this_thread::sleep_for(100ms);
+            // Stopped once the request is under way: the server has it.
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (stub.requests().isEmpty() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(1ms);
             source.request_stop();
         });
         const auto start = std::chrono::steady_clock::now();

@@ -4,12 +4,28 @@
 #include "LoginItem.h"
 #include "StatusModel.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
 #include <memory>
 
 namespace {
+
+// Runs the event loop and quits it once, as the user's Quit does. 0 when that quit ended the
+// loop; 7 when the loop went round again after it (a second quit, as a user's second press,
+// then ends it). Qt handles a quit at once, so no time limit is needed to tell.
+inline int execQuittingOnce()
+{
+    QObject context;
+    QTimer::singleShot(0, &context, [&context] {
+        QCoreApplication::quit();
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &context,
+                         [] { QCoreApplication::exit(7); });
+    });
+    return QCoreApplication::exec();
+}
 
 struct FakeLoginItem final : LoginItemService {
     bool enabled = false;

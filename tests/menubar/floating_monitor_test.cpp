@@ -152,16 +152,7 @@ TEST(FloatingMonitor, QuittingKeepsItOnAndQuitsAtOnce)
     Monitor m;
     m.monitor->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m.panel()));
-    // One quit ends the event loop (a second one, as a user's second press, would end it too:
-    // it is a failure here).
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QTimer second;
-    second.setSingleShot(true);
-    QObject::connect(&second, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
-    QTimer::singleShot(0, qApp, [&] { second.start(500); });
-    const int exitCode = QCoreApplication::exec();
-    second.stop();
-    EXPECT_EQ(exitCode, 0) << "the first quit ends the app";
+    EXPECT_EQ(execQuittingOnce(), 0) << "the first quit ends the app";
     EXPECT_EQ(m.stored(), true) << "a monitor showing at quit comes back at the next launch";
 
     Monitor next;
@@ -253,9 +244,9 @@ TEST(FloatingMonitor, WindowSystemDragIsStoredOnceAndComesBackOnScreen)
         const bool endByPointer = x == 300;
         m.frameWrites = 0;
         m.press({40, 20});
-        m.moveTo(QPoint(0, 0));
         for (int y : {400, 200, 0, -130})
             m.panel()->move(x, y);
+        m.moveTo(QPoint(0, 0));
         EXPECT_EQ(m.panel()->pos(), QPoint(x, -130));
         EXPECT_EQ(m.frameWrites, 0);
         if (endByPointer) {

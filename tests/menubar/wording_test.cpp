@@ -16,7 +16,12 @@ TEST(Wording, TrayPanelNamesThisComputersThings)
     ASSERT_TRUE(catalogue.installed());
     const WordingCheck::Requests requests;
     StatusFixture status;
-    ModelFixture app;
+    // The Trash measured by the panel's own scan, which the panel starts when shown.
+    AppModel::Environment model = fakeEnvironment();
+    model.scanTrash = [](const QString &path, std::stop_token) {
+        return folderEntry(path, {fileEntry(path + "/holiday.iso", 2'500'000'000)});
+    };
+    ModelFixture app(model);
     StorageAlertRule rule = StorageAlertRule::defaultRule();
     rule.enabled = true;
     status.pastLimit = true;
@@ -30,13 +35,12 @@ TEST(Wording, TrayPanelNamesThisComputersThings)
     env.reveal = [](const QString &) { return true; };
     MenuBarPanel panel(*status.status, *app.model, env);
     panel.show();
-    ASSERT_TRUE(waitUntil([&] { return status.status->largestLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return status.status->largestLoaded() && app.model->trashBytes().has_value(); }));
     panel.refresh();
     QStringList texts = WordingCheck::widgetTexts(&panel);
     EXPECT_EQ(panel.largestStatus()->text(), "No files of 100 MB or more found in the file index.");
 
     status.files = {DiskEntry("/home/u/Movies/holiday.mov", 4'200'000'000, false, false, std::nullopt, {}, false)};
-    app.model->setTrashBytes(2'500'000'000);
     panel.searchAgainButton()->click();
     ASSERT_TRUE(waitUntil([&] { return status.status->largestFiles().size() == 1; }));
     panel.refresh();

@@ -111,34 +111,41 @@ TEST(LiveMonitor, SampleListsThisProcessWithPlausibleFigures)
 TEST(LiveMonitor, BusyChildUsesAboutOneCore)
 {
     Child busy("while :; do :; done");
-    // The scheduler's own count of the child's run time, to check the rate against when other
-    // work on the machine keeps the child from a full core.
-    const auto runNs = [&busy] {
-        QFile f(QStringLiteral("/proc/%1/schedstat").arg(busy.pid()));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toULongLong() : 0ull;
+    // The scheduler's own account of the child: nanoseconds run, and waiting to run. They tell
+    // the rate to expect whatever else keeps the child from a core: other work on this test's
+    // CPUs (a CPU set, a quota, pinning) as much as on the machine.
+    struct Scheduled {
+        quint64 run = 0;
+        quint64 waited = 0;
     };
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const quint64 run0 = runNs();
+    const auto scheduled = [&busy] {
+        QFile f(QStringLiteral("/proc/%1/schedstat").arg(busy.pid()));
+        const QList<QByteArray> fields = f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray>();
+        return Scheduled{fields.value(0).toULongLong(), fields.value(1).toULongLong()};
+    };
+    const Scheduled first = scheduled();
     const ResourceSample before = ResourceMonitor::sample();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the span measured
     const ResourceSample after = ResourceMonitor::sample();
-    const quint64 run1 = runNs();
+    const Scheduled last = scheduled();
 
     const auto rows = ResourceMonitor::rows(after, before, false, geteuid());
     const auto row = std::find_if(rows.begin(), rows.end(),
                                   [&](const ResourceRow &r) { return r.id == QString::number(busy.pid()); });
     ASSERT_NE(row, rows.end());
     ASSERT_TRUE(row->cpu);
-    ASSERT_GT(run1, run0);
-    const double scheduled = double(run1 - run0) / 1e9 / (after.uptime - before.uptime) * 100.0;
-    EXPECT_NEAR(*row->cpu, scheduled, 10.0);
+    ASSERT_GT(last.run, first.run);
+    const double seconds = after.uptime - before.uptime;
+    const double ran = double(last.run - first.run) / 1e9 / seconds * 100.0;
+    EXPECT_NEAR(*row->cpu, ran, 10.0);
     EXPECT_LT(*row->cpu, 110.0);
     const auto system = ResourceMonitor::systemCPU(after, before);
     ASSERT_TRUE(system);
     EXPECT_GT(*system, 0.0);
     EXPECT_LE(*system, 100.0);
-    if (*system < 75.0) { // a core was free for it
-        EXPECT_GT(*row->cpu, 85.0);
+    const double waited = double(last.waited - first.waited) / 1e9 / seconds * 100.0;
+    if (waited < 5.0) { // a core was free for it
+        EXPECT_GT(*row->cpu, 85.0) << "it waited " << waited << "% of the time";
     }
 }
 

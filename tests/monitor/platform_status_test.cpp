@@ -109,9 +109,19 @@ TEST(LoginItem, DefaultFolderFollowsXdgConfigHome)
 TEST(VolumeInfo, ReadsTheVolumeOfAFolder)
 {
     FixtureTree tree;
-    const VolumeCapacity v = VolumeInfo::read(tree.root());
+    const QByteArray root = QFile::encodeName(tree.root());
+    // Other work on the machine changes the free space at any moment: the figures are compared
+    // from a read across which it held still.
+    VolumeCapacity v;
     struct statvfs st{};
-    ASSERT_EQ(statvfs(QFile::encodeName(tree.root()).constData(), &st), 0);
+    for (int tries = 0; tries < 1000; ++tries) {
+        ASSERT_EQ(statvfs(root.constData(), &st), 0);
+        v = VolumeInfo::read(tree.root());
+        struct statvfs after{};
+        ASSERT_EQ(statvfs(root.constData(), &after), 0);
+        if (after.f_blocks == st.f_blocks && after.f_bfree == st.f_bfree && after.f_bavail == st.f_bavail)
+            break;
+    }
     EXPECT_EQ(v.capacity, qint64(st.f_blocks - (st.f_bfree - st.f_bavail)) * qint64(st.f_frsize));
     EXPECT_EQ(v.available, qint64(st.f_bavail) * qint64(st.f_frsize));
     EXPECT_GT(v.capacity, 0);

@@ -354,7 +354,9 @@ TEST(ResourceMonitor, QuitRule)
     // Window managers, desktops and session services, wherever distributions put them.
     for (const char *path :
          {"/usr/bin/X", "/usr/bin/Xorg", "/usr/bin/i3", "/usr/bin/openbox", "/usr/bin/awesome", "/usr/bin/cinnamon",
-          "/usr/bin/marco", "/usr/bin/budgie-wm", "/usr/bin/xfce4-panel", "/usr/bin/xfdesktop",
+          "/usr/bin/marco", "/usr/bin/budgie-wm", "/usr/bin/xfce4-panel", "/usr/bin/xfdesktop", "/usr/bin/jwm",
+          "/usr/bin/fluxbox", "/usr/bin/icewm", "/usr/bin/xmonad", "/usr/bin/dwm", "/usr/bin/bspwm", "/usr/bin/mutter",
+          "/usr/bin/metacity", "/usr/bin/labwc", "/usr/bin/wayfire", "/usr/bin/river",
           "/usr/bin/gnome-keyring-daemon", "/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-gtk",
           "/usr/lib/xdg-desktop-portal", "/usr/lib/xdg-desktop-portal-kde", "/usr/bin/xdg-desktop-portal",
           "/usr/bin/xdg-desktop-portal-wlr", "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"})

@@ -631,17 +631,20 @@ TEST(ApplyRemoval, ANewerMeasuringOfAFoundFolderWins)
     ASSERT_TRUE(waitUntil([&] { return calls >= 1; }));
     r.model->applyRemoval({holder + "/b"}, 1, false);
     ASSERT_TRUE(waitUntil([&] { return r.model->findResults()[0].bytes() == 222; }));
-    QTest::qWait(600);
+    settle(); // the slow first measuring ends and is handed back
     EXPECT_EQ(r.model->findResults()[0].bytes(), 222);
     // A measuring that finishes after its folder left the results changes nothing.
+    std::atomic<bool> measured{false};
     r.measure = [&](const DiskEntry &e, std::stop_token) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        measured = true;
         return foundFolder(e.path(), 333);
     };
     r.model->setFindResults({foundFolder(holder, 999), fileEntry(holder + "/c", 1)});
     r.model->applyRemoval({holder + "/c"}, 1, false);
     r.model->setFindResults({fileEntry("/data/new", 5)});
-    QTest::qWait(400);
+    settle();
+    ASSERT_TRUE(measured);
     EXPECT_EQ(pathsOf(r.model->findResults()), QStringList{"/data/new"});
 }
 

@@ -41,10 +41,11 @@ public:
         std::lock_guard lock(m_mutex);
         m_scripts = std::move(scripts);
     }
-    QString lastPrompt()
+    QString lastPrompt() { return lastRequest().prompt; }
+    Request lastRequest()
     {
         std::lock_guard lock(m_mutex);
-        return m_lastPrompt;
+        return m_lastRequest;
     }
 
     Availability availability() const override { return Availability(availabilityValue.load()); }
@@ -64,7 +65,7 @@ public:
         Script script;
         {
             std::lock_guard lock(m_mutex);
-            m_lastPrompt = request.prompt;
+            m_lastRequest = request;
             if (!m_scripts.isEmpty())
                 script = m_scripts.takeFirst();
         }
@@ -91,5 +92,5 @@ public:
 private:
     std::mutex m_mutex;
     QList<Script> m_scripts;
-    QString m_lastPrompt;
+    Request m_lastRequest;
 };

@@ -11,9 +11,11 @@
 
 #include "../app/AppTestSupport.h"
 #include "FakeLanguageModel.h"
+#include "Fixtures.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,9 +38,11 @@ struct Explaining {
     std::atomic<int> prompts{0};
     std::unique_ptr<DetailedExplanations> explanations;
 
-    Explaining()
+    explicit Explaining(std::optional<RunningSystem> where = std::nullopt)
     {
         DetailedExplanations::Environment env;
+        if (where)
+            env.where = *where;
         env.model = model;
         env.preferredLanguages = [] { return QStringList{QStringLiteral("en-IN")}; };
         env.buildPrompt = [this](const DiskEntry &entry, const SafeToDelete::Verdict &) {
@@ -90,6 +94,27 @@ TEST(DetailedExplanations, ExplainTwiceStartsOneTaskAndStreamsOneRow)
     x.explanations->explain(item(), kReview);
     EXPECT_EQ(x.explanations->runningCount(), 0);
     EXPECT_EQ(x.model->calls.load(), 1);
+}
+
+TEST(DetailedExplanations, TheModelIsToldWhichComputerAndSystemItExplains)
+{
+    FixtureTree tree;
+    const QString osRelease = tree.file(QStringLiteral("os-release"), "PRETTY_NAME=\"Fixture OS 7\"\nNAME=\"Fixture OS\"\n");
+    Explaining x(RunningSystem::fromOsRelease({osRelease}));
+    x.model->setScripts({{{answer("A", "B", "C")}}});
+    x.explanations->explain(item(), kReview);
+    ASSERT_TRUE(x.settled());
+    const LanguageModel::Request request = x.model->lastRequest();
+    QStringList texts{request.instructions};
+    for (const auto &field : request.fields)
+        texts << field.second;
+    const QString all = texts.join('\n');
+    EXPECT_TRUE(all.contains("delete files and folders on their computer. ")) << all.toStdString();
+    EXPECT_TRUE(all.contains("general knowledge about Fixture OS and well-known apps")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Name the app or part of Fixture OS it belongs to")) << all.toStdString();
+    EXPECT_FALSE(all.contains(QRegularExpression(QStringLiteral("\\bMacs?\\b|macOS")))) << all.toStdString();
+    // Unless told otherwise, the prompts name the system this runs on.
+    EXPECT_EQ(DetailedExplanations::Environment().where, RunningSystem::current());
 }
 
 TEST(DetailedExplanations, StreamWithoutSnapshotEndsDoneWithNothing)

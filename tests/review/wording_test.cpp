@@ -86,7 +86,8 @@ TEST(Wording, ReviewSheetWithExplanationsNamesThisComputersThings)
     // Writing, then done; declined; busy.
     s.model->setScripts({{{QStringLiteral("{\"whatItIs\":\"A cache\",\"whatItsFor\":\"\",\"ifDeleted\":\"Rebuilt.\"}")}},
                          {{}, LanguageModelError::Kind::refusal},
-                         {{}, LanguageModelError::Kind::rateLimited}});
+                         {{}, LanguageModelError::Kind::rateLimited},
+                         {{}, LanguageModelError::Kind::assetsUnavailable}});
     s.model->held = true;
     s.explain(1);
     ASSERT_TRUE(waitUntil([&] { return s.state(1) && s.state(1)->kind == Kind::writing; }));
@@ -100,12 +101,18 @@ TEST(Wording, ReviewSheetWithExplanationsNamesThisComputersThings)
     s.explain(2);
     ASSERT_TRUE(waitUntil([&] { return s.state(2) && s.state(2)->kind == Kind::failed; }));
     const QStringList done = s.cardTexts(1), declined = s.cardTexts(0), busy = s.cardTexts(2);
+    // The server refusing the connection, or still loading a model: asked again for the same row.
+    s.sheet->safety().explanations().explain(s.f.model->pending()[2], *s.sheet->rows()->verdict(2));
+    ASSERT_TRUE(waitUntil([&] { return s.model->calls.load() == 4 && s.state(2) && s.state(2)->kind == Kind::failed; }));
+    const QStringList unavailable = s.cardTexts(2);
+    EXPECT_TRUE(unavailable.contains(QStringLiteral("The local model isn’t available right now. Check that it’s running on this computer.")))
+        << unavailable.join('|').toStdString();
     EXPECT_TRUE(done.contains(QStringLiteral("Written by the local model on this computer. It can make mistakes; the safety rating above comes from Vellumo’s checks.")))
         << done.join('|').toStdString();
     EXPECT_TRUE(declined.contains(QStringLiteral("The local model declined to explain this item. The safety rating above still applies.")))
         << declined.join('|').toStdString();
     EXPECT_TRUE(busy.contains(QStringLiteral("The local model is busy. Try again in a moment."))) << busy.join('|').toStdString();
-    texts << done << declined << busy << WordingCheck::widgetTexts(s.sheet.get());
+    texts << done << declined << busy << unavailable << WordingCheck::widgetTexts(s.sheet.get());
 
     EXPECT_EQ(WordingCheck::platformNames(texts), QStringList());
     EXPECT_EQ(WordingCheck::platformNames(requests.texts()), QStringList());
@@ -119,7 +126,7 @@ TEST(Wording, ModelNoticeOffersSettingsOnlyWhereTheyOpen)
         ExplainingSheet s(LanguageModel::Availability::notReady);
         ASSERT_TRUE(s.runCheck());
         EXPECT_EQ(s.sheet->noticeText(),
-                  QStringLiteral("The local model is still downloading its model. Detailed explanations will work once it’s ready."));
+                  QStringLiteral("The local model server is still downloading its model. Detailed explanations will work once it’s ready."));
         EXPECT_EQ(!s.sheet->noticeSettingsButton()->isHidden(), handled);
     }
 }

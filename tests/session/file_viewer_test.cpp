@@ -3,7 +3,7 @@
 #include "FileViewer.h"
 
 #include "../app/AppTestSupport.h"
-#include "NotificationBus.h"
+#include "PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

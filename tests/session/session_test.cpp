@@ -3,7 +3,9 @@
 // launcher, or the app itself) in a fixture home and runtime folder, and stop it afterwards.
 #include "SessionBus.h"
 
-#include "NotificationBus.h"
+#include "BusStubs.h"
+#include "PrivateBus.h"
+#include "PrivateDisplay.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 
@@ -80,6 +83,21 @@ struct Launched {
         return hasLine(line);
     }
     bool hasLine(const QByteArray &line) const { return out.split('\n').contains(line); }
+    // The same for a line that starts with prefix.
+    bool waitForLineStarting(const QByteArray &prefix, int timeoutMs)
+    {
+        const auto found = [&] {
+            const QList<QByteArray> lines = out.split('\n');
+            return std::any_of(lines.begin(), lines.end(), [&](const QByteArray &l) { return l.startsWith(prefix); });
+        };
+        QDeadlineTimer deadline(timeoutMs);
+        while (!found() && !deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+        }
+        out += process.readAllStandardOutput();
+        return found();
+    }
     bool waitForExit(int timeoutMs = 30000)
     {
         const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
@@ -161,26 +179,6 @@ QList<pid_t> orphanedBusProcesses()
     return found;
 }
 
-// A private X server on a display number it picks itself; stopped at the end.
-struct PrivateDisplay {
-    QProcess server;
-    QString display;
-    PrivateDisplay()
-    {
-        server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-        if (server.waitForStarted(10000) && server.waitForReadyRead(20000))
-            display = ":" + QString::fromUtf8(server.readAllStandardOutput()).trimmed();
-    }
-    ~PrivateDisplay()
-    {
-        server.terminate();
-        if (!server.waitForFinished(10000)) {
-            server.kill();
-            server.waitForFinished(10000);
-        }
-    }
-};
-
 } // namespace
 
 TEST(SessionBus, AnswersOnlyWhenTheBusSaysHello)
@@ -189,6 +187,8 @@ TEST(SessionBus, AnswersOnlyWhenTheBusSaysHello)
     ASSERT_TRUE(live.isRunning()) << "dbus-daemon did not start";
     SilentBus silent;
     ASSERT_TRUE(silent.listening);
+    HelloOnlyBus helloOnly;
+    ASSERT_TRUE(helloOnly.isListening());
     QTemporaryDir empty;
     struct Case {
         const char *name;
@@ -199,6 +199,7 @@ TEST(SessionBus, AnswersOnlyWhenTheBusSaysHello)
         {"a live bus", live.address().toUtf8(), true},
         {"a live bus after an autolaunch entry", "autolaunch:;" + live.address().toUtf8(), true},
         {"a bus that never answers", silent.address(), false},
+        {"a bus that answers Hello and nothing after", helloOnly.address(), false},
         {"no socket", "unix:path=" + QFile::encodeName(empty.filePath("none")), false},
         {"the unreachable address", SessionBus::unreachableAddress(), false},
         {"autolaunch only", "autolaunch:", false},
@@ -207,6 +208,40 @@ TEST(SessionBus, AnswersOnlyWhenTheBusSaysHello)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SessionBus::answers(c.address, 1000), c.answers);
+    }
+}
+
+// The tray host is asked on a connection of its own, for a bounded time, whatever the bus or
+// the host does.
+TEST(SessionBus, ServiceAnswersWithinItsTime)
+{
+    using SessionBus::Service;
+    PrivateBus withHost, hungHost, withoutHost;
+    ASSERT_TRUE(withHost.isRunning() && hungHost.isRunning() && withoutHost.isRunning()) << "dbus-daemon did not start";
+    TrayHost answering(withHost.address(), TrayHost::Mode::answering);
+    TrayHost hung(hungHost.address(), TrayHost::Mode::hung);
+    ASSERT_TRUE(answering.isPublished() && hung.isPublished());
+    HelloOnlyBus helloOnly;
+    SilentBus silent;
+    ASSERT_TRUE(helloOnly.isListening() && silent.listening);
+    struct Case {
+        const char *name;
+        QByteArray address;
+        Service expected;
+    };
+    const QList<Case> cases{
+        {"a host that answers", withHost.address().toUtf8(), Service::answering},
+        {"a host that never answers", hungHost.address().toUtf8(), Service::silent},
+        {"no host on the bus", withoutHost.address().toUtf8(), Service::absent},
+        {"a bus that answers Hello and nothing after", helloOnly.address(), Service::silent},
+        {"a bus that never answers", silent.address(), Service::silent},
+        {"the unreachable address", SessionBus::unreachableAddress(), Service::absent},
+        {"no address", QByteArray(), Service::absent},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SessionBus::serviceAnswers(c.address, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", 1500),
+                  c.expected);
     }
 }
 
@@ -261,9 +296,9 @@ TEST(Start, WithoutASessionBusNoDaemonIsStarted)
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ASSERT_TRUE(orphanedBusProcesses().isEmpty());
     PrivateDisplay display;
-    ASSERT_FALSE(display.display.isEmpty()) << "Xvfb did not start";
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
     Session session;
-    session.env.insert("DISPLAY", display.display);
+    session.env.insert("DISPLAY", display.name());
     session.env.insert("QT_QPA_PLATFORM", "xcb");
     {
         Launched app(session.env);
@@ -277,6 +312,42 @@ TEST(Start, WithoutASessionBusNoDaemonIsStarted)
     }
     EXPECT_TRUE(started.isEmpty()) << started.size() << " bus processes were started";
     EXPECT_FALSE(QDir(session.home() + "/.dbus").exists());
+}
+
+// A tray host that hangs, or a bus that answers Hello and then nothing, must not hold the
+// start: on an X display, where Qt looks for the tray, the window shows within 5 s and the app
+// goes on without a tray (the status line opens the panel). A host that answers gets the tray.
+TEST(Start, TheTrayHostNeverHoldsTheWindow)
+{
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    PrivateBus withHost, hungHost;
+    ASSERT_TRUE(withHost.isRunning() && hungHost.isRunning()) << "dbus-daemon did not start";
+    TrayHost answering(withHost.address(), TrayHost::Mode::answering);
+    TrayHost hung(hungHost.address(), TrayHost::Mode::hung);
+    ASSERT_TRUE(answering.isPublished() && hung.isPublished());
+    HelloOnlyBus helloOnly;
+    ASSERT_TRUE(helloOnly.isListening());
+    struct Case {
+        const char *name;
+        QString address;
+        const char *tray;
+    };
+    const QList<Case> cases{
+        {"a tray host that never answers", hungHost.address(), "tray none"},
+        {"a bus that answers Hello and nothing after", QString::fromUtf8(helloOnly.address()), "tray none"},
+        {"a tray host that answers", withHost.address(), "tray shown"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        session.env.insert("DISPLAY", display.name());
+        session.env.insert("QT_QPA_PLATFORM", "xcb");
+        session.env.insert("DBUS_SESSION_BUS_ADDRESS", c.address);
+        Launched app(session.env);
+        EXPECT_TRUE(app.waitForLineStarting("shown ", 5000)) << "no window within 5 s: " << app.out.constData();
+        EXPECT_TRUE(app.waitForLine(c.tray)) << app.out.constData();
+    }
 }
 
 // Two launches at once, each pausing between its check and listening: one runs, the other
@@ -301,6 +372,44 @@ TEST(Start, TwoRacingLaunchesLeaveOneInstance)
     EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process.exitCode(), 0);
     EXPECT_TRUE(second.out.isEmpty()) << "the second launch ran: " << second.out.constData();
+}
+
+// One instance per settings folder, whatever session a launch comes from: with another
+// runtime folder (a second desktop session) or none (a remote shell), a launch on the same
+// settings brings the running instance forward instead of running a second copy.
+TEST(Start, OneInstancePerSettingsFolderAcrossSessions)
+{
+    Session session;
+    Launched first(session.env);
+    ASSERT_TRUE(first.waitForLine("shown notifications=0")) << first.out.constData();
+    const auto activations = [&first] { return first.out.count("activated\n"); };
+    struct Case {
+        const char *name;
+        bool runtimeFolder;
+    };
+    for (const Case &c : {Case{"another runtime folder", true}, Case{"no runtime folder", false}}) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = activations();
+        QTemporaryDir other;
+        QProcessEnvironment env = session.env;
+        env.remove("XDG_RUNTIME_DIR");
+        if (c.runtimeFolder) {
+            const QString runtime = other.filePath("runtime");
+            ASSERT_TRUE(QDir().mkpath(runtime));
+            QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            env.insert("XDG_RUNTIME_DIR", runtime);
+        }
+        env.insert("TMPDIR", other.path()); // where a session without a runtime folder keeps its socket
+        Launched second(env);
+        ASSERT_TRUE(second.waitForExit());
+        EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.process.exitCode(), 0);
+        EXPECT_TRUE(second.out.isEmpty()) << "a second copy ran: " << second.out.constData();
+        QDeadlineTimer deadline(30000);
+        while (activations() == before && !deadline.hasExpired())
+            first.waitForLine("never", 100);
+        EXPECT_EQ(activations(), before + 1) << "the running instance was not asked to come forward";
+    }
 }
 
 // The socket of an instance that was killed is taken over; a live instance's never is.

@@ -9,6 +9,7 @@
 #include "SchemeHandlers.h"
 #include "SettingsFixture.h"
 #include "SettingsWindow.h"
+#include "ToggleSwitch.h"
 #include "WordingCheck.h"
 
 #include <QLabel>
@@ -54,6 +55,34 @@ TEST(Wording, SettingsWindowNamesThisComputersThings)
                                "about your computer is sent."));
     EXPECT_EQ(WordingCheck::platformNames(texts), QStringList());
     EXPECT_EQ(WordingCheck::platformNames(requests.texts()), QStringList());
+}
+
+TEST(Wording, GeneralSettingsSayWhatHappensOnThisDesktop)
+{
+    const WordingCheck::Catalogue catalogue;
+    // Without a notification service: the warning shows on the tray icon, or, without a tray,
+    // in the main window.
+    for (bool tray : {true, false}) {
+        SettingsFixture f;
+        f.notifier.available = false;
+        StorageAlertMonitor alerts(*f.store, f.notifier, *f.telemetry);
+        SettingsServices services = f.services();
+        services.alerts = &alerts;
+        services.trayShown = [tray] { return tray; };
+        GeneralSettings pane(services);
+        EXPECT_EQ(pane.notificationText()->text().toStdString(),
+                  tray ? "Notifications need a notification service on this desktop. Until then, the tray icon changes to a warning."
+                       : "Notifications need a notification service on this desktop. Until then, the Alert tile in the main "
+                         "window changes to a warning.");
+        EXPECT_TRUE(pane.notificationButton()->isHidden());
+    }
+    // An autostart entry that cannot be written.
+    SettingsFixture f;
+    f.login->succeed = false;
+    GeneralSettings pane(f.services());
+    pane.loginToggle()->click();
+    EXPECT_EQ(pane.loginError()->text().toStdString(),
+              "Launch at login couldn’t be changed: Vellumo can’t write its entry in your autostart folder.");
 }
 
 TEST(Wording, NotificationSettingsShowOnlyWhereTheyOpen)

@@ -1,8 +1,11 @@
 // The Smart Clean controller's state table over fakes: scanner, catalogue, running
 // applications, remover, scheduler, presenter and telemetry.
+#include "ByteCountFormatter.h"
+#include "DiskScanner.h"
 #include "Fixtures.h"
 #include "Model.h"
 #include "Paths.h"
+#include "RemovalError.h"
 #include "Remover.h"
 #include "SettingsStore.h"
 #include "SmartCleanTestSupport.h"
@@ -10,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QSemaphore>
 #include <QTimer>
@@ -25,13 +30,12 @@ using Kind = SmartCleaner::State::Kind;
 // fake remover leaves them in place.
 const QString &homeFolder()
 {
-    static FixtureTree *tree = [] {
-        auto *t = new FixtureTree;
+    static FixtureTree tree;
+    static const QString home = [] {
         for (const char *name : {"a", "b", "c", "com.busy"})
-            t->mkdir(QStringLiteral("home/Library/Caches/") + QLatin1String(name));
-        return t;
+            tree.mkdir(QStringLiteral("home/Library/Caches/") + QLatin1String(name));
+        return tree.path(QStringLiteral("home"));
     }();
-    static const QString home = tree->path(QStringLiteral("home"));
     return home;
 }
 
@@ -283,6 +287,54 @@ TEST(SmartCleaner, PartialFailuresReportExactlyTheRemoved)
     ASSERT_TRUE(pumpUntil([&] { return one.state().kind == Kind::reviewing; }));
     one.confirmAndWait({one.cleaner->review()->plan.items.at(2)}, true);
     EXPECT_EQ(model.toast()->title, QStringLiteral("Moved 1 item to Trash · 100 bytes"));
+}
+
+// A folder whose deletion stops part way (a file in it cannot go) freed what went: the result,
+// the toast and the usage event say so, beside the failure, alone or with items that went whole.
+TEST(SmartCleaner, APartlyDeletedFolderReportsWhatWentAndWhatFailed)
+{
+    for (const bool withOthers : {false, true}) {
+        SCOPED_TRACE(withOthers ? "with items that went whole" : "alone");
+        FixtureTree tree;
+        const QString folder = homeFolder() + QStringLiteral("/Library/Caches/partly");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::copy(tree.file(QStringLiteral("gone"), 64 * 1024), folder + QStringLiteral("/gone"));
+        QFile::copy(tree.file(QStringLiteral("stays"), 16 * 1024), folder + QStringLiteral("/stays"));
+        const qint64 planned = DiskScanner::scan(folder).bytes();
+        const qint64 gone = FixtureTree::allocated(folder + QStringLiteral("/gone"));
+        ASSERT_GT(gone, 0);
+
+        Harness h;
+        h.found = {DiskEntry(folder, planned, true, false, std::nullopt, {}, false)};
+        if (withOthers)
+            h.found.append(cache(QStringLiteral("b"), 200));
+        // Deletes what it can of the folder, as the remover does, and reports the rest.
+        h.remover = [folder](const QString &path, bool) {
+            if (path != folder)
+                return;
+            QFile::remove(folder + QStringLiteral("/gone"));
+            throw SmartCleaner::PartlyRemoved{RemovalError(QStringLiteral("stays: Operation not permitted"), EPERM)};
+        };
+        h.make();
+        AppModel model([](const QString &) {}, [](const QString &) {}, *h.settings);
+        h.cleaner->setModel(&model);
+        h.scanToReview();
+        h.confirmAndWait(h.cleaner->review()->plan.items, false);
+
+        const qint64 freed = gone + (withOthers ? 200 : 0);
+        EXPECT_EQ(h.state(), SmartCleaner::State::done(freed, withOthers ? 1 : 0, false));
+        EXPECT_EQ(h.cleaner->statusText(), ByteCountFormatter::file(freed) + QStringLiteral(" freed"));
+        EXPECT_EQ(h.events, (QList<std::pair<qint64, qint64>>{{freed, withOthers ? 1 : 0}}));
+        ASSERT_TRUE(model.toast().has_value());
+        EXPECT_EQ(model.toast()->kind, Toast::Kind::warning);
+        EXPECT_EQ(model.toast()->title, QStringLiteral("Smart Clean freed ") + ByteCountFormatter::file(freed));
+        EXPECT_EQ(model.toast()->detail, QStringLiteral("1 item couldn’t be deleted."));
+        EXPECT_FALSE(model.message().has_value());
+        ASSERT_TRUE(model.toast()->action.has_value());
+        model.toast()->action->perform();
+        EXPECT_EQ(model.message(), QStringLiteral("\u2068partly\u2069: stays: Operation not permitted"));
+        EXPECT_TRUE(Remover::remove(folder).ok());
+    }
 }
 
 TEST(SmartCleaner, EveryRemovalFailingEndsInNothing)

@@ -318,6 +318,12 @@ TEST(SmartCleanRunningApplications, BundleIdentifiersOfTheUsersBundles)
 }
 
 // The batch judge answers exactly as the one-off policy, links in parents and areas included.
+// The Trash policy's judge answers by folder: each folder once, then each name. Places where
+// that could go wrong: an item that is a protected area itself, in "/" or under a link; an
+// item under a folder that is a link into an area or a bundle; the areas a link takes
+// elsewhere (/bin on a merged /usr); steps and doubled or trailing slashes. The single
+// judgement and a judge asked twice over (the second time from what it kept) give the answers
+// pinned here.
 TEST(SmartCleanPlan, BatchJudgeAgreesWithThePolicy)
 {
     FixtureTree tree;
@@ -328,15 +334,56 @@ TEST(SmartCleanPlan, BatchJudgeAgreesWithThePolicy)
     tree.symlink(QStringLiteral("home/Library/Caches/toTrash"), tree.path(QStringLiteral("home/.local/share/Trash")));
     tree.symlink(QStringLiteral("home/Library/Caches/out"), tree.path(QStringLiteral("elsewhere")));
     tree.symlink(QStringLiteral("home/Library/Caches/bundle"), tree.path(QStringLiteral("home/Applications/A.app/Contents")));
+    tree.symlink(QStringLiteral("home/Library/Caches/toRoot"), QStringLiteral("/"));
+    tree.symlink(QStringLiteral("home/Library/Caches/toShare"), tree.path(QStringLiteral("home/.local/share")));
+    tree.symlink(QStringLiteral("home/Library/Caches/toUsr"), QStringLiteral("/usr"));
     const PlatformProfile profile = PlatformProfile::linux(home);
-    TrashPolicy::Judge judge(profile);
-    const QStringList paths = {
-        home + "/Library/Caches/x",           home + "/Library/Caches",         home + "/Library/Caches/toTrash/files/a",
-        home + "/Library/Caches/out/data",    home + "/Library/Caches/bundle/x", home + "/Library/Caches/x/..",
-        home + "/.local/share/Trash/files/b", "relative/path",                   home,
-        home + "/Library/Caches/x/.",         "/usr/bin/ls",                     home + "/Library/Caches/missing/deeper",
+    const struct {
+        QString path;
+        bool allowed;
+    } cases[] = {
+        {"/bin", false},
+        {"/bin/ls", false},
+        {"/binx", true},
+        {"/usr", false},
+        {"/usr/bin/ls", false},
+        {"/usrx/y", true},
+        {"/proc", false},
+        {"/", false},
+        {"relative/path", false},
+        {home + "/.local/share/Trash", false},
+        {home + "/.local/share/Trash/files/b", false},
+        {home + "/.local/share/Trashx", true},
+        {home + "/.local/share//Trash", false},
+        {home + "/.local/share/Trash/", false},
+        {home + "/Library/Caches/x", true},
+        {home + "/Library/Caches/x/", true},
+        {home + "/Library/Caches//x", true},
+        {home + "/Library/Caches/x/..", false},
+        {home + "/Library/Caches/x/.", true},
+        {home + "/Library/Caches/missing/deeper", true},
+        {home + "/Library/Caches/out/data", true},
+        {home + "/Library/Caches/bundle/x", false},
+        {home + "/Library/Caches/toTrash", true},
+        {home + "/Library/Caches/toTrash/files", false},
+        {home + "/Library/Caches/toTrash/files/a", false},
+        {home + "/Library/Caches/toShare/Trash", false},
+        {home + "/Library/Caches/toShare/Trashx", true},
+        {home + "/Library/Caches/toRoot/proc", false},
+        {home + "/Library/Caches/toRoot/bin", false},
+        {home + "/Library/Caches/toRoot/home", true}, // exactly protected only as written
+        {home + "/Library/Caches/toRoot/procx", true},
+        {home + "/Library/Caches/toUsr/bin", false},
+        {home + "/Library/Caches", false},
+        {home + "/Library", false},
+        {home, false},
     };
-    for (int round = 0; round < 2; ++round) // the second round answers from what the first resolved
-        for (const QString &path : paths)
-            EXPECT_EQ(judge.allowsTrash(path), TrashPolicy::allowsTrash(path, profile)) << path.toStdString();
+    TrashPolicy::Judge judge(profile);
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.path.toStdString());
+            EXPECT_EQ(TrashPolicy::allowsTrash(c.path, profile), c.allowed);
+            EXPECT_EQ(judge.allowsTrash(c.path), c.allowed);
+        }
+    }
 }

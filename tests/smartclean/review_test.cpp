@@ -1,5 +1,6 @@
 // The review window's content and window, the settings section, and Smart Clean on a fixture
 // home from the button through the review window.
+#include "DisplayText.h"
 #include "DomeButton.h"
 #include "DrawnText.h"
 #include "Fixtures.h"
@@ -146,6 +147,25 @@ TEST(SmartCleanReview, HostileNamesNeverActInRowsOrTips)
     for (int row = 0; row < model->rowCount(); ++row)
         texts << model->index(row, 0).data().toString() << model->index(row, 0).data(Qt::ToolTipRole).toString();
     EXPECT_EQ(DrawnText::acting(texts), QStringList());
+}
+
+// A verdict's summary names its application through the display rule already: the name is
+// painted exactly as it is.
+TEST(SmartCleanReview, SummariesNamingAnAppArePaintedAsTheyAre)
+{
+    ReviewHarness h;
+    SmartCleaner::Review r = review();
+    r.plan.summaries.insert(QStringLiteral("/h/Library/Caches/a"), DisplayText::isolated(QStringLiteral("Editor")) + QStringLiteral("’s cache"));
+    SmartCleanReview view(r, *h.cleaner, *h.settings);
+    view.resize(700, 900);
+    view.show();
+    QCoreApplication::processEvents();
+    QStringList lines = DrawnText::painted(&view).lines;
+    for (QString &line : lines)
+        line.remove(QChar(0x2068)).remove(QChar(0x2069));
+    // The size follows on the same line.
+    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return line.startsWith(QStringLiteral("Editor’s cache · a")); }))
+        << lines.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(SmartCleanReview, TicksSectionsAndSelectionLine)

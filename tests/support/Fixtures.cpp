@@ -11,21 +11,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 
 FixtureTree::FixtureTree() : m_dir(QDir::tempPath() + QStringLiteral("/vellumo-fixture-XXXXXX"))
 {
     EXPECT_TRUE(m_dir.isValid());
+    m_dir.setAutoRemove(false); // QTemporaryDir would leave names that are not UTF-8
     // Resolve the temporary folder itself so tests compare against canonical paths.
     m_root = QFileInfo(m_dir.path()).canonicalFilePath();
 }
 
 FixtureTree::~FixtureTree()
 {
-    // Restore permissions so the folder can be removed.
-    const QByteArray root = QFile::encodeName(m_root);
-    std::string cmd = "chmod -R u+rwX '" + root.toStdString() + "' 2>/dev/null";
-    [[maybe_unused]] int rc = system(cmd.c_str());
+    if (m_dir.isValid())
+        removeTree(QFile::encodeName(m_dir.path()));
 }
 
 QString FixtureTree::path(const QString &relative) const
@@ -83,6 +83,58 @@ qint64 FixtureTree::allocated(const QString &absolutePath)
     if (::lstat(QFile::encodeName(absolutePath).constData(), &st) != 0)
         return -1;
     return qint64(st.st_blocks) * 512;
+}
+
+namespace {
+
+// Removes everything in the folder open as fd, then closes fd. By descriptor, so that depth
+// and the names' length never matter.
+void emptyFolder(int fd, dev_t device)
+{
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    for (const QByteArray &name : std::as_const(names)) {
+        struct stat st;
+        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(st.st_mode)) {
+            ::unlinkat(fd, name.constData(), 0);
+            continue;
+        }
+        if (st.st_dev != device)
+            continue; // something mounted here: not ours to empty
+        ::fchmodat(fd, name.constData(), st.st_mode | S_IRWXU, 0);
+        const int child = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0)
+            emptyFolder(child, device);
+        ::unlinkat(fd, name.constData(), AT_REMOVEDIR);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+void removeTree(const QByteArray &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::lstat(path.constData(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(path.constData());
+        return;
+    }
+    ::chmod(path.constData(), st.st_mode | S_IRWXU);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        emptyFolder(fd, st.st_dev);
+    ::rmdir(path.constData());
 }
 
 bool hasDacOverride()

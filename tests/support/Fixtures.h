@@ -6,8 +6,9 @@
 
 #include <sys/types.h>
 
-// A temporary folder in which a test builds its fixture tree. Paths given to the helpers
-// are relative to the root; every helper fails the current test when the call fails.
+// A temporary folder in which a test builds its fixture tree, removed with everything in it
+// whatever its names and modes. Paths given to the helpers are relative to the root; every
+// helper fails the current test when the call fails.
 class FixtureTree
 {
 public:
@@ -33,6 +34,11 @@ private:
     QTemporaryDir m_dir;
     QString m_root;
 };
+
+// Removes path and everything below it by the names' bytes (QDir misses names that are not
+// UTF-8), giving each folder its owner's permissions first. Never follows a link and never
+// enters another file system. Quiet: what cannot go stays.
+void removeTree(const QByteArray &path);
 
 // True when this process can read anything regardless of permissions (root with DAC caps).
 bool hasDacOverride();

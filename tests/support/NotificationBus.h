@@ -3,13 +3,12 @@
 // A freedesktop notification service of our own on a private D-Bus daemon, for tests of the
 // notifier and of what shows notification state.
 #include "Notifier.h"
+#include "PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QDir>
 #include <QObject>
-#include <QProcess>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -83,42 +82,6 @@ private:
 
     QDBusConnection m_bus;
     uint m_lastId = 40;
-};
-
-// A dbus-daemon of our own for one test, and connections to it.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        m_daemon.setProgram("dbus-daemon");
-        m_daemon.setArguments({"--session", "--nofork", "--print-address=1",
-                               "--address=unix:tmpdir=" + QDir::tempPath()});
-        m_daemon.start();
-        if (m_daemon.waitForStarted(10000) && m_daemon.waitForReadyRead(10000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString &name : m_names)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    bool isRunning() const { return !m_address.isEmpty(); }
-    QString address() const { return m_address; }
-    QDBusConnection connect()
-    {
-        static int counter = 0;
-        const QString name = QStringLiteral("vellumo-test-bus-%1").arg(++counter);
-        m_names << name;
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
 };
 
 struct BusFixture {

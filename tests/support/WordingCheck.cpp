@@ -20,24 +20,15 @@ namespace WordingCheck {
 
 namespace {
 
-// Texts that may keep a platform's names: Full Disk Access instructions and the advice to turn
-// on Apple Intelligence or change the Mac's language never show on Linux (there the probe
-// grants access, no app data sits in a protected container, and a local model server is either
-// there or not).
+// Texts that may keep a platform's names: the advice to turn on Apple Intelligence or change the
+// Mac's language never shows on Linux (a local model server is either there or not).
 const QStringList &exceptions()
 {
     static const QStringList list = {
-        QStringLiteral("macOS hides Trash, device backups, Mail, and some app data until you allow it. In System Settings › "
-                       "Privacy & Security › Full Disk Access, turn on Vellumo, then choose Quit & Reopen. Vellumo only "
-                       "reads sizes; nothing leaves your Mac."),
         QStringLiteral("Turn on Apple Intelligence in System Settings › Apple Intelligence & Siri to get detailed "
                        "explanations, written on this Mac."),
         QStringLiteral("Apple Intelligence isn’t available in %1. To get detailed explanations, set your Mac’s language to "
                        "%2 in General › Language & Region, set Siri to the same language, then turn on Apple Intelligence."),
-        QStringLiteral("%1 keeps some of its data in a folder macOS protects. To measure it, Vellumo needs your permission."
-                       "\n\nNext, macOS will ask whether Vellumo can “access data from other apps”. That’s macOS’s standard "
-                       "wording: Vellumo only reads the size of %1’s files, and nothing leaves your Mac.\n\nTo stop macOS "
-                       "asking, turn on Full Disk Access for Vellumo instead."),
     };
     return list;
 }
@@ -46,7 +37,7 @@ bool namesAPlatformThing(const QString &text)
 {
     // Case matters: "Contents/MacOS" inside an application's path is a folder's name.
     static const QRegularExpression names(
-        QStringLiteral("\\bMacs?\\b|\\bFinder\\b|\\bSpotlight\\b|Apple Intelligence|\\bmacOS\\b"));
+        QStringLiteral("\\bMacs?\\b|\\bFinder\\b|\\bSpotlight\\b|Apple Intelligence|\\bmacOS\\b|System Settings|Full Disk Access"));
     return names.match(text).hasMatch();
 }
 

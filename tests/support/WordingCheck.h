@@ -55,7 +55,8 @@ private:
 QStringList widgetTexts(const QWidget *root);
 
 // The texts that name something this computer does not have (a Mac, Finder, Spotlight,
-// Apple Intelligence, macOS), but for the few that only show where a Linux build never goes.
+// Apple Intelligence, macOS, System Settings, Full Disk Access), but for the few that only show
+// where a Linux build never goes.
 QStringList platformNames(const QStringList &texts);
 // The same for recorded requests: the text as it reads now, checked unless its source is one
 // of those exceptions.

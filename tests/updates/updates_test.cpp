@@ -94,7 +94,7 @@ TEST(Updater, ReportsFromAnyThreadReachCanCheckThroughTheEventLoop)
     ASSERT_TRUE(QTest::qWaitFor([&] { return updater.canCheck(); }, 2000));
     EXPECT_EQ(changes.count(), 1);
     fake.observer(); // the same value again notifies no one
-    QTest::qWait(20);
+    QCoreApplication::processEvents(); // delivers the queued report
     EXPECT_EQ(changes.count(), 1);
 
     // A report queued for an updater that is then deleted changes nothing and crashes nothing.
@@ -106,7 +106,7 @@ TEST(Updater, ReportsFromAnyThreadReachCanCheckThroughTheEventLoop)
     std::function<void()> report = lateFake.observer;
     std::thread([&] { report(); }).join();
     doomed.reset();
-    QTest::qWait(20);
+    QCoreApplication::processEvents(); // delivers the queued report, if any is left
 }
 
 TEST(UpdateSettingsSection, CheckNowFollowsCanCheckAndTheToggleWritesTheSetting)

@@ -1,6 +1,7 @@
 // The app's real start with test hooks, for the process tests of the session folder.
-// Prints "shown notifications=0|1" once the main window is shown and "activated" when a later
-// launch asks to come forward; quits when its standard input ends. With
+// Prints "shown notifications=0|1" once the main window is shown, "tray shown" or "tray none"
+// once the tray is known, and "activated" when a later launch asks to come forward; quits
+// when its standard input ends. With
 // VELLUMO_TEST_PAUSE_BEFORE_LISTEN_MS it pauses between the instance check and listening.
 #include "App.h"
 #include "Launch.h"
@@ -34,6 +35,11 @@ int main(int argc, char **argv)
         const bool visible = app.mainWindow() && app.mainWindow()->isVisible();
         say(QByteArray(visible ? "shown" : "no window") + " notifications="
             + (app.services().notificationsAvailable() ? "1" : "0"));
+        const auto sayTray = [&app] { say(app.tray() == App::Tray::shown ? "tray shown" : "tray none"); };
+        if (app.tray() == App::Tray::pending)
+            QObject::connect(&app, &App::traySettled, &app, sayTray);
+        else
+            sayTray();
         auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
         QObject::connect(input, &QSocketNotifier::activated, &app, [input] {
             char buffer[64];
