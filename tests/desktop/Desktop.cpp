@@ -1,6 +1,7 @@
 #include "Desktop.h"
 
 #include "../app/AppTestSupport.h"
+#include "ChildProcesses.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,17 +47,6 @@ bool rootHas(const QString &display, const QList<const char *> &properties)
     return all;
 }
 
-void end(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
-
 } // namespace
 
 // ---- PrivateX ----
@@ -82,8 +72,8 @@ PrivateX::PrivateX(QSize size) : m_size(size)
 
 PrivateX::~PrivateX()
 {
-    end(m_windowManager);
-    end(m_server);
+    endGently(m_windowManager);
+    endGently(m_server);
 }
 
 bool PrivateX::startWindowManager()
@@ -158,7 +148,7 @@ Weston::Weston(const PrivateX &x, QSize output) : m_output(output)
 
 Weston::~Weston()
 {
-    end(m_weston);
+    endGently(m_weston);
 }
 
 bool Weston::enterPointer(const PrivateX &x) const
@@ -190,7 +180,7 @@ Child::Child(const QString &filter, const QString &scenario, const QStringList &
 
 Child::~Child()
 {
-    end(m_process);
+    endGently(m_process);
 }
 
 std::optional<QString> Child::line(const QString &prefix, int ms)
