@@ -89,9 +89,23 @@ int liveStatusKeys()
     MainView *main = shell.app->mainWindow();
     main->showMaximized();
     Checks check;
-    check(waitUntil([&] { return main->isMaximized() && main->frameGeometry().height() < main->screen()->size().height(); },
-                    10000),
-          QStringLiteral("maximized on a screen smaller than its minimum, it takes the size it is given"));
+    // The room weston gives is the screen less its panel, or all of it while the panel is not
+    // up yet: the window keeps no minimum of its own and fits either.
+    const bool fits = waitUntil(
+        [&] {
+            const QSize screen = main->screen()->size();
+            const QSize minimum = main->minimumSize();
+            return main->isMaximized() && minimum.width() <= 1 && minimum.height() <= 1
+                && main->frameGeometry().height() <= screen.height() && main->frameGeometry().width() <= screen.width();
+        },
+        10000);
+    const auto size = [](QSize s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()); };
+    check(fits, QStringLiteral("maximized on a screen smaller than its minimum, it takes the size it is given")
+                    + (fits ? QString()
+                            : QStringLiteral(" (maximized %1, frame %2, minimum %3, screen %4)")
+                                  .arg(main->isMaximized())
+                                  .arg(size(main->frameGeometry().size()), size(main->minimumSize()),
+                                       size(main->screen()->size()))));
     const auto panel = [&] { return shell.app->trayPanel(); };
     const auto open = [&] { return panel() && panel()->isVisible(); };
     const auto openByKey = [&] {
