@@ -18,7 +18,6 @@
 #include <QTextLayout>
 #include <QToolTip>
 
-
 namespace {
 
 constexpr int kPathLines = 2;
