@@ -4,10 +4,12 @@
 #include "SessionBus.h"
 
 #include "BusStubs.h"
+#include "ChildProcesses.h"
 #include "PrivateBus.h"
 #include "PrivateDisplay.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -61,10 +63,12 @@ struct Launched {
     QProcess process;
     QByteArray out;
 
-    Launched(const QProcessEnvironment &env, const QString &program = VELLUMO_TEST_LAUNCHER)
+    Launched(const QProcessEnvironment &env, const QString &program = VELLUMO_TEST_LAUNCHER,
+             const QStringList &arguments = {})
     {
+        endWithThisProcess(process);
         process.setProcessEnvironment(env);
-        process.start(program, {});
+        process.start(program, arguments);
     }
     ~Launched() { stop(); }
 
@@ -98,6 +102,8 @@ struct Launched {
         out += process.readAllStandardOutput();
         return found();
     }
+    // One command line for the launcher.
+    void send(const QByteArray &command) { process.write(command + '\n'); }
     bool waitForExit(int timeoutMs = 30000)
     {
         const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);

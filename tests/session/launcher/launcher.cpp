@@ -3,13 +3,25 @@
 // once the tray is known, and "activated" when a later launch asks to come forward; quits
 // when its standard input ends. With
 // VELLUMO_TEST_PAUSE_BEFORE_LISTEN_MS it pauses between the instance check and listening.
+//
+// Once started it also takes commands on its standard input, one a line:
+//   key KEYS     a key sequence ("Ctrl+,") typed into the main window
+//   click NAME   clicks the visible button of that accessible name
+//   close CLASS  closes the visible windows of that class, as their title bar's close does
+// and prints "window CLASS" when a window of the app has come on screen (once the event loop
+// has run after it was shown, so a GUI thread held up in between holds the line up too).
 #include "App.h"
 #include "Launch.h"
 #include "MainView.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QSocketNotifier>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -21,6 +33,52 @@ void say(const QByteArray &line)
 {
     std::fputs((line + '\n').constData(), stdout);
     std::fflush(stdout);
+}
+
+// Reports the app's windows as they come on screen.
+class WindowReporter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            const Qt::WindowType type = widget->windowType();
+            if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip)
+                QTimer::singleShot(0, this, [name = QByteArray(widget->metaObject()->className())] { say("window " + name); });
+        }
+        return false;
+    }
+};
+
+QList<QWidget *> visibleWindows(const QByteArray &className)
+{
+    QList<QWidget *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && (className.isEmpty() || widget->metaObject()->className() == className))
+            found.append(widget);
+    return found;
+}
+
+void run(App &app, const QByteArray &line)
+{
+    const qsizetype space = line.indexOf(' ');
+    const QByteArray command = line.left(space);
+    const QByteArray argument = space < 0 ? QByteArray() : line.mid(space + 1);
+    if (command == "key" && app.mainWindow()) {
+        QTest::keySequence(app.mainWindow(), QKeySequence::fromString(QString::fromUtf8(argument)));
+    } else if (command == "click") {
+        for (QWidget *window : visibleWindows({}))
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+                if (button->isVisible() && button->accessibleName() == QString::fromUtf8(argument))
+                    return button->click();
+    } else if (command == "close") {
+        for (QWidget *window : visibleWindows(argument))
+            window->close();
+    }
 }
 
 } // namespace
@@ -40,12 +98,23 @@ int main(int argc, char **argv)
             QObject::connect(&app, &App::traySettled, &app, sayTray);
         else
             sayTray();
+        qApp->installEventFilter(new WindowReporter(&app));
         auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
-        QObject::connect(input, &QSocketNotifier::activated, &app, [input] {
-            char buffer[64];
-            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+        auto pending = std::make_shared<QByteArray>();
+        QObject::connect(input, &QSocketNotifier::activated, &app, [input, pending, &app] {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
                 input->setEnabled(false);
                 QCoreApplication::quit();
+                return;
+            }
+            pending->append(buffer, n);
+            qsizetype end;
+            while ((end = pending->indexOf('\n')) >= 0) {
+                const QByteArray line = pending->left(end).trimmed();
+                pending->remove(0, end + 1);
+                run(app, line);
             }
         });
     };
