@@ -439,8 +439,8 @@ TEST(Start, SocketOfAKilledInstanceIsTakenOver)
     EXPECT_TRUE(next.waitForLine("activated"));
 }
 
-// Without any display (and no platform forced) the app says so in one line and fails,
-// before Qt would abort. The launches above run with the platform forced and no display.
+// Without a display the app says so in one line and fails, before Qt would abort with a hint
+// about reinstalling: nothing found at all, or a platform forced whose display is not there.
 TEST(Start, WithoutADisplayOneLineAndFailure)
 {
     QString deadDisplay;
@@ -449,21 +449,38 @@ TEST(Start, WithoutADisplayOneLineAndFailure)
             deadDisplay = QStringLiteral(":%1").arg(n);
     struct Case {
         const char *name;
-        const char *variable;
-        QString value;
+        QList<QPair<QString, QString>> variables;
+        QStringList arguments;
     };
-    for (const Case &c : {Case{"nothing set", nullptr, {}}, Case{"a dead X display", "DISPLAY", deadDisplay},
-                          Case{"a dead Wayland display", "WAYLAND_DISPLAY", "wayland-gone"}}) {
+    const QList<Case> cases{
+        {"nothing set", {}, {}},
+        {"a dead X display", {{"DISPLAY", deadDisplay}}, {}},
+        {"a dead Wayland display", {{"WAYLAND_DISPLAY", "wayland-gone"}}, {}},
+        {"xcb forced without DISPLAY", {{"QT_QPA_PLATFORM", "xcb"}}, {}},
+        {"xcb forced on a dead X display", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", deadDisplay}}, {}},
+        {"wayland forced without a compositor", {{"QT_QPA_PLATFORM", "wayland"}}, {}},
+        {"wayland forced on a dead display", {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "wayland-gone"}}, {}},
+        {"a list of platforms none of which answers", {{"QT_QPA_PLATFORM", "wayland;xcb"}}, {}},
+        {"-platform xcb without DISPLAY", {}, {"-platform", "xcb"}},
+        {"-platform over an answering QT_QPA_PLATFORM", {{"QT_QPA_PLATFORM", "offscreen"}}, {"-platform", "xcb"}},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Session session;
         session.env.remove("QT_QPA_PLATFORM");
-        if (c.variable)
-            session.env.insert(c.variable, c.value);
-        Launched app(session.env, VELLUMO_APP_EXECUTABLE);
+        for (const auto &[name, value] : c.variables)
+            session.env.insert(name, value);
+        Launched app(session.env, VELLUMO_APP_EXECUTABLE, c.arguments);
         ASSERT_TRUE(app.waitForExit());
         EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
-        EXPECT_NE(app.process.exitCode(), 0);
+        EXPECT_EQ(app.process.exitCode(), 1);
         EXPECT_EQ(app.process.readAllStandardError(), kNoDisplay);
         EXPECT_TRUE(app.out.isEmpty());
     }
+    // A list whose later platform answers starts on it, as Qt falls back along the list.
+    Session session;
+    session.env.insert("QT_QPA_PLATFORM", "wayland;offscreen");
+    Launched app(session.env);
+    EXPECT_TRUE(app.waitForLine("shown notifications=0")) << app.out.constData() << app.process.readAllStandardError().constData();
 }
+
