@@ -13,6 +13,7 @@
 #include "Wording.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -57,11 +58,16 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultName()
 {
+    // One socket per settings folder, however that folder is reached (a linked config folder
+    // is the same folder): two folders run two instances side by side.
+    const QString settings = Paths::resolvingSymlinks(Paths::parent(SettingsStore::defaultFilePath()));
+    const QString folder = QString::fromLatin1(
+        QCryptographicHash::hash(Paths::encoded(settings), QCryptographicHash::Sha256).toHex().left(16));
     // In the user's runtime folder when there is one (private to the user), else by uid.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty() && QDir(runtime).exists())
-        return QDir(runtime).filePath(QStringLiteral("vellumo.socket"));
-    return QStringLiteral("vellumo-%1").arg(::getuid());
+        return QDir(runtime).filePath(QStringLiteral("vellumo-%1.socket").arg(folder));
+    return QStringLiteral("vellumo-%1-%2").arg(::getuid()).arg(folder);
 }
 
 QString SingleInstance::defaultLockPath()

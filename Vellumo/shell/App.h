@@ -41,7 +41,7 @@ public:
     SingleInstance(QString name, QString lockPath, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket name of the current user's session.
+    // The socket name of the current user's session for the settings folder in use.
     static QString defaultName();
     // The lock beside the settings it protects.
     static QString defaultLockPath();

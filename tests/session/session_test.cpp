@@ -428,7 +428,7 @@ TEST(Start, SocketOfAKilledInstanceIsTakenOver)
         crashed.process.kill();
         crashed.process.waitForFinished(10000);
     }
-    ASSERT_TRUE(QFile::exists(session.runtime() + "/vellumo.socket"));
+    ASSERT_EQ(QDir(session.runtime()).entryList({"vellumo-*.socket"}, QDir::System).size(), 1);
     Launched next(session.env);
     EXPECT_TRUE(next.waitForLine("shown notifications=0")) << next.out.constData();
 
@@ -484,3 +484,40 @@ TEST(Start, WithoutADisplayOneLineAndFailure)
     EXPECT_TRUE(app.waitForLine("shown notifications=0")) << app.out.constData() << app.process.readAllStandardError().constData();
 }
 
+
+// One instance per settings folder: another folder in the same session runs an instance of
+// its own; the same folder reached through a link hands over.
+TEST(Start, EachSettingsFolderHasItsOwnInstance)
+{
+    Session session;
+    Launched first(session.env);
+    ASSERT_TRUE(first.waitForLine("shown notifications=0")) << first.out.constData();
+    const QString linked = session.dir.filePath("linked-config");
+    ASSERT_TRUE(QFile::link(session.home() + "/.config", linked));
+    const QString other = session.dir.filePath("other-config");
+    ASSERT_TRUE(QDir().mkpath(other));
+    struct Case {
+        const char *name;
+        QString configFolder;
+        bool runsItsOwn;
+    };
+    for (const Case &c : {Case{"another settings folder", other, true}, Case{"the same folder through a link", linked, false}}) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = first.out.count("activated\n");
+        QProcessEnvironment env = session.env;
+        env.insert("XDG_CONFIG_HOME", c.configFolder);
+        Launched second(env);
+        if (c.runsItsOwn) {
+            EXPECT_TRUE(second.waitForLine("shown notifications=0")) << second.out.constData();
+            first.waitForLine("never", 1000);
+            EXPECT_EQ(first.out.count("activated\n"), before) << "the first instance was asked to come forward";
+            EXPECT_EQ(second.process.state(), QProcess::Running);
+        } else {
+            ASSERT_TRUE(second.waitForExit());
+            EXPECT_EQ(second.process.exitCode(), 0);
+            EXPECT_TRUE(second.out.isEmpty()) << "a second copy ran: " << second.out.constData();
+            EXPECT_TRUE(first.waitForLine("activated"));
+        }
+    }
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+}
