@@ -114,6 +114,7 @@ ShellServices shellServices()
             QObject::connect(&StatusModel::shared(), signal, receiver, slot);
         QObject::connect(&StorageAlertMonitor::shared(), &StorageAlertMonitor::ruleChanged, receiver, slot);
     };
+    s.reportTray = [](bool shown) { StatusModel::shared().setTrayShown(shown); };
     const auto smartCleanButton = [](int diameter, QWidget *parent) -> QWidget * {
         return new SmartCleanButton(diameter, SmartCleaner::shared(), parent);
     };

@@ -123,6 +123,14 @@ void StatusModel::setFloating(bool floating)
     emit floatingChanged();
 }
 
+void StatusModel::setTrayShown(bool shown)
+{
+    if (m_trayShown == shown)
+        return;
+    m_trayShown = shown;
+    emit trayShownChanged();
+}
+
 void StatusModel::refreshStorage()
 {
     const VolumeCapacity volume = m_services.readVolume ? m_services.readVolume() : VolumeCapacity{};

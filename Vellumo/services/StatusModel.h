@@ -34,6 +34,7 @@ class StatusModel final : public QObject
     Q_PROPERTY(QList<DiskEntry> largestFiles READ largestFiles NOTIFY largestFilesChanged)
     Q_PROPERTY(bool largestLoaded READ largestLoaded NOTIFY largestLoadedChanged)
     Q_PROPERTY(bool floating READ floating WRITE setFloating NOTIFY floatingChanged)
+    Q_PROPERTY(bool trayShown READ trayShown WRITE setTrayShown NOTIFY trayShownChanged)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
     Q_PROPERTY(std::optional<QString> loginError READ loginError NOTIFY loginErrorChanged)
     Q_PROPERTY(int viewers READ viewers NOTIFY viewersChanged)
@@ -89,6 +90,9 @@ public:
     QList<DiskEntry> largestFiles() const { return m_largestFiles; }
     bool largestLoaded() const { return m_largestLoaded; }
     bool floating() const { return m_floating; }
+    // Whether the app shows its tray icon: false until the app has made one (the desktop's
+    // tray host is asked off the GUI thread, and may never answer).
+    bool trayShown() const { return m_trayShown; }
     bool launchAtLogin() const { return m_launchAtLogin; }
     std::optional<QString> loginError() const { return m_loginError; }
     std::optional<ResourceSample> latest() const { return m_latest; }
@@ -103,6 +107,7 @@ public:
     bool isPastAlertLimit() const;
 
     void setFloating(bool floating);
+    void setTrayShown(bool shown);
 
     // Re-reads the volume figures, then lets the alerts evaluate them.
     void refreshStorage();
@@ -127,6 +132,7 @@ signals:
     void largestFilesChanged();
     void largestLoadedChanged();
     void floatingChanged();
+    void trayShownChanged();
     void launchAtLoginChanged();
     void loginErrorChanged();
     void latestChanged();
@@ -162,6 +168,7 @@ private:
     QList<DiskEntry> m_largestFiles;
     bool m_largestLoaded = false;
     bool m_floating = false;
+    bool m_trayShown = false;
     bool m_launchAtLogin = false;
     std::optional<QString> m_loginError;
     std::optional<ResourceSample> m_latest;

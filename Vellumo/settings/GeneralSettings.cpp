@@ -101,6 +101,7 @@ GeneralSettings::GeneralSettings(const SettingsServices &services, QWidget *pare
     connect(m_services.alerts, &StorageAlertMonitor::authorizationChanged, this, &GeneralSettings::showNotifications);
     connect(m_services.alerts, &StorageAlertMonitor::notificationsAvailableChanged, this,
             &GeneralSettings::showNotifications);
+    connect(m_services.status, &StatusModel::trayShownChanged, this, &GeneralSettings::showNotifications);
     connect(m_services.status, &StatusModel::launchAtLoginChanged, this, &GeneralSettings::showLogin);
     connect(m_services.status, &StatusModel::loginErrorChanged, this, &GeneralSettings::showLogin);
     connect(m_services.settings, &SettingsStore::changed, this, [this](const QString &key) {
@@ -245,8 +246,9 @@ void GeneralSettings::showNotifications()
 {
     StorageAlertMonitor &alerts = *m_services.alerts;
     if (!alerts.notificationsAvailable()) {
-        // Without a tray the warning shows where the window shows it.
-        m_notificationText->setText(!m_services.trayShown || m_services.trayShown()
+        // Without a tray (or before the app knows it has one) the warning shows where the
+        // window shows it.
+        m_notificationText->setText(m_services.status->trayShown()
                                         ? tr("Notifications need the installed app (dist/Vellumo.app or a signed build). "
                                              "Until then, the menu bar icon changes to a warning.")
                                         : tr("Notifications need a notification service on this desktop. Until then, "

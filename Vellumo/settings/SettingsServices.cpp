@@ -21,7 +21,6 @@
 #include "Updater.h"
 
 #include <QSysInfo>
-#include <QSystemTrayIcon>
 
 SettingsServices SettingsServices::shared()
 {
@@ -40,7 +39,6 @@ SettingsServices SettingsServices::shared()
             FloatingMonitor::shared().hide();
     };
     s.floatingMonitorStaysOnTop = &DesktopWindows::keepsWindowsAboveOnEveryWorkspace;
-    s.trayShown = &QSystemTrayIcon::isSystemTrayAvailable;
     s.makeSmartCleanSection = [](QWidget *parent) -> QWidget * {
         return new SmartCleanSettingsSection(SettingsStore::standard(), parent);
     };

@@ -27,8 +27,6 @@ struct SettingsServices {
     // Whether the window system keeps the monitor above other windows on every workspace;
     // unset: it does.
     std::function<bool()> floatingMonitorStaysOnTop;
-    // Whether this desktop shows the app's tray icon; unset: it does.
-    std::function<bool()> trayShown;
     // Sections other parts build; unset or returning null leaves the place empty.
     std::function<QWidget *(QWidget *parent)> makeSmartCleanSection;
     std::function<QWidget *(QWidget *parent)> makeUpdatesSection;

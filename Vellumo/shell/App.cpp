@@ -341,6 +341,7 @@ void App::settleTray(bool hostUsable)
     if (!hostUsable || !QSystemTrayIcon::isSystemTrayAvailable()) {
         m_trayState = Tray::none;
         addLiveStatusButton();
+        m_services.reportTray(false);
         emit traySettled();
         return;
     }
@@ -364,6 +365,7 @@ void App::settleTray(bool hostUsable)
     });
     m_tray->show();
     m_trayState = Tray::shown;
+    m_services.reportTray(true);
     emit traySettled();
 }
 

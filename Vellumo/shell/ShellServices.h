@@ -84,6 +84,8 @@ struct ShellServices {
     std::function<QString()> trayToolTip;
     std::function<QIcon()> trayIcon;
     Observer observeTrayToolTip = [](QObject *, Slot) {};
+    // Tells the rest of the app whether the tray icon is shown, once the tray is known.
+    std::function<void(bool shown)> reportTray = [](bool) {};
 
     // ---- build-time links ----
     QUrl donationUrl;

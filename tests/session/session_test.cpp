@@ -484,6 +484,30 @@ TEST(Start, WithoutADisplayOneLineAndFailure)
     EXPECT_TRUE(app.waitForLine("shown notifications=0")) << app.out.constData() << app.process.readAllStandardError().constData();
 }
 
+// Settings open at once while the tray host hangs and no notification service is there: the
+// pane asks the app whether it made a tray, never the host (Qt's own check waits 25 s per call).
+TEST(Start, SettingsOpenAtOnceBehindAHungTrayHost)
+{
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << "dbus-daemon did not start";
+    TrayHost hung(bus.address(), TrayHost::Mode::hung);
+    ASSERT_TRUE(hung.isPublished());
+    Session session;
+    session.env.insert("DISPLAY", display.name());
+    session.env.insert("QT_QPA_PLATFORM", "xcb");
+    session.env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    Launched app(session.env);
+    ASSERT_TRUE(app.waitForLine("shown notifications=0")) << app.out.constData();
+    QElapsedTimer clock;
+    clock.start();
+    app.send("key Ctrl+,");
+    ASSERT_TRUE(app.waitForLine("window SettingsWindow", 30000)) << app.out.constData();
+    EXPECT_LT(clock.elapsed(), 1000) << "the settings window took " << clock.elapsed() << " ms";
+    // The tray host's silence is found out meanwhile, off the GUI thread.
+    EXPECT_TRUE(app.waitForLine("tray none")) << app.out.constData();
+}
 
 // One instance per settings folder: another folder in the same session runs an instance of
 // its own; the same folder reached through a link hands over.
@@ -521,3 +545,4 @@ TEST(Start, EachSettingsFolderHasItsOwnInstance)
     }
     EXPECT_EQ(first.process.state(), QProcess::Running);
 }
+

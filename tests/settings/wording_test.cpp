@@ -25,6 +25,7 @@ TEST(Wording, SettingsWindowNamesThisComputersThings)
     const WordingCheck::Requests requests;
     SettingsFixture f;
     f.notifier.available = false;
+    f.status->setTrayShown(true);
     StorageAlertMonitor alerts(*f.store, f.notifier, *f.telemetry);
     StorageAlertRule rule = StorageAlertRule::defaultRule();
     rule.enabled = true;
@@ -61,15 +62,16 @@ TEST(Wording, GeneralSettingsSayWhatHappensOnThisDesktop)
 {
     const WordingCheck::Catalogue catalogue;
     // Without a notification service: the warning shows on the tray icon, or, without a tray,
-    // in the main window.
+    // in the main window. The pane follows the app's answer when it comes after the pane opened
+    // (the tray host is asked off the GUI thread).
     for (bool tray : {true, false}) {
         SettingsFixture f;
         f.notifier.available = false;
         StorageAlertMonitor alerts(*f.store, f.notifier, *f.telemetry);
         SettingsServices services = f.services();
         services.alerts = &alerts;
-        services.trayShown = [tray] { return tray; };
         GeneralSettings pane(services);
+        f.status->setTrayShown(tray);
         EXPECT_EQ(pane.notificationText()->text().toStdString(),
                   tray ? "Notifications need a notification service on this desktop. Until then, the tray icon changes to a warning."
                        : "Notifications need a notification service on this desktop. Until then, the Alert tile in the main "
