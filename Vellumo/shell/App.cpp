@@ -29,6 +29,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -238,7 +241,10 @@ void App::start()
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Brand::appIcon())));
     // The process outlives its window only while the tray icon offers a way back in.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    connect(qApp, &QGuiApplication::lastWindowClosed, this, &App::lastWindowClosed);
+    m_windowGone.setSingleShot(true);
+    m_windowGone.setInterval(0);
+    connect(&m_windowGone, &QTimer::timeout, this, &App::quitWhenNoWindowIsLeft);
+    qApp->installEventFilter(this);
     setUpTray();
     showMainWindow();
     QTimer::singleShot(0, this, &App::finishLaunching);
@@ -312,9 +318,28 @@ void App::activate()
 
 bool App::keepsRunningWithoutWindows() const { return m_tray && m_tray->isVisible(); }
 
-void App::lastWindowClosed()
+bool App::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!keepsRunningWithoutWindows())
+    // A window closed, or hidden by its owner (the floating monitor hides itself): checked once
+    // the event has settled, so a window shown again at once is still there.
+    if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+        m_windowGone.start();
+    return QObject::eventFilter(watched, event);
+}
+
+bool App::anyWindowShown()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [](const QWindow *window) {
+        // Menus, tooltips and popups go with the window they belong to.
+        const Qt::WindowType type = window->type();
+        return window->isVisible() && type != Qt::Popup && type != Qt::ToolTip;
+    });
+}
+
+void App::quitWhenNoWindowIsLeft()
+{
+    if (!keepsRunningWithoutWindows() && !anyWindowShown())
         QCoreApplication::quit();
 }
 

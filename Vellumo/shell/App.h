@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -125,6 +126,11 @@ public:
     void showTrayPanelAt(const QRect &anchor, PanelOpening opening);
     // Whether closing the last window keeps the process: only while a tray icon is shown.
     bool keepsRunningWithoutWindows() const;
+    // Whether a window of the app is on screen (minimized counts; menus and popups do not).
+    static bool anyWindowShown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // The tray left pending: shown, or none (the window's status line then opens the panel).
@@ -141,7 +147,8 @@ private:
     void settleTray(bool hostUsable);
     // Without a tray the status panel opens from the main window's status line.
     void addLiveStatusButton();
-    void lastWindowClosed();
+    // Without a tray icon the app ends when its last window has gone.
+    void quitWhenNoWindowIsLeft();
     void activate();
 
     ShellServices m_services;
@@ -154,4 +161,5 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;
     QPointer<QWidget> m_trayPanel;
+    QTimer m_windowGone;
 };

@@ -546,3 +546,53 @@ TEST(Start, EachSettingsFolderHasItsOwnInstance)
     EXPECT_EQ(first.process.state(), QProcess::Running);
 }
 
+// Without a tray icon the app ends when its last window goes, also when that window is the
+// floating monitor hidden by its own button; with one it keeps running for the tray.
+TEST(Start, TheLastWindowGoingEndsTheAppWithoutATray)
+{
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << "dbus-daemon did not start";
+    TrayHost host(bus.address(), TrayHost::Mode::answering);
+    ASSERT_TRUE(host.isPublished());
+    struct Case {
+        const char *name;
+        bool tray;
+        bool floating;
+    };
+    const QList<Case> cases{
+        {"no tray, main window only", false, false},
+        {"no tray, the floating monitor closed last", false, true},
+        {"a tray", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        if (c.tray) {
+            session.env.insert("DISPLAY", display.name());
+            session.env.insert("QT_QPA_PLATFORM", "xcb");
+            session.env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        }
+        if (c.floating) {
+            QDir().mkpath(session.home() + "/.config/Vellumo");
+            QFile file(session.home() + "/.config/Vellumo/settings.json");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"({"floatingMonitorVisible": true})");
+        }
+        Launched app(session.env);
+        ASSERT_TRUE(app.waitForLine(c.tray ? "tray shown" : "tray none")) << app.out.constData();
+        app.send("close MainView");
+        if (c.floating) {
+            EXPECT_FALSE(app.waitForExit(1500)) << "ended while the floating monitor was shown";
+            app.send("click Hide the floating monitor");
+        }
+        if (c.tray) {
+            EXPECT_FALSE(app.waitForExit(1500)) << "ended with its tray icon shown";
+        } else {
+            ASSERT_TRUE(app.waitForExit(10000)) << "still running with no window";
+            EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(app.process.exitCode(), 0);
+        }
+    }
+}
