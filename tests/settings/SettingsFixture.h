@@ -57,6 +57,7 @@ struct SettingsFixture {
         s.sleep = [](std::chrono::milliseconds, QObject *, std::function<void()>) {}; // the clock never ticks
         s.home = "/home/test";
         status = std::make_unique<StatusModel>(std::move(s));
+        status->setTrayShown(true); // a desktop with a tray, as designed
         themes = std::make_unique<ThemeStore>(*store);
     }
 

@@ -25,7 +25,6 @@ TEST(Wording, SettingsWindowNamesThisComputersThings)
     const WordingCheck::Requests requests;
     SettingsFixture f;
     f.notifier.available = false;
-    f.status->setTrayShown(true);
     StorageAlertMonitor alerts(*f.store, f.notifier, *f.telemetry);
     StorageAlertRule rule = StorageAlertRule::defaultRule();
     rule.enabled = true;
@@ -70,6 +69,7 @@ TEST(Wording, GeneralSettingsSayWhatHappensOnThisDesktop)
         StorageAlertMonitor alerts(*f.store, f.notifier, *f.telemetry);
         SettingsServices services = f.services();
         services.alerts = &alerts;
+        f.status->setTrayShown(!tray);
         GeneralSettings pane(services);
         f.status->setTrayShown(tray);
         EXPECT_EQ(pane.notificationText()->text().toStdString(),
