@@ -126,8 +126,6 @@ public:
     void showTrayPanelAt(const QRect &anchor, PanelOpening opening);
     // Whether closing the last window keeps the process: only while a tray icon is shown.
     bool keepsRunningWithoutWindows() const;
-    // Whether a window of the app is on screen (minimized counts; menus and popups do not).
-    static bool anyWindowShown();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -149,6 +147,8 @@ private:
     void addLiveStatusButton();
     // Without a tray icon the app ends when its last window has gone.
     void quitWhenNoWindowIsLeft();
+    // Whether a window of the app is on screen (minimized counts; menus and popups do not).
+    static bool anyWindowShown();
     void activate();
 
     ShellServices m_services;
