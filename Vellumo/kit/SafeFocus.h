@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ConfirmArming.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class FocusKeeper;
 class QAbstractButton;
@@ -17,6 +20,11 @@ class QWidget;
 //   default (FocusKeeper).
 // - The safe default takes focus when the sheet is shown.
 // - A focused Cancel takes Return as well as Space.
+// - Nothing confirms by accident (ConfirmArming): in the sheet's window, Return and Enter, and
+//   Space or a click on a destructive button, act only once the window has been shown and active
+//   for a second, and only for a key press or click that started since. Until then they do
+//   nothing, as do the auto-repeat of a key held from before and a release without its press;
+//   a click in that time does not focus the button either. Escape cancels at once.
 // Owned by the sheet it guards; lives as long as the sheet.
 class SafeFocus final : public QObject
 {
@@ -34,6 +42,8 @@ public:
 
     // The guard of sheet, if it has one.
     static SafeFocus *of(const QWidget *sheet);
+    // Whether the sheet's window takes confirming keys and clicks now.
+    bool armed() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -44,6 +54,11 @@ private:
     bool isDestructive(const QWidget *widget) const;
     bool userMoved(QAbstractButton *button, int reason) const;
     void handToSafeDefault();
+    // Shown or activated again, hidden or deactivated: the second counts anew.
+    void rearm();
+    // Whether a confirming key or click reaching watched may act; false swallows it.
+    bool keyMayAct(QObject *watched, QEvent *event);
+    bool clickMayAct(QAbstractButton *button, QEvent *event);
 
     QPointer<QWidget> m_sheet;
     QPointer<QWidget> m_safe;
@@ -56,4 +71,9 @@ private:
     QPointer<QAbstractButton> m_userChosen;
     // A Tab key press of the user is being handled in the sheet.
     bool m_tabKey = false;
+    ConfirmArming m_arming;
+    // Confirming keys whose press started while armed, and the destructive button a press of
+    // the mouse started on while armed: only their repeats and releases act.
+    QSet<int> m_armedKeys;
+    QPointer<QAbstractButton> m_armedClick;
 };

@@ -370,8 +370,9 @@ SmartCleanReview::SmartCleanReview(SmartCleaner::Review review, SmartCleaner &cl
     buttons->addWidget(m_remove);
     column->addLayout(buttons);
 
-    // Return confirms from anywhere but Cancel (the window's default action); focus rests on
-    // the list, where Space flips only the tick of the row drawn as current.
+    // Return confirms from anywhere but Cancel (the window's default action), a second after
+    // the window came forward; focus rests on the list, where Space flips only the tick of the
+    // row drawn as current.
     auto *focus = new SafeFocus(this, m_list);
     focus->addDestructive(m_remove);
     focus->setCancel(m_cancel);

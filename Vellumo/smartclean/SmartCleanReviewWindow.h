@@ -10,8 +10,10 @@ class SettingsStore;
 
 // The floating window titled "Review Smart Clean": fixed to its content's size, above other
 // windows, centred and focused each time it is shown with fresh content. Escape and closing
-// it cancel the review; Return confirms. Made at the first review and kept, hidden between
-// reviews, for the life of the process (no parent).
+// it cancel the review; Return confirms, but only a press that starts once the window has been
+// in front for a second (the content's SafeFocus holds back the rest, typed for another window).
+// Made at the first review and kept, hidden between reviews, for the life of the process (no
+// parent).
 class SmartCleanReviewWindow final : public QWidget
 {
     Q_OBJECT

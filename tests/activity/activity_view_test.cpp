@@ -1,6 +1,7 @@
 // The activity page offscreen: cards, footer, header clicks, row menu, confirmation, chart hover.
 #include "ActivityChart.h"
 #include "ActivityFakes.h"
+#include "ArmingClock.h"
 #include "ActivityView.h"
 #include "DisplayText.h"
 #include "DrawnText.h"
@@ -406,6 +407,44 @@ TEST(ActivityView, ConfirmQuitsOnceCancelDoesNothing)
     EXPECT_EQ(p.f.signalled[0].first, row.processes);
     EXPECT_TRUE(p.f.signalled[0].second);
     EXPECT_FALSE(p.f.model->pendingQuit().has_value());
+}
+
+// A key or click meant for the page, landing as the confirmation comes forward, ends nothing.
+TEST(ActivityView, TheConfirmationHoldsItsKeysAndButtonForASecond)
+{
+    using namespace std::chrono_literals;
+    for (const bool force : {false, true}) {
+        SteppedArmingClock clock;
+        Page p;
+        ResourceRow row{"/x/A", "A", "/x/A", {30}, {}, 0, 0, {{30, 7}}, true, {}};
+        p.f.script->push(sampleAt(1, {}, {}));
+        p.view->show();
+        p.view->requestQuit(row, force);
+        QMessageBox *box = p.view->quitDialog();
+        ASSERT_TRUE(box);
+        box->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        const qint64 shown = clock.now;
+        QAbstractButton *confirm = nullptr;
+        for (QAbstractButton *b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::DestructiveRole)
+                confirm = b;
+        ASSERT_NE(confirm, nullptr);
+        for (const std::chrono::milliseconds at : {0ms, 100ms, 500ms}) {
+            clock.now = shown + at.count();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::mouseClick(confirm, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(p.view->quitDialog(), box) << at.count() << " ms";
+            EXPECT_TRUE(p.f.signalled.isEmpty()) << at.count() << " ms";
+        }
+        clock.now = shown + 1200;
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(p.f.signalled.size(), 1);
+        EXPECT_EQ(p.f.signalled[0].second, force);
+        EXPECT_FALSE(p.f.model->pendingQuit().has_value());
+    }
 }
 
 TEST(ActivityView, ConfirmationRoomIsForTheTitleNotTheIcon)

@@ -10,6 +10,7 @@
 #include "TrashChoice.h"
 
 #include "../app/AppTestSupport.h"
+#include "ArmingClock.h"
 #include "FakeLanguageModel.h"
 #include "Fixtures.h"
 
@@ -453,9 +454,11 @@ TEST(RemovalReviewSheetSafety, ExplanationBlocksFollowTheStateAndTheTrashChoice)
 
 TEST(RemovalReviewSheetSafety, TheListScrollsAndPressesItsButtonsFromTheKeyboard)
 {
+    SteppedArmingClock clock;
     CheckedSheet s(LanguageModel::Availability::available);
     s.sheet->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(s.sheet.get()));
+    clock.passHold();
     s.runCheck();
     ReviewListView *list = s.sheet->list();
     EXPECT_EQ(QApplication::focusWidget(), list) << "the sheet rests on its list";

@@ -14,6 +14,7 @@
 #include "Style.h"
 
 #include "../app/AppTestSupport.h"
+#include "ArmingClock.h"
 #include "Fixtures.h"
 
 #include <QApplication>
@@ -147,12 +148,14 @@ TEST(RemovalReviewSheet, CancelKeepsPendingAndEachReviewGetsAFreshSheet)
 // to stays, nothing else is touched, and the sheet closes.
 TEST(RemovalReviewSheet, SpaceAndReturnAfterTheCheckRemoveNothing)
 {
+    SteppedArmingClock clock;
     ReviewWindow r;
     ModelFixture &f = r.f;
     QDialog *dialog = r.window->reviewSheet();
     ASSERT_TRUE(dialog);
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    clock.passHold();
     auto *sheet = r.sheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(QApplication::focusWidget(), sheet->list()) << "the sheet opens on its list";

@@ -8,6 +8,7 @@
 #include "UninstallSheet.h"
 
 #include "../app/AppTestSupport.h"
+#include "ArmingClock.h"
 #include "Fixtures.h"
 
 #include <QApplication>
@@ -164,10 +165,12 @@ TEST(UninstallSheet, RunningApplicationBannerAndQuit)
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ), 0);
 
+    SteppedArmingClock clock;
     UninstallSheet sheet(model);
     sheet.show();
     sheet.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    clock.passHold();
     EXPECT_EQ(QApplication::focusWidget(), sheet.cancelButton()) << "the sheet opens on Cancel";
     EXPECT_TRUE(waitUntil([&] { return sheet.bannerShown(); }, 1500)) << "no banner for a running program";
     EXPECT_FALSE(sheet.removalButton()->isEnabled());

@@ -1,5 +1,6 @@
 // The review window's content and window, the settings section, and Smart Clean on a fixture
 // home from the button through the review window.
+#include "ArmingClock.h"
 #include "DisplayText.h"
 #include "DomeButton.h"
 #include "DrawnText.h"
@@ -241,6 +242,7 @@ TEST(SmartCleanReview, TrashChoiceAndSettingsSectionShareOneSetting)
 
 TEST(SmartCleanReviewWindow, KeysCloseAndFreshTicks)
 {
+    SteppedArmingClock clock;
     auto settings = SettingsStore::inMemory();
     SmartCleaner::Services s;
     s.settings = settings.get();
@@ -284,6 +286,7 @@ TEST(SmartCleanReviewWindow, KeysCloseAndFreshTicks)
     // It opens with focus away from the remove button: Space never confirms, Return does.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    clock.passHold();
     EXPECT_EQ(QApplication::focusWidget(), window->content()->list());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(window->isVisible());
@@ -295,10 +298,11 @@ TEST(SmartCleanReviewWindow, KeysCloseAndFreshTicks)
 
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
-    // Return confirms; outside a pending review a confirmation is a cancel and hides the window.
+    // Shown again: a Return typed at once is not the user's answer to it (the flow test below
+    // has Return confirm a second later).
     presenter->show(review(), cleaner);
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->isVisible());
     window->show();
     window->close();
     EXPECT_FALSE(window->isVisible());
@@ -451,4 +455,58 @@ TEST(SmartCleanFlow, ItemsTurnedIntoLinksBeforeRemovalAreRefused)
     EXPECT_EQ(after.value("/Documents/important.txt"), before.value("/Documents/important.txt"));
     EXPECT_TRUE(after.contains("/.local/share/Trash/files/app.log"));
     EXPECT_FALSE(after.contains("/Library/Caches/small"));
+}
+
+// Return typed on as the review appears (meant for the window the user was in) never
+// confirms: only a press that starts a second after the window came forward does.
+TEST(SmartCleanFlow, AReturnTypedAsTheReviewAppearsRemovesNothing)
+{
+    using namespace std::chrono_literals;
+    SteppedArmingClock clock;
+    FixtureHome f;
+    SmartCleanButton button(104, *f.cleaner);
+    button.show();
+    const QMap<QString, QByteArray> before = snapshotTree(f.home);
+    ASSERT_NE(f.tapAndReview(button), nullptr);
+    SmartCleanReviewWindow *window = SmartCleanReviewWindow::windowOf(*f.presenter);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    SmartCleanReview *content = window->content();
+    const qint64 shown = clock.now;
+    const auto nothingHappened = [&](const char *when) {
+        QApplication::processEvents();
+        EXPECT_EQ(f.cleaner->state().kind, Kind::reviewing) << when;
+        EXPECT_TRUE(window->isVisible()) << when;
+        EXPECT_EQ(window->content(), content) << when;
+    };
+
+    // Held from before: the first press, then its repeats and its release after the second.
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(QApplication::focusWidget(), &held);
+    for (const std::chrono::milliseconds at : {0ms, 100ms, 500ms}) {
+        clock.now = shown + at.count();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(window, Qt::Key_Return);
+        nothingHappened(QByteArray::number(qint64(at.count())).constData());
+    }
+    // A click on the remove button in that second.
+    QTest::mouseClick(content->removeButton(), Qt::LeftButton);
+    nothingHappened("a click");
+    clock.now = shown + 1200;
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(QApplication::focusWidget(), &repeat);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+    nothingHappened("a key held from before");
+    settle();
+    EXPECT_EQ(snapshotTree(f.home), before);
+
+    // A press of its own at 1.2 s confirms.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return f.cleaner->state().kind != Kind::cleaning; }));
+    EXPECT_EQ(f.cleaner->state().kind, Kind::done);
+    EXPECT_EQ(f.cleaner->state().items, 5);
 }
