@@ -1,6 +1,7 @@
 #include "PlatformProfile.h"
 
 #include "Paths.h"
+#include "SettingsStore.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -74,6 +75,18 @@ QStringList linuxNeverQuit()
 }
 
 
+// Linux's counterparts of ~/Library and its settings folders: the user's settings, data, state,
+// keys and keyrings live inside them.
+const char *const kLinuxPrivateSuffixes[] = {"/.config", "/.local", "/.local/share", "/.local/state", "/.ssh", "/.gnupg"};
+
+// An XDG base folder named by the environment; empty when unset or relative (XDG has a
+// relative one ignored).
+QString xdgHome(const char *variable)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return value.startsWith(QLatin1Char('/')) ? value : QString();
+}
+
 QStringList homeRelative(const QString &home, const QStringList &names)
 {
     QStringList out;
@@ -130,6 +143,10 @@ PlatformProfile PlatformProfile::linux(const QString &homePath, const QString &x
         if (!Paths::isAtOrUnder(p.home, QLatin1String(area)))
             p.protectedAreas.append(QLatin1String(area));
     }
+    for (const char *suffix : kLinuxPrivateSuffixes)
+        p.homeProtectedSuffixes.append(QLatin1String(suffix));
+    if (dataHome != p.home + QStringLiteral("/.local/share"))
+        p.extraHomeProtected.append(dataHome);
     // The XDG Trash is protected wherever ~/.Trash is: exactly, and everything inside it.
     p.extraHomeProtected.append(p.trashFolder);
     p.protectedAreas.append(p.trashFolder);
@@ -155,6 +172,23 @@ PlatformProfile PlatformProfile::current()
         if (!path.isEmpty())
             userFolders.append(path);
     }
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    return linux(QDir::homePath(), dataHome, userFolders);
+    PlatformProfile p = linux(QDir::homePath(), xdgHome("XDG_DATA_HOME"), userFolders);
+    // Removing the settings folder or the lock under the running app would let a second
+    // instance start beside it.
+    p.protectExactly({xdgHome("XDG_CONFIG_HOME"), xdgHome("XDG_STATE_HOME"),
+                      Paths::parent(SettingsStore::defaultFilePath()), SettingsStore::instanceLockPath()});
+    return p;
+}
+
+void PlatformProfile::protectExactly(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (!path.startsWith(QLatin1Char('/')))
+            continue;
+        // A dotfile manager may link the folder elsewhere: what the link leads to is the same folder.
+        for (const QString &place : {Paths::standardized(path), Paths::resolvingSymlinks(path)}) {
+            if (!extraHomeProtected.contains(place))
+                extraHomeProtected.append(place);
+        }
+    }
 }
