@@ -40,8 +40,9 @@ const QStringList kMacNeverQuit = {
     "/System/Library/", "/System/iOSSupport/", "/usr/", "/sbin/", "/bin/", "/Library/Apple/",
 };
 
-// Folders (ending in "/") hold every program below them; any other entry is one program, by
-// its exact path, so that a user's own Xephyr is not taken for X.
+// Folders (ending in "/") hold every program below them; any other entry is one program, known
+// by its whole name wherever it lives (a build in /usr/local/bin, a copy in ~/.local/bin), so
+// that a user's own Xephyr is not taken for X.
 QStringList linuxNeverQuit()
 {
     QStringList table = {
@@ -64,13 +65,9 @@ QStringList linuxNeverQuit()
           "enlightenment", "enlightenment_start", "blackbox", "pekwm", "twm", "ctwm", "evilwm", "compiz", "gala",
           "matchbox-window-manager"})
         table.append(QStringLiteral("/usr/bin/") + QLatin1String(program));
-    // The desktop portal and its backends, wherever distributions install them (/usr/libexec/
-    // is covered whole).
-    for (const char *folder : {"/usr/bin/", "/usr/lib/", "/usr/lib/x86_64-linux-gnu/libexec/",
-                               "/usr/lib/aarch64-linux-gnu/libexec/"}) {
-        for (const char *portal : {"", "-gtk", "-gnome", "-kde", "-wlr", "-xapp", "-lxqt", "-hyprland"})
-            table.append(QLatin1String(folder) + QStringLiteral("xdg-desktop-portal") + QLatin1String(portal));
-    }
+    // The desktop portal and its backends (by name: distributions install them in several folders).
+    for (const char *portal : {"", "-gtk", "-gnome", "-kde", "-wlr", "-xapp", "-lxqt", "-hyprland"})
+        table.append(QStringLiteral("/usr/lib/xdg-desktop-portal") + QLatin1String(portal));
     return table;
 }
 

@@ -29,7 +29,8 @@ struct PlatformProfile {
     QStringList protectedAreas;
 
     // Executables whose processes may never be quit: a folder (ending in "/") covers everything
-    // below it; any other entry is one program's exact path.
+    // below it; any other entry is one program, where distributions put it, and stands for its
+    // name in any folder.
     QStringList neverQuitPrefixes;
 
     // Where installed applications are looked for.
