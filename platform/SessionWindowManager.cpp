@@ -34,7 +34,10 @@ std::optional<qint32> x11Pid(const QByteArray &display)
     const std::optional<quint32> window = XcbProperties::cardinal(c, screen.data->root, check, XCB_ATOM_WINDOW);
     if (!window || *window == 0 || XcbProperties::cardinal(c, *window, check, XCB_ATOM_WINDOW) != window)
         return std::nullopt;
-    return XcbProperties::windowPid(c, *window);
+    // Some window managers (openbox) tell no pid on that window: the server knows whose it is.
+    if (const std::optional<qint32> told = XcbProperties::windowPid(c, *window))
+        return told;
+    return XcbProperties::ownerPid(c, *window);
 }
 
 } // namespace SessionWindowManager

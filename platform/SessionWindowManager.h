@@ -20,9 +20,10 @@ std::optional<qint32> pid(const OwnDisplay::Environment &environment);
 // The process of the EWMH window manager on the X display (":0"): the root window's
 // _NET_SUPPORTING_WM_CHECK names a window that names itself in the same property (a value left
 // behind by a window manager that has ended names no such window), and that window's
-// _NET_WM_PID is the process. Nothing for a display over TCP (its pids may be another
-// machine's), a display that cannot be reached, no EWMH window manager, or no pid on its
-// window. Opens a connection of its own, so any thread may ask; it waits for the server.
+// _NET_WM_PID is the process; when that window tells none, the process the X server knows as
+// the window's owner. Nothing for a display over TCP (its pids may be another machine's), a
+// display that cannot be reached, no EWMH window manager, or neither pid. Opens a connection
+// of its own, so any thread may ask; it waits for the server.
 std::optional<qint32> x11Pid(const QByteArray &display);
 
 } // namespace SessionWindowManager

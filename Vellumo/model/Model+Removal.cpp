@@ -634,6 +634,12 @@ QString AppModel::removalSummaryTitle(qsizetype count, qint64 bytes, bool movedT
     return action + QStringLiteral(" · ") + ByteCountFormatter::file(bytes);
 }
 
+QString AppModel::notRemovedText(qsizetype count, bool movedToTrash)
+{
+    const QString lead = count == 1 ? tr("1 item couldn’t be ") : QString::number(count) + tr(" items couldn’t be ");
+    return lead + (movedToTrash ? tr("moved.") : tr("deleted."));
+}
+
 void AppModel::showRemovalToast(const QString &title, bool movedToTrash, const QStringList &failures)
 {
     const QString details = failures.join(QLatin1Char('\n'));
@@ -643,15 +649,12 @@ void AppModel::showRemovalToast(const QString &title, bool movedToTrash, const Q
         return;
     }
     if (!failures.isEmpty()) {
-        const QString lead = failures.size() == 1 ? tr("1 item couldn’t be ")
-                                                  : QString::number(failures.size()) + tr(" items couldn’t be ");
         QPointer<AppModel> weak(this);
         Toast::Action action{tr("Details"), [weak, details] {
                                    if (weak)
                                        weak->showFailureDetails(details);
                                }};
-        setToast(Toast::make(Toast::Kind::warning, title,
-                             lead + (movedToTrash ? tr("moved.") : tr("deleted.")), std::move(action)));
+        setToast(Toast::make(Toast::Kind::warning, title, notRemovedText(failures.size(), movedToTrash), std::move(action)));
         return;
     }
     if (movedToTrash)

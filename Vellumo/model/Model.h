@@ -339,6 +339,8 @@ public:
     void applyRemoval(const QSet<QString> &removedPaths, qint64 removedBytes, bool movedToTrash);
     static QList<DiskEntry> resolveTrail(const QList<DiskEntry> &oldTrail, const QList<DiskEntry> &freshTopLevel);
     static QString removalSummaryTitle(qsizetype count, qint64 bytes, bool movedToTrash);
+    // "N item(s) couldn’t be moved." or "… deleted.": what stayed of a removal.
+    static QString notRemovedText(qsizetype count, bool movedToTrash);
     void showRemovalToast(const QString &title, bool movedToTrash, const QStringList &failures);
     // One removal: the error's text, or none when it went. Safe on any thread.
     static std::optional<QString> removalError(const RemovalOperation &operation, const QString &path);

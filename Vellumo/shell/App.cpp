@@ -75,7 +75,7 @@ QString SingleInstance::defaultName()
 
 QString SingleInstance::defaultLockPath()
 {
-    return Paths::appending(Paths::parent(SettingsStore::defaultFilePath()), QStringLiteral("instance.lock"));
+    return SettingsStore::instanceLockPath();
 }
 
 bool SingleInstance::notifyRunning(const QString &name, int timeoutMs)

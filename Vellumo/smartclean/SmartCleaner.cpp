@@ -304,7 +304,15 @@ void SmartCleaner::finishClean(const CleanRun &run)
         m_model->applyRemoval(run.removed, run.freed, run.toTrash);
     if (m_services.refreshStorage)
         m_services.refreshStorage();
-    setState(went ? State::done(run.freed, count, run.toTrash) : State::of(State::Kind::nothing));
+    // Every ticked item that stayed is a failure, never "nothing to clean"; like a failed scan
+    // it stays until the next tap.
+    const bool allFailed = !went && !run.failures.isEmpty();
+    if (went)
+        setState(State::done(run.freed, count, run.toTrash));
+    else if (allFailed)
+        setState(State::failed(AppModel::notRemovedText(run.failures.size(), run.toTrash)));
+    else
+        setState(State::of(State::Kind::nothing));
     const QString title = !went        ? QString()
                           : run.toTrash ? AppModel::removalSummaryTitle(count, run.freed, true)
                                         : tr("Smart Clean freed ") + ByteCountFormatter::file(run.freed);
@@ -318,7 +326,8 @@ void SmartCleaner::finishClean(const CleanRun &run)
         else
             m_model->setToast(Toast::make(Toast::Kind::success, title, countText(count) + tr(" deleted.")));
     }
-    scheduleReset();
+    if (!allFailed)
+        scheduleReset();
 }
 
 void SmartCleaner::scheduleReset()

@@ -27,7 +27,7 @@ class SettingsStore;
 // categories off the GUI thread, builds a plan, shows it for review, removes what the user
 // keeps ticked (one item at a time, off the GUI thread, each re-checked against the Trash
 // policy first), reports the result through its state, a toast and a usage event, and goes
-// back to idle 30 s after a result. One instance (shared()) lives for the whole process and
+// back to idle 30 s after a result (a failure stays until the next tap). One instance (shared()) lives for the whole process and
 // is used on the GUI thread only; tests make their own with fake services.
 class SmartCleaner final : public QObject
 {
@@ -40,7 +40,7 @@ public:
         qint64 bytes = 0;   // done
         qint64 items = 0;   // done
         bool trashed = false; // done
-        QString message;    // failed
+        QString message;    // failed: the scan could not run, or no ticked item went
 
         static State done(qint64 bytes, qint64 items, bool trashed) { return {Kind::done, bytes, items, trashed, {}}; }
         static State failed(const QString &message) { return {Kind::failed, 0, 0, false, message}; }

@@ -1,6 +1,7 @@
 #include "PlatformProfile.h"
 
 #include "Paths.h"
+#include "SettingsStore.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -39,8 +40,9 @@ const QStringList kMacNeverQuit = {
     "/System/Library/", "/System/iOSSupport/", "/usr/", "/sbin/", "/bin/", "/Library/Apple/",
 };
 
-// Folders (ending in "/") hold every program below them; any other entry is one program, by
-// its exact path, so that a user's own Xephyr is not taken for X.
+// Folders (ending in "/") hold every program below them; any other entry is one program, known
+// by its whole name wherever it lives (a build in /usr/local/bin, a copy in ~/.local/bin), so
+// that a user's own Xephyr is not taken for X.
 QStringList linuxNeverQuit()
 {
     QStringList table = {
@@ -63,16 +65,24 @@ QStringList linuxNeverQuit()
           "enlightenment", "enlightenment_start", "blackbox", "pekwm", "twm", "ctwm", "evilwm", "compiz", "gala",
           "matchbox-window-manager"})
         table.append(QStringLiteral("/usr/bin/") + QLatin1String(program));
-    // The desktop portal and its backends, wherever distributions install them (/usr/libexec/
-    // is covered whole).
-    for (const char *folder : {"/usr/bin/", "/usr/lib/", "/usr/lib/x86_64-linux-gnu/libexec/",
-                               "/usr/lib/aarch64-linux-gnu/libexec/"}) {
-        for (const char *portal : {"", "-gtk", "-gnome", "-kde", "-wlr", "-xapp", "-lxqt", "-hyprland"})
-            table.append(QLatin1String(folder) + QStringLiteral("xdg-desktop-portal") + QLatin1String(portal));
-    }
+    // The desktop portal and its backends (by name: distributions install them in several folders).
+    for (const char *portal : {"", "-gtk", "-gnome", "-kde", "-wlr", "-xapp", "-lxqt", "-hyprland"})
+        table.append(QStringLiteral("/usr/lib/xdg-desktop-portal") + QLatin1String(portal));
     return table;
 }
 
+
+// Linux's counterparts of ~/Library and its settings folders: the user's settings, data, state,
+// keys and keyrings live inside them.
+const char *const kLinuxPrivateSuffixes[] = {"/.config", "/.local", "/.local/share", "/.local/state", "/.ssh", "/.gnupg"};
+
+// An XDG base folder named by the environment; empty when unset or relative (XDG has a
+// relative one ignored).
+QString xdgHome(const char *variable)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return value.startsWith(QLatin1Char('/')) ? value : QString();
+}
 
 QStringList homeRelative(const QString &home, const QStringList &names)
 {
@@ -130,6 +140,10 @@ PlatformProfile PlatformProfile::linux(const QString &homePath, const QString &x
         if (!Paths::isAtOrUnder(p.home, QLatin1String(area)))
             p.protectedAreas.append(QLatin1String(area));
     }
+    for (const char *suffix : kLinuxPrivateSuffixes)
+        p.homeProtectedSuffixes.append(QLatin1String(suffix));
+    if (dataHome != p.home + QStringLiteral("/.local/share"))
+        p.extraHomeProtected.append(dataHome);
     // The XDG Trash is protected wherever ~/.Trash is: exactly, and everything inside it.
     p.extraHomeProtected.append(p.trashFolder);
     p.protectedAreas.append(p.trashFolder);
@@ -155,6 +169,23 @@ PlatformProfile PlatformProfile::current()
         if (!path.isEmpty())
             userFolders.append(path);
     }
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    return linux(QDir::homePath(), dataHome, userFolders);
+    PlatformProfile p = linux(QDir::homePath(), xdgHome("XDG_DATA_HOME"), userFolders);
+    // Removing the settings folder or the lock under the running app would let a second
+    // instance start beside it.
+    p.protectExactly({xdgHome("XDG_CONFIG_HOME"), xdgHome("XDG_STATE_HOME"),
+                      Paths::parent(SettingsStore::defaultFilePath()), SettingsStore::instanceLockPath()});
+    return p;
+}
+
+void PlatformProfile::protectExactly(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (!path.startsWith(QLatin1Char('/')))
+            continue;
+        // A dotfile manager may link the folder elsewhere: what the link leads to is the same folder.
+        for (const QString &place : {Paths::standardized(path), Paths::resolvingSymlinks(path)}) {
+            if (!extraHomeProtected.contains(place))
+                extraHomeProtected.append(place);
+        }
+    }
 }

@@ -29,7 +29,8 @@ struct PlatformProfile {
     QStringList protectedAreas;
 
     // Executables whose processes may never be quit: a folder (ending in "/") covers everything
-    // below it; any other entry is one program's exact path.
+    // below it; any other entry is one program, where distributions put it, and stands for its
+    // name in any folder.
     QStringList neverQuitPrefixes;
 
     // Where installed applications are looked for.
@@ -40,10 +41,18 @@ struct PlatformProfile {
 
     bool isMacOS() const { return kind == Kind::MacOS; }
 
+    // Protects these paths themselves (not what is inside them), as written and where their
+    // links lead; empty and relative entries are skipped.
+    void protectExactly(const QStringList &paths);
+
     static PlatformProfile macOS(const QString &home);
     // xdgDataHome defaults to home/.local/share; userFolders to the XDG user folders found.
+    // Linux's private folders (~/.config, ~/.local and its share and state, ~/.ssh, ~/.gnupg)
+    // are protected themselves, as ~/Library and its settings folders are.
     static PlatformProfile linux(const QString &home, const QString &xdgDataHome = QString(),
                                  const QStringList &xdgUserFolders = QStringList());
-    // The profile the app runs with: Linux, for the current HOME and XDG folders.
+    // The profile the app runs with: Linux, for the current HOME and XDG folders, with the XDG
+    // config, data and state homes where the user put them, and the app's own settings folder
+    // and instance lock, protected themselves.
     static PlatformProfile current();
 };

@@ -103,6 +103,11 @@ QString SettingsStore::defaultFilePath()
            + QStringLiteral("/Vellumo/settings.json");
 }
 
+QString SettingsStore::instanceLockPath()
+{
+    return Paths::appending(Paths::parent(defaultFilePath()), QStringLiteral("instance.lock"));
+}
+
 SettingsStore &SettingsStore::standard()
 {
     if (g_standardOverride)

@@ -32,6 +32,8 @@ public:
     // Replaces the app's store (tests); pass nullptr to go back to the file store.
     static void setStandardForTesting(SettingsStore *store);
     static QString defaultFilePath();
+    // The lock that keeps one instance of the app per settings folder, beside the settings.
+    static QString instanceLockPath();
 
     Type type(const QString &key) const;
     bool contains(const QString &key) const { return m_values.contains(key); }

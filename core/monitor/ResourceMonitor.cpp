@@ -232,8 +232,12 @@ bool canQuit(const ResourceRow &row, qint32 ownPid, const QStringList &neverQuit
 {
     if (!row.userOwned || !row.path.startsWith(QLatin1Char('/')) || row.pids.contains(ownPid))
         return false;
-    return std::none_of(neverQuitPrefixes.begin(), neverQuitPrefixes.end(), [&row](const QString &entry) {
-        return entry.endsWith(QLatin1Char('/')) ? row.path.startsWith(entry) : row.path == entry;
+    // A program is known by its name wherever it was installed (/usr/local/bin, ~/.local/bin).
+    const QString name = Paths::lastComponent(row.path);
+    return std::none_of(neverQuitPrefixes.begin(), neverQuitPrefixes.end(), [&](const QString &entry) {
+        if (entry.endsWith(QLatin1Char('/')))
+            return row.path.startsWith(entry);
+        return entry.endsWith(name) && entry.size() > name.size() && entry.at(entry.size() - name.size() - 1) == QLatin1Char('/');
     });
 }
 

@@ -112,7 +112,8 @@ QList<ResourceRow> rows(const ResourceSample &current, const std::optional<Resou
 QList<ResourceRow> sort(QList<ResourceRow> rows, const ResourceSort &order);
 
 // Whether the row's processes may be quit: all the user's own, with a real path that is
-// neither one of the never-quit programs nor inside one of its folders, and not the calling
+// neither inside one of the never-quit folders (entries ending in "/") nor a program named as
+// one of the never-quit programs (any other entry), wherever it lives, and not the calling
 // application.
 bool canQuit(const ResourceRow &row, qint32 ownPid, const QStringList &neverQuitPrefixes);
 // The same with the running platform's prefixes.

@@ -149,9 +149,11 @@ TEST(SessionWindowManager, OnlyAWindowThatNamesItselfCounts)
         {"names itself and tells its pid", window, 4321u, 4321},
         {"names no window", std::nullopt, 4321u, std::nullopt},
         {"names another window", client.root, 4321u, std::nullopt},
-        {"tells no pid", window, std::nullopt, std::nullopt},
-        {"tells pid 0", window, 0u, std::nullopt},
-        {"tells a pid out of range", window, 0x80000000u, std::nullopt},
+        // Then the server says whose window it is: this test's own.
+        {"tells no pid", window, std::nullopt, qint32(::getpid())},
+        {"tells pid 0", window, 0u, qint32(::getpid())},
+        {"tells a pid out of range", window, 0x80000000u, qint32(::getpid())},
+        {"names no window and tells no pid", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto &c : cases) {
         if (c.namesSelf)
@@ -169,17 +171,9 @@ TEST(SessionWindowManager, OnlyAWindowThatNamesItselfCounts)
 // The activity page over its real services (the process table, the display): the window
 // manager's row is never quittable and its quit path never signals it, though no never-quit
 // list knows its program.
-TEST(ActivityModel, TheSessionsWindowManagerIsNeverEnded)
+void expectNeverEnded(const QString &displayName, RenamedWindowManager &wm)
 {
-    PrivateDisplay x;
-    ASSERT_FALSE(x.name().isEmpty()) << "Xvfb did not start: run scripts/setup";
-    Client client(x.name());
-    ASSERT_NE(client.root, 0u);
-    RenamedWindowManager wm(x.name());
-    ASSERT_EQ(wm.process.state(), QProcess::Running) << "jwm did not start: run scripts/setup";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.claimingWindow().has_value(); }, kWaitMs));
-
-    const EnvironmentScope display("DISPLAY", x.name().toLatin1());
+    const EnvironmentScope display("DISPLAY", displayName.toLatin1());
     const EnvironmentScope wayland("WAYLAND_DISPLAY", QByteArray());
     ActivityModel::Services services = ActivityModel::defaultServices();
     auto signalled = std::make_shared<QList<ProcessIdentity>>();
@@ -211,6 +205,48 @@ TEST(ActivityModel, TheSessionsWindowManagerIsNeverEnded)
     }
     EXPECT_TRUE(signalled->isEmpty());
     EXPECT_EQ(wm.process.state(), QProcess::Running);
+}
+
+TEST(ActivityModel, TheSessionsWindowManagerIsNeverEnded)
+{
+    PrivateDisplay x;
+    ASSERT_FALSE(x.name().isEmpty()) << "Xvfb did not start: run scripts/setup";
+    Client client(x.name());
+    ASSERT_NE(client.root, 0u);
+    RenamedWindowManager wm(x.name());
+    ASSERT_EQ(wm.process.state(), QProcess::Running) << "jwm did not start: run scripts/setup";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.claimingWindow().has_value(); }, kWaitMs));
+    expectNeverEnded(x.name(), wm);
+}
+
+// A window manager that tells no pid on its check window (openbox), run from anywhere but
+// where the never-quit list looks: the X server's record of the window's owner finds it, and
+// the activity page never offers to end it.
+TEST(ActivityModel, AWindowManagerThatTellsNoPidIsFoundByItsWindowsOwner)
+{
+    PrivateDisplay x;
+    ASSERT_FALSE(x.name().isEmpty()) << "Xvfb did not start: run scripts/setup";
+    Client client(x.name());
+    ASSERT_NE(client.root, 0u);
+    RenamedWindowManager wm(x.name());
+    ASSERT_EQ(wm.process.state(), QProcess::Running) << "jwm did not start: run scripts/setup";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.claimingWindow().has_value(); }, kWaitMs));
+    const xcb_window_t window = *client.claimingWindow();
+    client.remove(window, "_NET_WM_PID");
+    ASSERT_EQ(XcbProperties::windowPid(client.c(), window), std::nullopt);
+    EXPECT_EQ(XcbProperties::ownerPid(client.c(), window), wm.pid());
+    EXPECT_EQ(SessionWindowManager::x11Pid(x.name().toLatin1()), wm.pid());
+
+    expectNeverEnded(x.name(), wm);
+
+    // The window's owner is the server's word for a client on this machine, not the pid of
+    // whoever wrote the property: a window of this test is this test's.
+    const xcb_window_t own = xcb_generate_id(client.c());
+    xcb_create_window(client.c(), XCB_COPY_FROM_PARENT, own, client.root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    client.set(own, "_NET_WM_PID", XCB_ATOM_CARDINAL, quint32(wm.pid()));
+    EXPECT_EQ(XcbProperties::ownerPid(client.c(), own), qint32(::getpid()));
+    EXPECT_EQ(XcbProperties::ownerPid(client.c(), 0x1fffffff), std::nullopt) << "an id of no connected client";
 }
 
 } // namespace

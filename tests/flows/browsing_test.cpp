@@ -298,8 +298,10 @@ TEST(Browsing, AreaRootsAreNeverOfferedForRemoval)
         {"another folder", folderEntry(loose, {}), true},
         {"the home folder", folderEntry(home.root(), {}), false},
         {"a system folder", folderEntry(QStringLiteral("/usr"), {}), false},
+        {"Linux's private folder", folderEntry(home.root() + QStringLiteral("/.ssh"), {}), false},
+        {"inside it", fileEntry(home.root() + QStringLiteral("/.ssh/known_hosts.old"), 10), true},
     };
-    for (Page page : {Page::explorer, Page::applications}) {
+    for (Page page : {Page::explorer, Page::applications, Page::find}) {
         f.model->setPage(page);
         for (const Case &c : cases)
             EXPECT_EQ(f.model->canRemove(c.entry), c.removable) << c.name;

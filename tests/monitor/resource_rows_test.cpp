@@ -350,6 +350,12 @@ TEST(ResourceMonitor, QuitRule)
         {"an older VNC X server", make("/usr/bin/Xvnc4"), false, false},
         {"a program named like a compositor", make("/usr/bin/swaybg"), false, true},
         {"plasma startup", make("/usr/bin/startplasma-x11"), false, false},
+        // The session's programs are known by name wherever they were installed.
+        {"a window manager built into /usr/local", make("/usr/local/bin/openbox"), false, false},
+        {"a window manager copied into the home", make("/home/me/.local/bin/jwm"), true, false},
+        {"a portal backend elsewhere", make("/opt/portals/xdg-desktop-portal-gtk"), true, false},
+        {"a program whose name ends like one", make("/home/me/bin/myopenbox"), true, true},
+        {"a program in a folder named like one", make("/home/me/openbox/tool"), true, true},
     };
     // Window managers, desktops and session services, wherever distributions put them.
     for (const char *path :

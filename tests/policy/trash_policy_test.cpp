@@ -1,11 +1,14 @@
 #include "FileSystem.h"
 #include "Paths.h"
 #include "PlatformProfile.h"
+#include "SettingsStore.h"
 #include "TrashPolicy.h"
 
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+
+#include <QDir>
 
 #include <cerrno>
 
@@ -166,7 +169,6 @@ TEST_F(TrashPolicyTest, LinuxProtectsItsOwnPlaces)
         {"~/.local/share/Trash/files/report.pdf", false},
         {"~/.local/share/Trash/info/report.pdf.trashinfo", false},
         {"~/.local/share/Trashcan", true},
-        {"~/.local/share", true},
         {"~/Schreibtisch", false},
         {"~/Schreibtisch/notes.txt", true},
         {"~/Videos", false},
@@ -191,6 +193,94 @@ TEST_F(TrashPolicyTest, LinuxProtectsItsOwnPlaces)
     const PlatformProfile moved = PlatformProfile::linux(home, tree.path("data"));
     EXPECT_FALSE(TrashPolicy::allowsTrash(tree.path("data/Trash/files/x"), moved));
     EXPECT_TRUE(TrashPolicy::allowsTrash(tree.path("data/other"), moved));
+}
+
+// Linux's private folders are protected as ~/Library and its settings folders are: the folders
+// themselves, not what is inside them. The Mac's lists stay as they are.
+TEST_F(TrashPolicyTest, LinuxPrivateFoldersAreProtectedThemselves)
+{
+    const struct {
+        const char *path;
+        bool linux;
+        bool mac;
+    } cases[] = {
+        {"~/.config", false, true},
+        {"~/.config/", false, true},
+        {"~/.local", false, true},
+        {"~/.local/share", false, true},
+        {"~/.local/state", false, true},
+        {"~/.ssh", false, true},
+        {"~/.gnupg", false, true},
+        {"~/Documents/../.ssh", false, true},
+        {"~/.local/share/.", false, true},
+        {"~/.config/editor", true, true},
+        {"~/.config/editor/settings.ini", true, true},
+        {"~/.local/bin", true, true},
+        {"~/.local/share/fonts", true, true},
+        {"~/.local/state/wireplumber", true, true},
+        {"~/.ssh/known_hosts.old", true, true},
+        {"~/.gnupg/S.gpg-agent", true, true},
+        // Near misses: the comparison is exact.
+        {"~/.configs", true, true},
+        {"~/.Config", true, true},
+        {"~/.local/shared", true, true},
+        {"~/.ssh2", true, true},
+        {"~/work/.ssh", true, true},
+        {"~/work/.config", true, true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TrashPolicy::allowsTrash(expand(c.path), linux), c.linux) << "Linux: " << c.path;
+        EXPECT_EQ(TrashPolicy::allowsTrash(expand(c.path), mac), c.mac) << "macOS: " << c.path;
+    }
+    // An XDG data home elsewhere is protected itself, as ~/.local/share is.
+    const PlatformProfile moved = PlatformProfile::linux(home, tree.path("data"));
+    EXPECT_FALSE(TrashPolicy::allowsTrash(tree.path("data"), moved));
+    EXPECT_TRUE(TrashPolicy::allowsTrash(tree.path("data/fonts"), moved));
+    EXPECT_FALSE(TrashPolicy::allowsTrash(home + "/.local/share", moved));
+}
+
+// The profile the app runs with also protects the XDG homes where the environment puts them
+// and the app's own settings folder and lock, also where a dotfile manager's link leads.
+TEST_F(TrashPolicyTest, RunningProfileProtectsTheXdgHomesAndTheAppsOwnSettings)
+{
+    tree.mkdir("elsewhere/config");
+    tree.mkdir("elsewhere/state");
+    tree.mkdir("dotfiles/vellumo");
+    const EnvironmentScope homeScope("HOME", home.toUtf8());
+    const EnvironmentScope config("XDG_CONFIG_HOME", tree.path("elsewhere/config").toUtf8());
+    const EnvironmentScope state("XDG_STATE_HOME", tree.path("elsewhere/state").toUtf8());
+    const EnvironmentScope data("XDG_DATA_HOME", QByteArray("relative/data")); // ignored, as XDG says
+    const QString settingsFolder = Paths::parent(SettingsStore::defaultFilePath());
+    ASSERT_TRUE(Paths::isStrictlyUnder(settingsFolder, home)) << qPrintable(settingsFolder);
+    ASSERT_TRUE(QDir().mkpath(Paths::parent(settingsFolder)));
+    tree.symlink(settingsFolder.mid(tree.root().size() + 1), tree.path("dotfiles/vellumo"));
+
+    const PlatformProfile running = PlatformProfile::current();
+    EXPECT_EQ(running.home, home);
+    EXPECT_EQ(running.trashFolder, home + "/.local/share/Trash");
+    const struct {
+        QString path;
+        bool allowed;
+    } cases[] = {
+        {tree.path("elsewhere/config"), false},
+        {tree.path("elsewhere/config/editor"), true},
+        {tree.path("elsewhere/state"), false},
+        {tree.path("elsewhere/state/editor"), true},
+        {home + "/.config", false},
+        {settingsFolder, false},
+        {SettingsStore::instanceLockPath(), false},
+        {tree.path("dotfiles/vellumo"), false},
+        {tree.path("dotfiles/vellumo/instance.lock"), false},
+        {tree.path("dotfiles"), true},
+        // The settings file itself is written again from memory at the next change.
+        {SettingsStore::defaultFilePath(), true},
+        {Paths::parent(settingsFolder) + "/Other", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TrashPolicy::allowsTrash(c.path, running), c.allowed) << qPrintable(c.path);
+    TrashPolicy::Judge judge(running);
+    for (const auto &c : cases)
+        EXPECT_EQ(judge.allowsTrash(Paths::parent(c.path), Paths::lastComponent(c.path)), c.allowed) << qPrintable(c.path);
 }
 
 // A folder's items judged by name, and by path through a batch judge, answer exactly as each
@@ -219,7 +309,7 @@ TEST_F(TrashPolicyTest, ItemsJudgedByFolderAndNameAgreeWithTheirPaths)
     const QStringList names = {
         "file.txt", "Library", "Caches", "Desktop", "Downloads", "Documents", ".Trash", "Trash", "files",
         "share", "Example.app", "Contents", "X.APP", ".app", "usr", "bin", "run", "user", "home", "Users",
-        "me", "..", ".", "", "a/b", "trailing/", notUtf8, QString::fromUtf8("\u202Eevil"), " Library", "Library ",
+        "me", ".config", ".local", "state", ".ssh", ".gnupg", "..", ".", "", "a/b", "trailing/", notUtf8, QString::fromUtf8("\u202Eevil"), " Library", "Library ",
     };
     for (const PlatformProfile *profile : {&mac, &linux}) {
         TrashPolicy::Judge judge(*profile);

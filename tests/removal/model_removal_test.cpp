@@ -177,6 +177,32 @@ TEST(ReviewSelection, KeepsTheOutermostRemovableTickedRows)
     EXPECT_FALSE(r.model->showReview());
 }
 
+// Linux's private folders are refused by the review as ~/Library is, whatever was ticked.
+TEST(RemovePending, LinuxPrivateFoldersAreRefused)
+{
+    Removal r;
+    QList<DiskEntry> items;
+    for (const char *folder : {".ssh", ".gnupg", ".config", ".local/share", ".local/state"}) {
+        r.t.file(QStringLiteral("home/%1/keep").arg(QLatin1String(folder)), 10);
+        items.append(scanned(r.home + QLatin1Char('/') + QLatin1String(folder)));
+    }
+    const QString ok = r.t.file("home/notes.txt", 10);
+    items.append(scanned(ok));
+    r.review(items);
+
+    ASSERT_TRUE(removeAndWait(*r.model));
+
+    for (const DiskEntry &e : items.mid(0, 5))
+        EXPECT_TRUE(exists(e.path() + "/keep")) << qPrintable(e.path());
+    EXPECT_EQ(r.calls, QStringList{"trash " + ok});
+    ASSERT_TRUE(r.model->toast());
+    EXPECT_EQ(r.model->toast()->detail, "5 items couldn’t be moved.");
+    r.model->toast()->action->perform();
+    EXPECT_EQ(r.model->message(), QString("\u2068.ssh\u2069: protected location\n\u2068.gnupg\u2069: protected location\n"
+                                          "\u2068.config\u2069: protected location\n"
+                                          "\u2068share\u2069: protected location\n\u2068state\u2069: protected location"));
+}
+
 TEST(RemovePending, OneRefusedItemAmongTwo)
 {
     Removal r;

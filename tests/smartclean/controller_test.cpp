@@ -337,22 +337,50 @@ TEST(SmartCleaner, APartlyDeletedFolderReportsWhatWentAndWhatFailed)
     }
 }
 
-TEST(SmartCleaner, EveryRemovalFailingEndsInNothing)
+// Nothing went because every ticked item failed: a failure, never "nothing to clean". No usage
+// event and no success toast; the alert names each item, and the state stays until the next tap.
+TEST(SmartCleaner, EveryRemovalFailingEndsInFailed)
 {
-    Harness h;
-    AppModel model([](const QString &) {}, [](const QString &) {}, *h.settings);
-    h.cleaner->setModel(&model);
-    h.scanToReview();
-    for (const DiskEntry &e : h.cleaner->review()->plan.items)
-        h.failing->insert(e.path());
-    h.confirmAndWait(h.cleaner->review()->plan.items, true);
-    EXPECT_EQ(h.state().kind, Kind::nothing);
-    EXPECT_TRUE(h.events.isEmpty());
-    EXPECT_FALSE(model.toast().has_value());
-    // Nothing went: the alert lists every ticked item with its reason.
-    EXPECT_EQ(model.message(), QStringLiteral("\u2068a\u2069: busy\n\u2068b\u2069: busy\n\u2068c\u2069: busy"));
-    EXPECT_EQ(h.storageRefreshes, 1);
-    EXPECT_EQ(h.scheduler.pending.size(), 1u);
+    const struct {
+        bool toTrash;
+        qsizetype ticked;
+        QString status;
+        QString alert;
+    } cases[] = {
+        {true, 3, QStringLiteral("3 items couldn’t be moved."),
+         QStringLiteral("\u2068a\u2069: busy\n\u2068b\u2069: busy\n\u2068c\u2069: busy")},
+        {false, 3, QStringLiteral("3 items couldn’t be deleted."),
+         QStringLiteral("\u2068a\u2069: busy\n\u2068b\u2069: busy\n\u2068c\u2069: busy")},
+        {false, 1, QStringLiteral("1 item couldn’t be deleted."), QStringLiteral("\u2068a\u2069: busy")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        Harness h;
+        AppModel model([](const QString &) {}, [](const QString &) {}, *h.settings);
+        h.cleaner->setModel(&model);
+        h.scanToReview();
+        const QList<DiskEntry> ticked = h.cleaner->review()->plan.items.mid(0, c.ticked);
+        for (const DiskEntry &e : h.cleaner->review()->plan.items)
+            h.failing->insert(e.path());
+        h.confirmAndWait(ticked, c.toTrash);
+        EXPECT_EQ(h.state(), SmartCleaner::State::failed(c.status));
+        EXPECT_EQ(h.cleaner->statusText(), c.status);
+        EXPECT_TRUE(h.events.isEmpty());
+        EXPECT_FALSE(model.toast().has_value());
+        EXPECT_EQ(model.message(), c.alert);
+        EXPECT_EQ(h.storageRefreshes, 1);
+        EXPECT_TRUE(h.scheduler.pending.empty());
+        // The next tap scans afresh.
+        h.failing->clear();
+        h.scanToReview();
+    }
+    // Without a model the state says so all the same.
+    Harness alone;
+    alone.scanToReview();
+    for (const DiskEntry &e : alone.cleaner->review()->plan.items)
+        alone.failing->insert(e.path());
+    alone.confirmAndWait(alone.cleaner->review()->plan.items, false);
+    EXPECT_EQ(alone.state(), SmartCleaner::State::failed(QStringLiteral("3 items couldn’t be deleted.")));
 }
 
 TEST(SmartCleaner, WithoutAModelTheCleanStillRuns)
