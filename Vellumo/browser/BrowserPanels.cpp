@@ -314,7 +314,7 @@ FindPanel::FindPanel(AppModel &model, QWidget *parent) : QWidget(parent), m_mode
     const QList<NameSearch::Scope> scopes = NameSearch::allScopes();
     for (int i = 0; i < scopes.size(); ++i) {
         auto *segment = new QToolButton(this);
-        segment->setText(scopes[i] == NameSearch::Scope::home ? tr("Home folder") : tr("Whole Mac"));
+        segment->setText(NameSearch::shownTitle(scopes[i]));
         segment->setCheckable(true);
         segment->setFont(Style::font(11));
         segment->setCursor(Qt::PointingHandCursor);
