@@ -292,8 +292,11 @@ void AppModel::inspectApplication()
     const QString path = Paths::standardized(*bundle);
     const std::optional<InstalledApplication> app =
         m_env.readApplication ? m_env.readApplication(path) : ApplicationScanner::readApplication(path);
-    if (!app)
+    if (!app) {
+        // The chooser lets any folder be picked: say why nothing is analysed.
+        setMessage(tr("“%1” isn’t an application bundle.").arg(DisplayText::isolated(Paths::lastComponent(path))));
         return;
+    }
     bool listed = false;
     for (const InstalledApplication &a : std::as_const(m_applications))
         listed = listed || a.path == app->path;
