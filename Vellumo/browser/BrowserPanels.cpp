@@ -3,6 +3,7 @@
 #include "BrowserRules.h"
 #include "ByteCountFormatter.h"
 #include "DomeButton.h"
+#include "ScrollColumn.h"
 #include "Spinner.h"
 #include "Style.h"
 #include "Symbols.h"
@@ -182,6 +183,7 @@ TrailBar::TrailBar(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setWidgetResizable(true);
     m_strip->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    ScrollColumn::keepFocusInView(m_strip);
     m_path = new QWidget;
     m_path->setAutoFillBackground(false);
     m_path->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -314,7 +316,7 @@ FindPanel::FindPanel(AppModel &model, QWidget *parent) : QWidget(parent), m_mode
     const QList<NameSearch::Scope> scopes = NameSearch::allScopes();
     for (int i = 0; i < scopes.size(); ++i) {
         auto *segment = new QToolButton(this);
-        segment->setText(scopes[i] == NameSearch::Scope::home ? tr("Home folder") : tr("Whole Mac"));
+        segment->setText(NameSearch::shownTitle(scopes[i]));
         segment->setCheckable(true);
         segment->setFont(Style::font(11));
         segment->setCursor(Qt::PointingHandCursor);

@@ -180,7 +180,7 @@ QString emptyDetail(const AppModel &model, const QString &largeFileLabel)
             return tr("Searching…");
         if (model.findDeep())
             return tr("Nothing named “") + DisplayText::isolated(model.foundQuery()) + tr("” in ")
-                + NameSearch::title(model.findScope()).toLower() + QStringLiteral(".");
+                + NameSearch::shownTitle(model.findScope()).toLower() + QStringLiteral(".");
         return tr("Nothing named “") + DisplayText::isolated(model.foundQuery())
             + tr("” in the Spotlight index. Tick “Include hidden and Library folders” to search everywhere.");
     }

@@ -3,6 +3,7 @@
 #include "Style.h"
 #include "WheelGuard.h"
 
+#include <QApplication>
 #include <QScrollBar>
 
 ScrollColumn::ScrollColumn(QWidget *parent) : QScrollArea(parent)
@@ -26,6 +27,21 @@ ScrollColumn::ScrollColumn(QWidget *parent) : QScrollArea(parent)
         "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
                                              .arg(handle));
     WheelGuard::install(this);
+    keepFocusInView(this);
+}
+
+void ScrollColumn::keepFocusInView(QScrollArea *area)
+{
+    // The area's own Tab handling sees only moves that start inside it; focus that comes in from
+    // the sidebar, the header or a shortcut would stay out of sight.
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget *, QWidget *now) {
+        // A click gives focus where the pointer already is: the view stays where the user put it.
+        if (!now || QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        const QWidget *content = area->widget();
+        if (content && content->isAncestorOf(now))
+            area->ensureWidgetVisible(now);
+    });
 }
 
 QWidget *ScrollColumn::setContent(QWidget *content)

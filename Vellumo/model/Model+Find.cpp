@@ -117,6 +117,17 @@ void AppModel::abandonFind()
         setFindResults({});
     }
     setFoundQuery(QString());
+    // Nor does its text stay on the status line: the walk's ticker stops at once (the walk
+    // itself may take a while to notice), and the page shows its start hint until the next
+    // search says something.
+    if (m_findTicker)
+        ModelTasks::stopTicker(*this, *std::exchange(m_findTicker, std::nullopt));
+    for (Page page : std::as_const(m_findPages)) {
+        const auto text = m_pageStatus.constFind(page);
+        if (text != m_pageStatus.constEnd() && *text == m_findStatus)
+            m_pageStatus.erase(text);
+    }
+    showStatus();
 }
 
 void AppModel::find(TaskHandle task)
@@ -137,6 +148,7 @@ void AppModel::find(TaskHandle task)
     const QSet<QString> excluded = m_hasFullDiskAccess ? QSet<QString>() : NameSearch::containerPaths(m_env.home);
     setFinding(true);
     setSelected({});
+    m_findPages = {Page::find, m_page};
     if (m_findDeep)
         findByWalking(task, query, root, excluded);
     else
@@ -149,8 +161,9 @@ void AppModel::findByWalking(const TaskHandle &task, const QString &query, const
     setFindResults({});
     setFoundQuery(query);
     auto progress = std::make_shared<ScanProgress>();
-    startProgressTicker(progress, tr("Searching every folder for ") + quoted(query));
+    startProgressTicker(progress, tr("Searching every folder for ") + quoted(query), StatusOf::find);
     const TaskHandle ticker = ModelTasks::currentTicker(*this);
+    m_findTicker = ticker;
 
     auto walk = m_env.fullWalkSearch;
     auto handoff = std::make_shared<BatchHandoff>();
@@ -189,12 +202,12 @@ void AppModel::findByWalking(const TaskHandle &task, const QString &query, const
                 return;
             if (!r.value) {
                 setFinding(false);
-                setStatus(tr("Search failed: ") + r.error);
+                setStatus(StatusOf::find, tr("Search failed: ") + r.error);
                 return;
             }
-            setStatus(m_findResults.isEmpty() ? nothingFoundText(query)
-                                              : foundText(m_findResults.size(), query)
-                                                    + tr(". Measuring folders…"));
+            setStatus(StatusOf::find, m_findResults.isEmpty()
+                                          ? nothingFoundText(query)
+                                          : foundText(m_findResults.size(), query) + tr(". Measuring folders…"));
             setFinding(false);
             measureFoundFolders(task);
         });
@@ -220,7 +233,7 @@ void AppModel::findWithSpotlight(const TaskHandle &task, const QString &query, c
                 return;
             if (!r.value) {
                 setFinding(false);
-                setStatus(tr("Search failed: ") + r.error);
+                setStatus(StatusOf::find, tr("Search failed: ") + r.error);
                 return;
             }
             QList<DiskEntry> found = std::move(*r.value);
@@ -228,8 +241,8 @@ void AppModel::findWithSpotlight(const TaskHandle &task, const QString &query, c
             const qsizetype count = found.size();
             setFindResults(std::move(found));
             setFoundQuery(query);
-            setStatus(count == 0 ? nothingFoundText(query)
-                                 : foundText(count, query) + tr(". Measuring folders…"));
+            setStatus(StatusOf::find,
+                      count == 0 ? nothingFoundText(query) : foundText(count, query) + tr(". Measuring folders…"));
             setFinding(false);
             measureFoundFolders(task);
         });
@@ -262,7 +275,7 @@ void AppModel::measureFoundGroup(const TaskHandle &task, QList<DiskEntry> folder
         DiskEntry::sortBySizeThenName(results);
         setFindResults(std::move(results));
         if (!m_findResults.isEmpty())
-            setStatus(foundText(m_findResults.size(), m_foundQuery) + QStringLiteral("."));
+            setStatus(StatusOf::find, foundText(m_findResults.size(), m_foundQuery) + QStringLiteral("."));
         return;
     }
 

@@ -86,17 +86,17 @@ QString ModelTasks::itemCount(qint64 count)
     return QLocale().toString(count) + QCoreApplication::translate("AppModel", " items");
 }
 
-void AppModel::startProgressTicker(ScanProgressPtr progress, const QString &label)
+void AppModel::startProgressTicker(ScanProgressPtr progress, const QString &label, StatusOf work)
 {
     if (m_progressTicker)
         m_progressTicker->cancel();
-    setStatus(label + QChar(0x2026));
+    setStatus(work, label + QChar(0x2026));
 
     const TaskHandle ticker;
     auto *timer = new QTimer(this);
     timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(250);
-    connect(timer, &QTimer::timeout, this, [this, timer, ticker, progress, label] {
+    connect(timer, &QTimer::timeout, this, [this, timer, ticker, progress, label, work] {
         // A ticker that was cancelled, or whose handle the model no longer holds, is done.
         if (ticker.isCancelled() || m_progressTicker != ticker) {
             timer->stop();
@@ -106,7 +106,7 @@ void AppModel::startProgressTicker(ScanProgressPtr progress, const QString &labe
         const qint64 items = progress ? progress->items() : 0;
         if (items <= 0)
             return;
-        setStatus(label + QStringLiteral(" · ") + QLocale().toString(items) + tr(" items · ")
+        setStatus(work, label + QStringLiteral(" · ") + QLocale().toString(items) + tr(" items · ")
                   + ByteCountFormatter::file(progress->bytes()));
     });
     setProgressTicker(ticker);
@@ -115,6 +115,10 @@ void AppModel::startProgressTicker(ScanProgressPtr progress, const QString &labe
 
 void AppModel::cancelScan()
 {
+    // Told where the scan's texts stay, and where Cancel was clicked.
+    const bool scanning = m_busy;
+    if (scanning)
+        m_scanPages.insert(m_page);
     for (const std::optional<TaskHandle> *handle :
          {&m_applicationWorker, &m_discoveryWorker, &m_folderWorker, &m_junkWorker, &m_worker, &m_progressTicker}) {
         if (*handle)
@@ -122,7 +126,7 @@ void AppModel::cancelScan()
     }
     setProgressTicker(std::nullopt);
     setBusy(false);
-    setStatus(tr("Scan cancelled. Previous results are preserved."));
+    setStatus(scanning ? StatusOf::scan : StatusOf::shownPage, tr("Scan cancelled. Previous results are preserved."));
 }
 
 void AppModel::chooseFolder()
@@ -142,10 +146,11 @@ void AppModel::scanFolder(const QString &folderPath)
     if (m_busy)
         return;
     setBusy(true);
+    startScanStatus({Page::explorer, Page::large});
     setSelected({});
     const QString path = Paths::standardized(folderPath);
     auto progress = std::make_shared<ScanProgress>();
-    startProgressTicker(progress, tr("Analyzing ") + DisplayText::isolated(path));
+    startProgressTicker(progress, tr("Analyzing ") + DisplayText::isolated(path), StatusOf::scan);
     const TaskHandle ticker = ModelTasks::currentTicker(*this);
 
     const TaskHandle workerHandle;
@@ -166,15 +171,15 @@ void AppModel::scanFolder(const QString &folderPath)
             setRoot(std::move(tree), *counts);
             setTrail({});
             if (incomplete)
-                setStatus(tr("Scan complete with inaccessible items. Sizes may be incomplete."));
+                setStatus(StatusOf::scan, tr("Scan complete with inaccessible items. Sizes may be incomplete."));
             else
-                setStatus(tr("Scan complete · ") + QLocale().toString(progress->items())
+                setStatus(StatusOf::scan, tr("Scan complete · ") + QLocale().toString(progress->items())
                           + tr(" items · ") + DisplayText::isolated(path));
             setBusy(false);
         },
         [this](const QString &error) {
             setMessage(error);
-            setStatus(tr("Could not scan this folder."));
+            setStatus(StatusOf::scan, tr("Could not scan this folder."));
             setBusy(false);
         });
 }
@@ -185,9 +190,10 @@ void AppModel::scanJunk()
         return;
     setBusy(true);
     setPage(Page::cleanup);
+    startScanStatus({Page::cleanup});
     setSelected({});
     auto progress = std::make_shared<ScanProgress>();
-    startProgressTicker(progress, tr("Looking for cleanup candidates"));
+    startProgressTicker(progress, tr("Looking for cleanup candidates"), StatusOf::scan);
     const TaskHandle ticker = ModelTasks::currentTicker(*this);
 
     const TaskHandle workerHandle;
@@ -214,13 +220,13 @@ void AppModel::scanJunk()
                 setGroupID(m_groups.isEmpty() ? QString() : m_groups.first().id);
             refreshAccess();
             if (result.warnings.isEmpty()) {
-                setStatus(tr("Scan complete. Select only the files you want to remove."));
+                setStatus(StatusOf::scan, tr("Scan complete. Select only the files you want to remove."));
             } else {
                 QString text = tr("Partial scan: some items in ") + result.warnings.join(QStringLiteral(", "))
                                + tr(" could not be read.");
                 if (!m_hasFullDiskAccess)
                     text += tr(" Grant Full Disk Access for complete results.");
-                setStatus(text);
+                setStatus(StatusOf::scan, text);
             }
             setBusy(false);
         },
@@ -236,7 +242,8 @@ void AppModel::discoverApplications()
         return;
     setBusy(true);
     setPage(Page::applications);
-    setStatus(tr("Finding installed applications…"));
+    startScanStatus({Page::applications});
+    setStatus(StatusOf::scan, tr("Finding installed applications…"));
 
     const TaskHandle workerHandle;
     setDiscoveryWorker(workerHandle);
@@ -265,8 +272,8 @@ void AppModel::discoverApplications()
                 setSelected({});
                 setSearch(QString());
             }
-            setStatus(tr("Found ") + QString::number(m_applications.size())
-                      + tr(" apps. Choose one and analyze its storage."));
+            setStatus(StatusOf::scan, tr("Found ") + QString::number(m_applications.size())
+                                          + tr(" apps. Choose one and analyze its storage."));
             setBusy(false);
         },
         [this](const QString &error) {
@@ -285,8 +292,11 @@ void AppModel::inspectApplication()
     const QString path = Paths::standardized(*bundle);
     const std::optional<InstalledApplication> app =
         m_env.readApplication ? m_env.readApplication(path) : ApplicationScanner::readApplication(path);
-    if (!app)
+    if (!app) {
+        // The chooser lets any folder be picked: say why nothing is analysed.
+        setMessage(tr("“%1” isn’t an application bundle.").arg(DisplayText::isolated(Paths::lastComponent(path))));
         return;
+    }
     bool listed = false;
     for (const InstalledApplication &a : std::as_const(m_applications))
         listed = listed || a.path == app->path;
@@ -314,10 +324,11 @@ void AppModel::analyzeSelectedApplication()
     if (decision == ProtectedDataDecision::stop)
         return;
     setBusy(true);
+    startScanStatus({Page::applications});
     setSelected({});
     auto progress = std::make_shared<ScanProgress>();
-    startProgressTicker(progress, tr("Analyzing ") + DisplayText::isolated(app->name)
-                                      + tr(", extensions, and related data"));
+    startProgressTicker(progress, tr("Analyzing ") + DisplayText::isolated(app->name) + tr(", extensions, and related data"),
+                        StatusOf::scan);
     const TaskHandle ticker = ModelTasks::currentTicker(*this);
 
     const TaskHandle workerHandle;
@@ -344,8 +355,8 @@ void AppModel::analyzeSelectedApplication()
                 m_defaults.setBool(kAppDataAccessAllowedKey, true);
             if (m_applicationID == application.path)
                 setApplicationTrail({});
-            setStatus(partial ? tr("Partial app scan. Some locations could not be fully read.")
-                              : tr("App scan complete. Open a data folder to inspect its contents."));
+            setStatus(StatusOf::scan, partial ? tr("Partial app scan. Some locations could not be fully read.")
+                                              : tr("App scan complete. Open a data folder to inspect its contents."));
             setBusy(false);
         },
         [this](const QString &error) {

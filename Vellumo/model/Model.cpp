@@ -153,6 +153,60 @@ void AppModel::setRoot(std::optional<DiskEntry> v, RootCounts counts)
     emit rootCountsChanged();
 }
 
+void AppModel::setPage(Page v)
+{
+    if (v == m_page)
+        return;
+    m_page = v;
+    emit pageChanged();
+    showStatus();
+}
+
+void AppModel::setBusy(bool v)
+{
+    if (v == m_busy)
+        return;
+    // Until the scan says something, the line stays as it was.
+    if (v)
+        m_scanStatus = m_status;
+    m_busy = v;
+    emit busyChanged();
+    showStatus();
+}
+
+void AppModel::setStatus(StatusOf work, const QString &v)
+{
+    switch (work) {
+    case StatusOf::shownPage:
+        m_pageStatus.insert(m_page, v);
+        if (m_busy)
+            m_scanStatus = v;
+        break;
+    case StatusOf::scan:
+        for (Page page : std::as_const(m_scanPages))
+            m_pageStatus.insert(page, v);
+        m_scanStatus = v;
+        break;
+    case StatusOf::find:
+        for (Page page : std::as_const(m_findPages))
+            m_pageStatus.insert(page, v);
+        m_findStatus = v;
+        break;
+    }
+    showStatus();
+}
+
+void AppModel::startScanStatus(QSet<Page> pages)
+{
+    pages.insert(m_page);
+    m_scanPages = std::move(pages);
+}
+
+void AppModel::showStatus()
+{
+    assign(m_status, m_busy ? m_scanStatus : m_pageStatus.value(m_page, startHint()), &AppModel::statusChanged);
+}
+
 void AppModel::setRemovalMovesToTrash(bool v)
 {
     const bool changed = m_removalMovesToTrash != v;

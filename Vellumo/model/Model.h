@@ -125,7 +125,7 @@ public:
 
     // ---- stored state, in declaration order ----
     Page page() const { return m_page; }
-    void setPage(Page v) { assign(m_page, v, &AppModel::pageChanged); }
+    void setPage(Page v);
     const std::optional<DiskEntry> &root() const { return m_root; }
     void setRoot(std::optional<DiskEntry> v);
     // The same with the tree's counts already known (counted off the GUI thread).
@@ -168,9 +168,17 @@ public:
         emit selectedChanged();
     }
     bool busy() const { return m_busy; }
-    void setBusy(bool v) { assign(m_busy, v, &AppModel::busyChanged); }
+    void setBusy(bool v);
+    // The status line speaks of the work now shown: the newest text of the page now shown (the
+    // start hint on a page nothing wrote for), or while a scan runs, that scan's, on any page.
     const QString &status() const { return m_status; }
-    void setStatus(const QString &v) { assign(m_status, v, &AppModel::statusChanged); }
+    // Whose work a status text tells of: the page now shown, the running scan or the find. A
+    // scan's or find's texts stay on the pages that show its results and on the page it was
+    // asked from; a change of what is searched for takes the find's away.
+    enum class StatusOf { shownPage, scan, find };
+    // A text of the page now shown (and of the running scan, while one runs).
+    void setStatus(const QString &v) { setStatus(StatusOf::shownPage, v); }
+    void setStatus(StatusOf work, const QString &v);
     const QString &search() const { return m_search; }
     void setSearch(const QString &v) { assign(m_search, v, &AppModel::searchChanged); }
     bool showHidden() const { return m_showHidden; }
@@ -257,7 +265,7 @@ public:
     QList<DiskEntry> largeFiles() const;
 
     // ---- scan lifecycle (Model+Scanning.cpp) ----
-    void startProgressTicker(ScanProgressPtr progress, const QString &label);
+    void startProgressTicker(ScanProgressPtr progress, const QString &label, StatusOf work = StatusOf::shownPage);
     void cancelScan();
     void chooseFolder();
     void scanFolder(const QString &path);
@@ -405,6 +413,9 @@ signals:
     void removalProgressChanged();
 
 private:
+    // The status line (Model.cpp): a scan's texts go to the pages given (and the page now shown).
+    void startScanStatus(QSet<Page> pages);
+    void showStatus();
     // Find flow steps (Model+Find.cpp).
     bool isCurrentFind(const TaskHandle &task) const;
     void abandonFind();
@@ -473,7 +484,14 @@ private:
     std::optional<TaskHandle> m_discoveryWorker;
     QSet<QString> m_selected;
     bool m_busy = false;
-    QString m_status = tr("Choose a folder to see what’s taking up space.");
+    QString m_status = startHint();
+    static QString startHint() { return tr("Choose a folder to see what’s taking up space."); }
+    // The newest text of each page's work; the running scan's newest text and its pages.
+    QHash<Page, QString> m_pageStatus;
+    QString m_scanStatus;
+    QSet<Page> m_scanPages;
+    QString m_findStatus;
+    QSet<Page> m_findPages;
     QString m_search;
     bool m_showHidden = false;
     QString m_findQuery;
@@ -519,6 +537,8 @@ private:
     mutable std::shared_ptr<SharedListingFilter> m_listingFilter;
     // The find whose batches and results may still be applied; older finds are dropped.
     std::optional<TaskHandle> m_currentFind;
+    // The ticker of the newest walk.
+    std::optional<TaskHandle> m_findTicker;
     // The review check whose result may land; a newer one, or a change it depends on, drops it.
     std::optional<TaskHandle> m_reviewCheck;
     bool m_reviewCheckQueued = false;

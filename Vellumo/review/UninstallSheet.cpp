@@ -7,6 +7,7 @@
 #include "PathElision.h"
 #include "RemovalButton.h"
 #include "SafeFocus.h"
+#include "ScrollColumn.h"
 #include "Style.h"
 #include "Symbols.h"
 #include "TrashChoice.h"
@@ -134,6 +135,7 @@ void UninstallSheet::build()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollColumn::keepFocusInView(scroll);
     auto *content = new QWidget(scroll);
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);

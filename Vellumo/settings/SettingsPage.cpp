@@ -1,5 +1,6 @@
 #include "SettingsPage.h"
 
+#include "ScrollColumn.h"
 #include "WheelGuard.h"
 
 #include <QGuiApplication>
@@ -40,6 +41,7 @@ SettingsPage::SettingsPage(QWidget *form, QWidget *parent) : QScrollArea(parent)
     viewport()->setAutoFillBackground(false);
     form->setAutoFillBackground(false);
     WheelGuard::install(this);
+    ScrollColumn::keepFocusInView(this);
 }
 
 int SettingsPage::idealHeight(int width) const

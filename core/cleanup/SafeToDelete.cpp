@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "Paths.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -537,10 +538,11 @@ Verdict Judge::classify(const QString &rawPath, const Facts &facts) const
         return verdict(Level::likelySafe, QStringLiteral("A download archive"),
                        {QStringLiteral("If you’ve already opened it and kept what was inside, the archive itself "
                                        "isn’t needed.")});
-    // 24
+    // 24: such a file can sit in any folder of any computer, so its reason, which names Finder,
+    // goes through the translators (the places of the rules above are a Mac's own)
     if (item.ext == QLatin1String("ipsw"))
         return verdict(Level::safe, QStringLiteral("An iPhone or iPad software update"),
-                       {QStringLiteral("Finder downloads it again when it needs it.")});
+                       {QCoreApplication::translate("SafeToDelete", "Finder downloads it again when it needs it.")});
     // 25
     return personal(item, facts);
 }

@@ -7,6 +7,7 @@
 #include "Spotlight.h"
 #include "TextOrder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -169,9 +170,25 @@ QList<Scope> allScopes()
     return {Scope::home, Scope::mac};
 }
 
+namespace {
+
+// The raw values, marked for the wording catalogue: whatever the user reads is built from
+// shownTitle, never from the raw value.
+const char *rawTitle(Scope scope)
+{
+    return scope == Scope::home ? QT_TRANSLATE_NOOP("NameSearch", "Home folder") : QT_TRANSLATE_NOOP("NameSearch", "Whole Mac");
+}
+
+} // namespace
+
 QString title(Scope scope)
 {
-    return scope == Scope::home ? QStringLiteral("Home folder") : QStringLiteral("Whole Mac");
+    return QString::fromUtf8(rawTitle(scope));
+}
+
+QString shownTitle(Scope scope)
+{
+    return QCoreApplication::translate("NameSearch", rawTitle(scope));
 }
 
 std::optional<Scope> scopeFromTitle(const QString &text)

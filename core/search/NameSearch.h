@@ -24,8 +24,11 @@ enum class Scope { home, mac };
 
 // home, then mac.
 QList<Scope> allScopes();
-// "Home folder", "Whole Mac".
+// "Home folder", "Whole Mac": the raw value, for storing and comparing.
 QString title(Scope scope);
+// The title as the user reads it, through the translators (context "NameSearch"): every text
+// that names a scope is built from this one.
+QString shownTitle(Scope scope);
 // Exactly one of the two titles; anything else gives none.
 std::optional<Scope> scopeFromTitle(const QString &title);
 // The home folder, or "/".

@@ -114,10 +114,6 @@
         <translation>Also walks folders the file index skips, such as ~/.config and other hidden folders. Slower, but finds everything.</translation>
     </message>
     <message>
-        <source>Whole Mac</source>
-        <translation>Whole computer</translation>
-    </message>
-    <message>
         <source>Include hidden and Library folders</source>
         <translation>Include hidden and app data folders</translation>
     </message>
@@ -183,6 +179,20 @@
     <message>
         <source> or more found by Spotlight.</source>
         <translation> or more found in the file index.</translation>
+    </message>
+</context>
+<context>
+    <name>NameSearch</name>
+    <message>
+        <source>Whole Mac</source>
+        <translation>Whole computer</translation>
+    </message>
+</context>
+<context>
+    <name>SafeToDelete</name>
+    <message>
+        <source>Finder downloads it again when it needs it.</source>
+        <translation>It can be downloaded again whenever the device needs it.</translation>
     </message>
 </context>
 <context>

@@ -107,7 +107,11 @@ TEST(MainView, StatusLineShowsTheModelExceptOnActivity)
     f.model->setPage(Page::activity);
     view.flush();
     EXPECT_EQ(view.statusLineText(), QStringLiteral("Resource readings stay on this Mac."));
+    // Another page shows its own work's text, here none yet; the overview's comes back with it.
     f.model->setPage(Page::find);
+    view.flush();
+    EXPECT_EQ(view.statusLineText(), QStringLiteral("Choose a folder to see what’s taking up space."));
+    f.model->setPage(Page::overview);
     view.flush();
     EXPECT_EQ(view.statusLineText(), QStringLiteral("Scan complete · 1,234 items · /home/test"));
 }

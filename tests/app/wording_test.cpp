@@ -14,7 +14,9 @@
 #include "BrowserView.h"
 #include "CleanupScanner.h"
 #include "MainView.h"
+#include "NameSearch.h"
 #include "OverviewView.h"
+#include "SafeToDelete.h"
 #include "ScanPanels.h"
 #include "ShellServices.h"
 #include "SidebarView.h"
@@ -160,6 +162,24 @@ TEST(Wording, WhatOnlyAMacHasIsSaidInThisComputersTerms)
          "Include hidden and app data folders"},
         {"the Find page's deep search tooltip", [&] { return FindPanel(*f.model).findChild<QCheckBox *>()->toolTip(); },
          "Also walks folders the file index skips, such as ~/.config and other hidden folders. Slower, but finds everything."},
+        // Built from the scope's title, lowered: the catalogue's title, not the raw value.
+        {"a deep search of the whole computer that found nothing",
+         [&] {
+             f.model->setPage(Page::find);
+             f.model->setFindScope(NameSearch::Scope::mac);
+             f.model->setFindDeep(true);
+             f.model->setFindQuery(QStringLiteral("x"));
+             f.model->setFoundQuery(QStringLiteral("x"));
+             return BrowserRules::emptyDetail(*f.model, QString());
+         },
+         "Nothing named “\u2068x\u2069” in whole computer."},
+        {"an iPhone update's verdict",
+         [] {
+             return SafeToDelete::classifyPath(QStringLiteral("/home/test/Music/iPhone_17.0_Restore.ipsw"), {}, {},
+                                               QStringLiteral("/home/test"))
+                 .reasons.join(QLatin1Char('|'));
+         },
+         "It can be downloaded again whenever the device needs it."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.shown().toStdString(), c.text) << c.where;
@@ -192,8 +212,8 @@ TEST(Wording, CatalogueChangesOnlyThePlatformNames)
         return out;
     };
     // The sentences rewritten where this desktop has no such thing: what it lacks (a notification
-    // service), what cannot be read here and why, what happens instead, and a home folder's own
-    // places for ~/Library.
+    // service), what cannot be read here and why, what happens instead, a home folder's own
+    // places for ~/Library, and where a device's update comes from again.
     const QStringList rewritten = {
         QStringLiteral("Notifications need the installed app"),
         QStringLiteral("macOS hides Trash, device backups"),
@@ -201,6 +221,7 @@ TEST(Wording, CatalogueChangesOnlyThePlatformNames)
         QStringLiteral("Needs Full Disk Access to measure."),
         QStringLiteral("Launch at login works only for the installed app"),
         QStringLiteral("Also walks folders Spotlight skips, such as ~/Library"),
+        QStringLiteral("Finder downloads it again when it needs it."),
     };
     QXmlStreamReader xml(&file);
     QString source;

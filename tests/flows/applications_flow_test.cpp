@@ -143,11 +143,14 @@ TEST(Inspection, AddsSelectsAndAnalysesTheChosenBundle)
         qsizetype listed;   // applications afterwards
         QString selected;   // applicationID afterwards
         bool analysed;
+        std::optional<QString> message = std::nullopt;
     };
     const Case cases[] = {
         {"new bundle", kLoose.path, 2, kLoose.path, true},
         {"already listed", kAlpha.path, 1, kAlpha.path, true},
-        {"not an application", QStringLiteral("/tmp/Notes"), 1, QString(), false},
+        // The chooser offers any folder; the one picked is named as the user sees it.
+        {"not an application", QStringLiteral("/tmp/Notes/"), 1, QString(), false,
+         QStringLiteral("“\u2068Notes\u2069” isn’t an application bundle.")},
         {"panel cancelled", std::nullopt, 1, QString(), false},
     };
     for (const Case &c : cases) {
@@ -161,6 +164,7 @@ TEST(Inspection, AddsSelectsAndAnalysesTheChosenBundle)
         EXPECT_EQ(f.model->page(), c.analysed ? Page::applications : Page::overview) << c.name;
         EXPECT_EQ(f.includes->size(), c.analysed ? 1 : 0) << c.name;
         EXPECT_EQ(f.model->applicationReports().contains(c.selected), c.analysed) << c.name;
+        EXPECT_EQ(f.model->message(), c.message) << c.name;
     }
 }
 
@@ -373,7 +377,7 @@ TEST(ApplicationsFlow, RealDiscoveryAndAnalysisOfAFixtureHome)
     EXPECT_EQ(report.application.bundleID, QStringLiteral("org.example.notes"));
     EXPECT_TRUE(report.dataKind(home.path(QStringLiteral("Library/Caches/org.example.notes/cache.db"))));
 
-    // Inspecting a folder that is no application changes nothing.
+    // Inspecting a folder that is no application changes nothing but says so.
     f.model->setPage(Page::overview);
     AppModel::Environment inspect = env;
     inspect.chooseApplicationPanel = [&home] { return std::optional<QString>(home.path(QStringLiteral("Library"))); };
@@ -382,6 +386,7 @@ TEST(ApplicationsFlow, RealDiscoveryAndAnalysisOfAFixtureHome)
     settle();
     EXPECT_TRUE(g.model->applications().isEmpty());
     EXPECT_EQ(g.model->page(), Page::overview);
+    EXPECT_EQ(g.model->message(), QStringLiteral("“\u2068Library\u2069” isn’t an application bundle."));
 }
 
 } // namespace

@@ -372,6 +372,58 @@ TEST(Find, CancelledWalkKeepsWhatWasAppended)
     EXPECT_EQ(f.model->status(), QStringLiteral("Searching every folder for “\u2068q\u2069” · 500 items · Zero KB"));
 }
 
+// What is searched for changes (typed over, cleared, another scope, the deep switch): the
+// status line drops the older search's text at once, whether it was still walking or done,
+// and nothing of it comes back; the find's texts stay on the find page only.
+TEST(Find, StatusLineDropsASearchNoLongerAskedFor)
+{
+    const QString hint = QStringLiteral("Choose a folder to see what’s taking up space.");
+    struct Case {
+        const char *name;
+        std::function<void(AppModel &)> change;
+    };
+    const Case cases[] = {
+        {"typed over", [](AppModel &m) { m.setFindQuery(QStringLiteral("repo")); }},
+        {"cleared", [](AppModel &m) { m.setFindQuery(QString()); }},
+        {"another scope", [](AppModel &m) { m.setFindScope(NameSearch::Scope::mac); }},
+        {"the deep switch", [](AppModel &m) { m.setFindDeep(!m.findDeep()); }},
+    };
+    for (const Case &c : cases) {
+        // Still walking.
+        SlowWalk walk;
+        ModelFixture f(walk.environment(false));
+        f.model->setPage(Page::find);
+        f.model->setFindQuery(QStringLiteral("report"));
+        f.model->setFindDeep(true);
+        f.model->find();
+        ASSERT_TRUE(waitUntil([&] {
+            return f.model->status() == QStringLiteral("Searching every folder for “\u2068report\u2069” · 500 items · Zero KB");
+        })) << c.name;
+        c.change(*f.model);
+        EXPECT_EQ(f.model->status(), hint) << c.name;
+        EXPECT_FALSE(f.model->progressTicker()) << c.name;
+        QTest::qWait(600); // past the ticker's next ticks
+        walk.gate->open();
+        ASSERT_TRUE(waitUntil([&] { return walk.ended->load() == 1; })) << c.name;
+        settle();
+        EXPECT_EQ(f.model->status(), hint) << c.name;
+
+        // Done, from the file index.
+        ModelFixture g(walk.environment(false));
+        g.model->setPage(Page::find);
+        g.model->setFindQuery(QStringLiteral("report_0000"));
+        g.model->find();
+        ASSERT_TRUE(waitUntil([&] { return g.model->status() == QStringLiteral("Found 1 item named “\u2068report_0000\u2069”."); }))
+            << c.name;
+        g.model->setPage(Page::applications);
+        EXPECT_EQ(g.model->status(), hint) << c.name;
+        g.model->setPage(Page::find);
+        EXPECT_EQ(g.model->status(), QStringLiteral("Found 1 item named “\u2068report_0000\u2069”.")) << c.name;
+        c.change(*g.model);
+        EXPECT_EQ(g.model->status(), hint) << c.name;
+    }
+}
+
 TEST(Find, LateBatchOfAnOlderFindIsDropped)
 {
     // The older walk passed its check and delivers a batch after the newer find reset the list.

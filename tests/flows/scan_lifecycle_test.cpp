@@ -265,6 +265,69 @@ TEST(ScanLifecycle, CancelWithoutAScanStillSaysSo)
     EXPECT_EQ(f.model->status(), kCancelled);
 }
 
+// The status line speaks of the work on the page shown: a running scan on every page (beside
+// its spinner and Cancel), its last text afterwards only where its results show and where it
+// was asked from; elsewhere the start hint.
+TEST(ScanLifecycle, StatusLineTellsOfTheWorkOnThePageShown)
+{
+    const QString hint = QStringLiteral("Choose a folder to see what’s taking up space.");
+    struct Case {
+        Scan scan;
+        Page askedFrom;
+        const char *running;
+        QList<Page> keptOn;
+        const char *done;
+    };
+    const Case cases[] = {
+        {Scan::folder, Page::overview, "Analyzing \u2068/new\u2069…", {Page::overview, Page::explorer, Page::large},
+         "Scan complete · 0 items · \u2068/new\u2069"},
+        {Scan::folder, Page::explorer, "Analyzing \u2068/new\u2069…", {Page::explorer, Page::large},
+         "Scan complete · 0 items · \u2068/new\u2069"},
+        {Scan::cleanup, Page::overview, "Looking for cleanup candidates…", {Page::cleanup},
+         "Scan complete. Select only the files you want to remove."},
+        {Scan::discovery, Page::find, "Finding installed applications…", {Page::applications},
+         "Found 1 apps. Choose one and analyze its storage."},
+        {Scan::analysis, Page::applications, "Analyzing \u2068Old\u2069, extensions, and related data…", {Page::applications},
+         "Partial app scan. Some locations could not be fully read."},
+    };
+    for (const Case &c : cases) {
+        ScanFixture f;
+        f.model->setPage(c.askedFrom);
+        f.start(c.scan);
+        const QString running = QString::fromUtf8(c.running), done = QString::fromUtf8(c.done);
+        const Page at = f.model->page();
+        for (Page page : Pages::all()) {
+            f.model->setPage(page);
+            EXPECT_EQ(f.model->status(), running) << qPrintable(Pages::title(page) + QStringLiteral(" while ") + running);
+        }
+        f.model->setPage(at);
+        f.engines.gate->open();
+        ASSERT_TRUE(waitUntil([&] { return !f.model->busy(); })) << c.running;
+        for (Page page : Pages::all()) {
+            f.model->setPage(page);
+            EXPECT_EQ(f.model->status(), c.keptOn.contains(page) ? done : hint)
+                << qPrintable(Pages::title(page) + QStringLiteral(" after ") + done);
+        }
+    }
+}
+
+TEST(ScanLifecycle, CancelIsToldWhereItWasClickedAndWhereTheScanShows)
+{
+    ScanFixture f;
+    f.model->setPage(Page::explorer);
+    f.model->scanFolder(QStringLiteral("/new"));
+    f.model->setPage(Page::overview);
+    f.model->cancelScan();
+    for (Page page : Pages::all()) {
+        f.model->setPage(page);
+        const bool told = page == Page::overview || page == Page::explorer || page == Page::large;
+        EXPECT_EQ(f.model->status(), told ? kCancelled : QStringLiteral("Choose a folder to see what’s taking up space."))
+            << qPrintable(Pages::title(page));
+    }
+    f.engines.gate->open();
+    settle();
+}
+
 TEST(ScanLifecycle, FailuresShowTheErrorAndKeepEarlierResults)
 {
     struct Case {
