@@ -2,6 +2,7 @@
 
 #include "ChartPalette.h"
 #include "DesktopWindows.h"
+#include "Material.h"
 #include "MiniMonitorView.h"
 #include "SettingsStore.h"
 #include "StatusModel.h"
@@ -22,7 +23,7 @@ FloatingMonitorPanel::FloatingMonitorPanel(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
+    Material::prepareWindow(this);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Vellumo"));
     // A window-system move reports no release where it ends; a pause ends it too.

@@ -7,6 +7,7 @@
 #include "DisplayText.h"
 #include "FloatingMonitor.h"
 #include "LargeFileSetting.h"
+#include "Material.h"
 #include "MeterRow.h"
 #include "Model.h"
 #include "ReadingOrder.h"
@@ -109,7 +110,7 @@ MenuBarPanel::MenuBarPanel(StatusModel &status, AppModel &model, Environment env
     // The width is fixed and the height follows the content (fitHeight), so the panel is
     // placed once its size is known.
     setFixedWidth(kWidth);
-    setAttribute(Qt::WA_TranslucentBackground);
+    Material::prepareWindow(this);
     const QColor secondary = Style::color(Style::Color::secondaryText);
     const QColor accent = m_env.accent ? m_env.accent() : QColor(Qt::cyan);
 
@@ -465,10 +466,5 @@ void MenuBarPanel::fitHeight()
 void MenuBarPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(shape, Style::color(Style::Color::material));
-    p.setPen(QPen(Style::white(0.08), 1));
-    p.drawPath(shape);
+    Material::paint(p, *this, 12);
 }

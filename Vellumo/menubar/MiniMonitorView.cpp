@@ -2,6 +2,7 @@
 
 #include "Brand.h"
 #include "DisplayText.h"
+#include "Material.h"
 #include "MeterRow.h"
 #include "SizeAtWidth.h"
 #include "StatusMeters.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -117,11 +117,5 @@ QSize MiniMonitorView::sizeHint() const
 void MiniMonitorView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    // The dark material under the monitor, and its faint edge.
-    p.fillPath(shape, Style::color(Style::Color::material));
-    p.setPen(QPen(Style::white(0.08), 1));
-    p.drawPath(shape);
+    Material::paint(p, *this, 16);
 }

@@ -473,7 +473,7 @@ void App::showTrayPanelAt(const QRect &anchor, PanelOpening opening)
         m_trayPanel->setParent(m_window, Qt::Popup | Qt::FramelessWindowHint);
     else
         m_trayPanel->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    m_trayPanel->setAttribute(Qt::WA_TranslucentBackground);
+    // Whether its window lets what lies behind show through is the panel's own choice.
     m_trayPanel->setAttribute(Qt::WA_DeleteOnClose);
     // Placed once its size is known, and again whenever that changes.
     m_trayPanel->adjustSize();

@@ -3,9 +3,11 @@
 #include "DisplayText.h"
 #include "DrawnText.h"
 #include "FloatingMonitor.h"
+#include "Material.h"
 #include "MenubarFixture.h"
 #include "MeterRow.h"
 #include "MiniMonitorView.h"
+#include "SeeThrough.h"
 #include "SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -369,6 +371,27 @@ TEST(FloatingMonitor, ViewShowsPlaceholdersThenReadings)
     EXPECT_EQ(view->cpuMeter()->value(), "40%");
     EXPECT_EQ(view->memoryMeter()->value(), "6 GB");
     EXPECT_EQ(view->busiestLine()->text(), "Busiest: \u2068Mail\u2069 · 30%");
+}
+
+// Nothing here blurs what lies behind the monitor: its material is opaque wherever it is drawn,
+// round with clear corners where windows blend, square and opaque to the corners elsewhere.
+TEST(FloatingMonitor, OpaqueMaterialRoundOnlyWhereWindowsBlend)
+{
+    for (const bool blend : {false, true}) {
+        SCOPED_TRACE(blend ? "windows blend" : "nothing blends");
+        Monitor m;
+        m.monitor->show();
+        FloatingMonitorPanel *panel = m.panel();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        EXPECT_FALSE(panel->testAttribute(Qt::WA_TranslucentBackground)) << "offscreen, nothing blends";
+        Material::prepareWindow(panel, blend);
+        const QImage image = panel->grab().toImage();
+        ASSERT_EQ(image.size(), panel->size());
+        const SeeThrough inside = seeThroughInside(image, blend ? 16 : 0);
+        EXPECT_EQ(inside.pixels, 0) << inside.describe().toStdString();
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), blend ? 0 : 255) << "the corner";
+        EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), blend ? 0 : 255) << "the far corner";
+    }
 }
 
 TEST(FloatingMonitor, AHostileBusiestNameNeverActs)

@@ -4,9 +4,11 @@
 #include "App.h"
 #include "MenuBarLabel.h"
 #include "MenuBarPanel.h"
+#include "Material.h"
 #include "MenubarFixture.h"
 #include "MeterRow.h"
 #include "DrawnText.h"
+#include "SeeThrough.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,26 @@ TEST(MenuBarPanel, LaunchAtLoginAndItsFailure)
     p.panel->refresh();
     EXPECT_TRUE(login->isChecked());
     EXPECT_TRUE(p.panel->loginError()->isHidden());
+}
+
+// Nothing here blurs what lies behind a window: the panel's material is opaque wherever it is
+// drawn, round with clear corners where windows blend, square and opaque to the corners where
+// they do not (clear corners show black there).
+TEST(MenuBarPanel, OpaqueMaterialRoundOnlyWhereWindowsBlend)
+{
+    for (const bool blend : {false, true}) {
+        SCOPED_TRACE(blend ? "windows blend" : "nothing blends");
+        Panel p;
+        Material::prepareWindow(p.panel.get(), blend);
+        EXPECT_EQ(p.panel->testAttribute(Qt::WA_TranslucentBackground), blend);
+        p.panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(p.panel.get()));
+        const QImage image = p.panel->grab().toImage();
+        ASSERT_EQ(image.size(), p.panel->size());
+        const SeeThrough inside = seeThroughInside(image, blend ? 12 : 0);
+        EXPECT_EQ(inside.pixels, 0) << inside.describe().toStdString();
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), blend ? 0 : 255) << "the corner";
+    }
 }
 
 TEST(MenuBarLabel, SymbolAndToolTipFollowTheAlert)

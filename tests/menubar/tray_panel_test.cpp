@@ -3,6 +3,7 @@
 // focused window that closes when left; Escape closes it in every form.
 #include "../desktop/ShellFixture.h"
 #include "MainView.h"
+#include "SeeThrough.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,26 @@ TEST(TrayPanel, EscapeClosesItInEveryForm)
         }
         QTest::keyClick(target, Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return !panel || !panel->isVisible(); }));
+    }
+}
+
+// The app leaves a panel's window as the panel made it: a panel that asks for no clear corners
+// is opaque in every form it opens in.
+TEST(TrayPanel, TheAppNeverMakesThePanelSeeThrough)
+{
+    for (const App::PanelOpening opening : {App::PanelOpening::byPointer, App::PanelOpening::byKeyboard}) {
+        SCOPED_TRACE(opening == App::PanelOpening::byPointer ? "a popup of the main window" : "a window of its own");
+        ShellFixture t;
+        t.app->showMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(t.app->mainWindow()));
+        t.app->showTrayPanelAt(QRect(), opening);
+        QPointer<QWidget> panel = t.app->trayPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        EXPECT_FALSE(panel->testAttribute(Qt::WA_TranslucentBackground));
+        const SeeThrough seeThrough = seeThroughInside(panel->grab().toImage(), 0);
+        EXPECT_EQ(seeThrough.pixels, 0) << seeThrough.describe().toStdString();
+        panel->close();
     }
 }
 
