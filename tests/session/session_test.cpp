@@ -4,6 +4,7 @@
 #include "SessionBus.h"
 
 #include "BusStubs.h"
+#include "ChildProcesses.h"
 #include "PrivateBus.h"
 #include "PrivateDisplay.h"
 
@@ -64,6 +65,7 @@ struct Launched {
     Launched(const QProcessEnvironment &env, const QString &program = VELLUMO_TEST_LAUNCHER)
     {
         process.setProcessEnvironment(env);
+        endWithThisProcess(process);
         process.start(program, {});
     }
     ~Launched() { stop(); }
