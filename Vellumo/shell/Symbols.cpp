@@ -112,11 +112,12 @@ const QHash<QString, QString> &table()
 
 QSvgRenderer *renderer(const QString &path)
 {
-    // Parsed once per file; drawing happens on the GUI thread only.
-    static QHash<QString, QSvgRenderer *> cache;
-    auto it = cache.find(path);
-    if (it == cache.end())
-        it = cache.insert(path, new QSvgRenderer(path));
+    // Parsed once per file; drawing happens on the GUI thread only. Never destroyed, as the
+    // renderers it holds: kept for the life of the process.
+    static auto *cache = new QHash<QString, QSvgRenderer *>;
+    auto it = cache->find(path);
+    if (it == cache->end())
+        it = cache->insert(path, new QSvgRenderer(path));
     return it.value()->isValid() ? it.value() : nullptr;
 }
 

@@ -2,6 +2,7 @@
 // display as the desktop's tools do, whatever its program is called, and never offered for
 // ending on the activity page nor ended through its quit path.
 #include "ActivityModel.h"
+#include "ChildProcesses.h"
 #include "PrivateDisplay.h"
 #include "ResourceMonitor.h"
 #include "SessionWindowManager.h"
@@ -83,6 +84,7 @@ struct RenamedWindowManager {
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setStandardOutputFile(QProcess::nullDevice()); // its warnings about menus
+        endWithThisProcess(process);
         process.start(program, {});
         process.waitForStarted(10000);
     }

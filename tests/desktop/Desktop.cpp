@@ -61,6 +61,7 @@ PrivateX::PrivateX(QSize size) : m_size(size)
     // A free display, told back through a pipe; the server stays as it is when its last client
     // leaves (a reset then would turn the next client away).
     const QString screen = QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height());
+    endWithThisProcess(m_server);
     m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                           screen, QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!m_server.waitForStarted() || !waitUntil([this] { return m_server.canReadLine(); }, 20000)) {
@@ -88,6 +89,7 @@ bool PrivateX::startWindowManager()
     env.insert(QStringLiteral("HOME"), m_home.path()); // no ~/.jwmrc there: jwm's defaults, its tray at the bottom
     m_windowManager.setProcessEnvironment(env);
     m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
+    endWithThisProcess(m_windowManager);
     m_windowManager.start(jwm, {});
     // It manages the screen once it names itself on the root, and has set the work area.
     const auto managed = [this] { return rootHas(m_display, {"_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"}); };
@@ -127,6 +129,7 @@ Weston::Weston(const PrivateX &x, QSize output) : m_output(output)
     m_weston.setProcessEnvironment(env);
     m_weston.setProcessChannelMode(QProcess::MergedChannels);
     const QString name = QStringLiteral("wayland-vellumo");
+    endWithThisProcess(m_weston);
     m_weston.start(weston, {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
                             QStringLiteral("--xwayland"), QStringLiteral("--no-config"), QStringLiteral("--idle-time=0"),
                             QStringLiteral("--socket=") + name, QStringLiteral("--width=%1").arg(output.width()),
@@ -174,6 +177,7 @@ Child::Child(const QString &filter, const QString &scenario, const QStringList &
     }
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    endWithThisProcess(m_process);
     m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
     m_process.waitForStarted();
 }

@@ -4,7 +4,8 @@
 // the X server, which weston reads like any input. The app's windows run in a child copy of
 // the test program that reports what it saw in lines, and waits for the parent's lines.
 //
-// Every process is started by the object that owns it and ended by its id when that goes.
+// Every process is started by the object that owns it and ended by its id when that goes, or
+// when the test process dies first, even killed outright.
 #pragma once
 
 #include <QProcess>
@@ -92,6 +93,7 @@ public:
     // Waits for the end; the child's whole output so far.
     bool finish(int ms = 30000);
     int exitCode() const { return m_process.exitCode(); }
+    qint64 pid() const { return m_process.processId(); }
     QString output() const { return m_output; }
 
 private:

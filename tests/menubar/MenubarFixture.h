@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -41,43 +42,60 @@ struct FakeLoginItem final : LoginItemService {
 };
 
 struct StatusFixture {
+    // What the sampler and the file search read and write on their workers. Shared with them,
+    // never reached through the fixture: a sample already running when the test ends finishes
+    // after the fixture is gone.
+    struct WorkerState {
+        std::atomic<int> samples{0};
+        // The executables of the running programs, busiest first.
+        QStringList programs{"/Applications/Mail.app/Contents/MacOS/Mail"};
+        // The processes of a sample (counted from 1); unset: those of `programs`.
+        std::function<QList<ProcessReading>(int sample)> processes;
+        QList<DiskEntry> files;
+        bool filesFail = false;
+
+        QList<ProcessReading> readings(int sample) const
+        {
+            if (processes)
+                return processes(sample);
+            QList<ProcessReading> out;
+            for (qsizetype i = 0; i < programs.size(); ++i)
+                out.append(ProcessReading{qint32(11 + i), 1, programs.at(i), quint64(sample) * 600'000'000 / (i + 1),
+                                          300'000'000, 12, 501});
+            return out;
+        }
+    };
+    std::shared_ptr<WorkerState> worker = std::make_shared<WorkerState>();
+    std::atomic<int> &samples = worker->samples;
+    QStringList &programs = worker->programs;
+    std::function<QList<ProcessReading>(int sample)> &processes = worker->processes;
+    QList<DiskEntry> &files = worker->files;
+    bool &filesFail = worker->filesFail;
+
     std::shared_ptr<FakeLoginItem> login = std::make_shared<FakeLoginItem>();
     std::vector<std::function<void()>> sleeps; // sample sleeps, run by hand
-    int samples = 0;
     bool pastLimit = false;
-    QList<DiskEntry> files;
-    bool filesFail = false;
     int searches = 0;
     std::unique_ptr<StatusModel> status;
-    // The executables of the running programs, busiest first.
-    QStringList programs{"/Applications/Mail.app/Contents/MacOS/Mail"};
-    // The processes of a sample (counted from 1): those of `programs`, unless a test says.
-    std::function<QList<ProcessReading>(int sample)> processes = [this](int sample) {
-        QList<ProcessReading> out;
-        for (qsizetype i = 0; i < programs.size(); ++i)
-            out.append(ProcessReading{qint32(11 + i), 1, programs.at(i), quint64(sample) * 600'000'000 / (i + 1),
-                                      300'000'000, 12, 501});
-        return out;
-    };
 
     StatusFixture()
     {
         StatusModel::Services s;
-        s.sample = [this](std::stop_token) {
-            ++samples;
+        s.sample = [worker = worker](std::stop_token) {
+            const int n = ++worker->samples;
             ResourceSample r;
-            r.uptime = samples * 2;
-            r.cpuTicks = {quint32(samples * 40), 0, quint32(samples * 60), 0};
+            r.uptime = n * 2;
+            r.cpuTicks = {quint32(n * 40), 0, quint32(n * 60), 0};
             r.activeMemory = 6'000'000'000ULL;
-            r.processes = processes(samples);
+            r.processes = worker->readings(n);
             return r;
         };
         s.readVolume = [] { return VolumeCapacity{500'000'000'000, 120'000'000'000}; };
         s.loginItem = login;
-        s.largeFileQuery = [this](const QString &, qint64, int) {
-            if (filesFail)
+        s.largeFileQuery = [worker = worker](const QString &, qint64, int) {
+            if (worker->filesFail)
                 throw std::runtime_error("no index");
-            return files;
+            return worker->files;
         };
         s.largeFileThreshold = [] { return qint64(100'000'000); };
         s.isAlertTriggered = [this](qint64, qint64) { return pastLimit; };

@@ -134,6 +134,13 @@ struct Removal {
             *settings, std::move(env));
         volumeReads = 0;
     }
+    // The model's work on the pool calls back into this fixture (measures, removals, volume
+    // reads), and a model that goes only cancels it: the fixture waits for the work under way.
+    ~Removal()
+    {
+        model.reset();
+        Tasks::workPool().waitForDone();
+    }
 
     QString path(const QString &relative) const { return t.path(relative); }
 

@@ -3,10 +3,17 @@
 #include <csignal>
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 void endWithThisProcess(QProcess &process)
 {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // The parent died between the fork and the line above: no signal will come.
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
 }
 
 void endGently(QProcess &process)
