@@ -84,6 +84,14 @@ void clearLayout(QLayout *layout)
     }
 }
 
+// Adds a row and shows it now: a child added to a shown window is otherwise shown on the next
+// turn of the event loop, and the height fitted in between would leave it out.
+void addRow(QBoxLayout *layout, QWidget *row)
+{
+    layout->addWidget(row);
+    row->show();
+}
+
 } // namespace
 
 MenuBarPanel::Environment MenuBarPanel::Environment::standard()
@@ -342,8 +350,8 @@ void MenuBarPanel::rebuildBusiest()
         texts.clear();
         QWidget *host = layout->parentWidget();
         if (rows.isEmpty()) {
-            layout->addWidget(Style::plainLabel(QStringLiteral("…"), Style::font(11),
-                                                Style::color(Style::Color::secondaryText), host));
+            addRow(layout, Style::plainLabel(QStringLiteral("…"), Style::font(11),
+                                             Style::color(Style::Color::secondaryText), host));
             texts << QStringLiteral("…");
             return;
         }
@@ -364,7 +372,7 @@ void MenuBarPanel::rebuildBusiest()
             line->addStretch(1);
             line->addSpacing(2);
             line->addWidget(Style::plainLabel(value, Style::figures(11), accent, lineWidget));
-            layout->addWidget(lineWidget);
+            addRow(layout, lineWidget);
             texts << row.name + QLatin1Char('\t') + value;
         }
     };
@@ -404,7 +412,7 @@ void MenuBarPanel::rebuildFiles()
             if (m_env.reveal)
                 m_env.reveal(path);
         });
-        m_files->addWidget(button);
+        addRow(m_files, button);
         m_fileRows.append(button);
     }
 }
@@ -459,8 +467,9 @@ QSize MenuBarPanel::sizeHint() const
 void MenuBarPanel::fitHeight()
 {
     // A window takes the height of its rows; whoever placed it keeps it on screen when it grows.
-    if (isWindow() && size() != sizeHint())
-        resize(sizeHint());
+    // Fixed, so the layout's own minimum (wrapped text measured narrower) cannot stretch it.
+    if (isWindow())
+        setFixedHeight(sizeHint().height());
 }
 
 void MenuBarPanel::paintEvent(QPaintEvent *)

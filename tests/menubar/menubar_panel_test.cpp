@@ -140,12 +140,16 @@ TEST(MenuBarPanel, BusiestRowsAreReplacedAndThePanelStays340Wide)
 
     // Whatever the rows, the panel is 340 wide and as tall as its content.
     EXPECT_EQ(p.panel->width(), 340);
+    EXPECT_EQ(p.panel->size(), p.panel->sizeHint()) << "wrapped text measured narrower does not stretch it";
     p.status.files = {DiskEntry("/home/u/Movies/holiday.mov", 4'200'000'000, false, false, std::nullopt, {}, false),
                       DiskEntry("/home/u/a.iso", 3'900'000'000, false, false, std::nullopt, {}, false)};
     const int before = p.panel->height();
     p.panel->searchAgainButton()->click();
     ASSERT_TRUE(waitUntil([&] { return p.status.status->largestFiles().size() == 2; }));
     p.panel->refresh();
+    const int after = p.panel->height();
+    EXPECT_EQ(shown().count("holiday.mov"), 1);
+    EXPECT_EQ(p.panel->height(), after) << "the new rows are counted when the panel is sized, not once they appear";
     EXPECT_EQ(p.panel->width(), 340);
     EXPECT_GT(p.panel->height(), before) << "it grows with its rows";
     EXPECT_EQ(p.panel->size(), p.panel->sizeHint());
