@@ -32,6 +32,17 @@ namespace {
 
 const QByteArray kNoDisplay = "Vellumo needs a graphical session: no display found.\n";
 
+// Bounds that catch a freeze (a hung call holds for seconds), not a speed: a sanitizer build
+// runs the app several times slower, so its bounds stretch by as much.
+constexpr int freezeBound(int ms)
+{
+#ifdef VELLUMO_SANITIZED
+    return ms * 4;
+#else
+    return ms;
+#endif
+}
+
 // A session of its own: fixture home and runtime folder, no bus, no display, offscreen.
 struct Session {
     QTemporaryDir dir;
@@ -351,7 +362,7 @@ TEST(Start, TheTrayHostNeverHoldsTheWindow)
         session.env.insert("QT_QPA_PLATFORM", "xcb");
         session.env.insert("DBUS_SESSION_BUS_ADDRESS", c.address);
         Launched app(session.env);
-        EXPECT_TRUE(app.waitForLineStarting("shown ", 5000)) << "no window within 5 s: " << app.out.constData();
+        EXPECT_TRUE(app.waitForLineStarting("shown ", freezeBound(5000))) << "no window within 5 s: " << app.out.constData();
         EXPECT_TRUE(app.waitForLine(c.tray)) << app.out.constData();
     }
 }
@@ -504,7 +515,7 @@ TEST(Start, SettingsOpenAtOnceBehindAHungTrayHost)
     clock.start();
     app.send("key Ctrl+,");
     ASSERT_TRUE(app.waitForLine("window SettingsWindow", 30000)) << app.out.constData();
-    EXPECT_LT(clock.elapsed(), 1000) << "the settings window took " << clock.elapsed() << " ms";
+    EXPECT_LT(clock.elapsed(), freezeBound(1000)) << "the settings window took " << clock.elapsed() << " ms";
     // The tray host's silence is found out meanwhile, off the GUI thread.
     EXPECT_TRUE(app.waitForLine("tray none")) << app.out.constData();
 }
