@@ -164,7 +164,7 @@ void CleanupCardContent::refresh()
     m_donut->setSegments(segments);
     m_figure->setText(scanned ? ByteCountFormatter::file(m_model.junkTotal()) : QStringLiteral("—"));
     setLegend(segments, QString(), scanned ? QString() : tr("Caches, logs, developer data, backups, and old installers."));
-    m_footer->setText(scanned ? tr("%1 items found").arg(OverviewFigures::itemsFound(m_model.groups()))
+    m_footer->setText(scanned ? tr("%n items found", nullptr, int(OverviewFigures::itemsFound(m_model.groups())))
                               : tr("Nothing is removed without your review."));
     m_button->setText(scanned ? tr("Review") : tr("Scan now"));
     m_button->updateGeometry();
@@ -455,7 +455,7 @@ void ExplorerCardContent::refresh()
         setLegend(segments, tr("%1 · %2").arg(DisplayText::isolated(root->name()), ByteCountFormatter::file(root->bytes())));
     else
         setLegend({}, QString(), tr("Choose any folder to see what fills it, sorted by size."));
-    m_footer->setText(root ? tr("%1 folders").arg(QLocale().toString(m_model.rootCounts().folders))
+    m_footer->setText(root ? tr("%Ln folders", nullptr, int(m_model.rootCounts().folders))
                            : tr("Only folders you choose are scanned."));
     m_button->setText(root ? tr("Rescan") : tr("Choose a folder"));
     m_button->updateGeometry();

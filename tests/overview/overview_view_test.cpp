@@ -286,7 +286,7 @@ TEST(OverviewView, CardsFollowTheModel)
 
     EXPECT_EQ(page->explorerCard()->centreText(), QStringLiteral("1"));
     EXPECT_EQ(page->explorerCard()->legendTexts(), (QStringList{QStringLiteral("\u2068Projects\u2069 · 12 GB"), QStringLiteral("a | 12 GB")}));
-    EXPECT_EQ(page->explorerCard()->footerText(), QStringLiteral("1 folders"));
+    EXPECT_EQ(page->explorerCard()->footerText(), QStringLiteral("1 folder"));
     EXPECT_EQ(page->explorerCard()->button()->text(), QStringLiteral("Rescan"));
     EXPECT_FALSE(page->explorerCard()->button()->isEnabled());
 
