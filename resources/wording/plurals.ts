@@ -50,6 +50,17 @@
     </message>
 </context>
 <context>
+    <name>ApplicationsCardContent</name>
+    <message numerus="yes">
+        <source>apps</source>
+        <comment>under a count</comment>
+        <translation>
+            <numerusform>app</numerusform>
+            <numerusform>apps</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>BrowserRules</name>
     <message numerus="yes">
         <source>%Ln files</source>
@@ -78,6 +89,14 @@
 </context>
 <context>
     <name>ExplorerCardContent</name>
+    <message numerus="yes">
+        <source>files</source>
+        <comment>under a count</comment>
+        <translation>
+            <numerusform>file</numerusform>
+            <numerusform>files</numerusform>
+        </translation>
+    </message>
     <message numerus="yes">
         <source>%Ln folders</source>
         <translation>

@@ -33,22 +33,28 @@ QList<DiskEntry> found(int files, int folders)
     return results;
 }
 
-QString applicationsFound(int count)
+QList<InstalledApplication> applications(int count)
 {
-    AppModel::Environment env = fakeEnvironment();
     QList<InstalledApplication> apps;
     for (int i = 0; i < count; ++i)
         apps.append(InstalledApplication{QStringLiteral("App %1").arg(i), QString(), QStringLiteral("/Applications/App%1.app").arg(i)});
-    env.installedApplications = [apps](std::stop_token) { return apps; };
+    return apps;
+}
+
+QString applicationsFound(int count)
+{
+    AppModel::Environment env = fakeEnvironment();
+    env.installedApplications = [apps = applications(count)](std::stop_token) { return apps; };
     ModelFixture f(env);
     f.model->discoverApplications();
     EXPECT_TRUE(waitUntil([&] { return !f.model->busy(); }));
     return f.model->status();
 }
 
-// The overview page's cards over a model whose clean-up scan found count items and whose
-// analysed folder holds count folders.
-std::pair<QString, QString> overviewFooters(int count)
+// The overview page's cards over a model that found count applications, whose clean-up scan
+// found count items and whose analysed folder holds count files and count folders: the
+// clean-up footer, the explorer's footer and middle, the applications' middle.
+std::array<QString, 4> overviewTexts(int count)
 {
     ModelFixture f;
     StatusFixture status;
@@ -60,10 +66,14 @@ std::pair<QString, QString> overviewFooters(int count)
     OverviewView page(*f.model, sources);
     f.model->setGroups({JunkGroup{QStringLiteral("Caches"), QStringLiteral("archivebox"), QString(), found(count, 0)}});
     f.model->setJunkScanned(true);
-    f.model->setRoot(DiskEntry(QStringLiteral("/home/test/Projects"), 0, true, false, std::nullopt, found(0, count), false),
-                     AppModel::RootCounts{0, count});
+    f.model->setRoot(DiskEntry(QStringLiteral("/home/test/Projects"), 0, true, false, std::nullopt, found(count, count), false),
+                     AppModel::RootCounts{count, count});
+    f.model->setApplications(applications(count));
+    f.model->setApplicationsLoaded(true);
     page.flush();
-    return {page.cleanupCard()->footerText(), page.explorerCard()->footerText()};
+    const auto middle = [](const ChartCardContent *card) { return card->centreText() + QLatin1Char(' ') + card->captionText(); };
+    return {page.cleanupCard()->footerText(), page.explorerCard()->footerText(), middle(page.explorerCard()),
+            middle(page.applicationsCard())};
 }
 
 // The activity page after one reading of count processes, with count more unreadable.
@@ -109,10 +119,12 @@ TEST(Counts, ReadInTheRightNumber)
          {"0 files · 1 folder", "1 file · 1 folder", "2 files · 1 folder", "21 files · 1 folder"}},
         {"find's folders", [](int n) { return BrowserRules::findCounts(found(1, n)); },
          {"1 file · 0 folders", "1 file · 1 folder", "1 file · 2 folders", "1 file · 21 folders"}},
-        {"overview's clean-up card", [](int n) { return overviewFooters(n).first; },
+        {"overview's clean-up card", [](int n) { return overviewTexts(n)[0]; },
          {"0 items found", "1 item found", "2 items found", "21 items found"}},
-        {"overview's explorer card", [](int n) { return overviewFooters(n).second; },
+        {"overview's explorer card", [](int n) { return overviewTexts(n)[1]; },
          {"0 folders", "1 folder", "2 folders", "21 folders"}},
+        {"overview's explorer chart", [](int n) { return overviewTexts(n)[2]; }, {"0 files", "1 file", "2 files", "21 files"}},
+        {"overview's applications chart", [](int n) { return overviewTexts(n)[3]; }, {"0 apps", "1 app", "2 apps", "21 apps"}},
         {"activity's memory card", [](int n) { return activityLines(n).first; },
          {"0 readable processes", "1 readable process", "2 readable processes", "21 readable processes"}},
         {"activity's footer", [](int n) { return activityLines(n).second; },
