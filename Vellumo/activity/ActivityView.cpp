@@ -382,7 +382,7 @@ void ActivityView::refresh()
     m_activeCard->setValue(latest && latest->activeMemory ? ByteCountFormatter::file(qint64(*latest->activeMemory))
                                                           : QStringLiteral("—"));
     m_physicalCard->setValue(ByteCountFormatter::file(qint64(m_env.physicalMemory)));
-    m_physicalCard->setCaption(QString::number(latest ? latest->processes.size() : 0) + tr(" readable processes"));
+    m_physicalCard->setCaption(tr("%n readable processes", nullptr, latest ? int(latest->processes.size()) : 0));
     for (StatCard *card : {m_cpuCard, m_activeCard, m_physicalCard})
         card->setAccent(accentColor);
 
@@ -414,7 +414,7 @@ void ActivityView::refresh()
     m_time->setText(updated ? QLocale().toString(updated->time(), QLocale::ShortFormat) : QString());
     m_time->setVisible(updated.has_value());
     const qint64 unreadable = latest ? latest->unreadable : 0;
-    m_unreadable->setText(unreadable >= 1 ? QString::number(unreadable) + tr(" protected or exited processes unavailable")
+    m_unreadable->setText(unreadable >= 1 ? tr("%n protected or exited processes unavailable", nullptr, int(unreadable))
                                           : QString());
     m_unreadable->setVisible(unreadable >= 1);
 

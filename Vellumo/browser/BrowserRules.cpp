@@ -14,7 +14,10 @@ namespace BrowserRules {
 namespace {
 
 // The namespace is the context, as lupdate reads it for the wording catalogue.
-QString tr(const char *text) { return QCoreApplication::translate("BrowserRules", text); }
+QString tr(const char *text, const char *disambiguation = nullptr, int n = -1)
+{
+    return QCoreApplication::translate("BrowserRules", text, disambiguation, n);
+}
 
 const ApplicationReport *chosenReport(const AppModel &model)
 {
@@ -251,9 +254,7 @@ QString findCounts(const QList<DiskEntry> &results)
     for (const DiskEntry &e : results)
         if (e.isDirectory())
             ++folders;
-    const QLocale locale;
-    return locale.toString(qint64(results.size() - folders)) + tr(" files · ") + locale.toString(qint64(folders))
-        + tr(" folders");
+    return tr("%Ln files", nullptr, int(results.size() - folders)) + QStringLiteral(" · ") + tr("%Ln folders", nullptr, int(folders));
 }
 
 ApplicationButtons applicationButtons(const AppModel &model)

@@ -128,7 +128,7 @@ namespace {
 
 QString countText(qsizetype count)
 {
-    return count == 1 ? QCoreApplication::translate("AppModel", "1 item") : QString::number(count) + QCoreApplication::translate("AppModel", " items");
+    return QCoreApplication::translate("AppModel", "%n items", nullptr, int(count));
 }
 
 // ---- the running check ----
@@ -636,7 +636,7 @@ QString AppModel::removalSummaryTitle(qsizetype count, qint64 bytes, bool movedT
 
 QString AppModel::notRemovedText(qsizetype count, bool movedToTrash)
 {
-    const QString lead = count == 1 ? tr("1 item couldn’t be ") : QString::number(count) + tr(" items couldn’t be ");
+    const QString lead = tr("%n items couldn’t be ", nullptr, int(count));
     return lead + (movedToTrash ? tr("moved.") : tr("deleted."));
 }
 

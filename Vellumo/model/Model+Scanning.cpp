@@ -81,9 +81,7 @@ void runScan(AppModel &model, const TaskHandle &workerHandle, std::optional<Task
 
 QString ModelTasks::itemCount(qint64 count)
 {
-    if (count == 1)
-        return QCoreApplication::translate("AppModel", "1 item");
-    return QLocale().toString(count) + QCoreApplication::translate("AppModel", " items");
+    return QCoreApplication::translate("AppModel", "%Ln items", nullptr, int(count));
 }
 
 void AppModel::startProgressTicker(ScanProgressPtr progress, const QString &label, StatusOf work)
@@ -106,7 +104,7 @@ void AppModel::startProgressTicker(ScanProgressPtr progress, const QString &labe
         const qint64 items = progress ? progress->items() : 0;
         if (items <= 0)
             return;
-        setStatus(work, label + QStringLiteral(" · ") + QLocale().toString(items) + tr(" items · ")
+        setStatus(work, label + QStringLiteral(" · ") + ModelTasks::itemCount(items) + QStringLiteral(" · ")
                   + ByteCountFormatter::file(progress->bytes()));
     });
     setProgressTicker(ticker);
@@ -173,8 +171,8 @@ void AppModel::scanFolder(const QString &folderPath)
             if (incomplete)
                 setStatus(StatusOf::scan, tr("Scan complete with inaccessible items. Sizes may be incomplete."));
             else
-                setStatus(StatusOf::scan, tr("Scan complete · ") + QLocale().toString(progress->items())
-                          + tr(" items · ") + DisplayText::isolated(path));
+                setStatus(StatusOf::scan, tr("Scan complete · ") + ModelTasks::itemCount(progress->items())
+                          + QStringLiteral(" · ") + DisplayText::isolated(path));
             setBusy(false);
         },
         [this](const QString &error) {
@@ -272,8 +270,8 @@ void AppModel::discoverApplications()
                 setSelected({});
                 setSearch(QString());
             }
-            setStatus(StatusOf::scan, tr("Found ") + QString::number(m_applications.size())
-                                          + tr(" apps. Choose one and analyze its storage."));
+            setStatus(StatusOf::scan, tr("Found %n apps. Choose one and analyze its storage.", nullptr,
+                                         int(m_applications.size())));
             setBusy(false);
         },
         [this](const QString &error) {

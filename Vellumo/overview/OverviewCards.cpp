@@ -37,7 +37,7 @@ QLabel *secondary(const QString &text, QWidget *parent, bool wrap = false)
 }
 
 // A 120 px donut whose middle holds a figure that shrinks to fit over a small caption.
-DonutChart *donutWithCentre(QWidget *parent, FittingLabel *&figure, qreal figureSize, const QString &caption)
+DonutChart *donutWithCentre(QWidget *parent, FittingLabel *&figure, QLabel *&word, qreal figureSize, const QString &caption)
 {
     auto *donut = new DonutChart(parent);
     donut->setFixedSize(kDonutSide, kDonutSide);
@@ -50,7 +50,7 @@ DonutChart *donutWithCentre(QWidget *parent, FittingLabel *&figure, qreal figure
     figure->setFont(Style::font(figureSize, Style::Weight::semibold));
     figure->setColor(Style::color(Style::Color::primaryText));
     stack->addWidget(figure);
-    auto *word = Style::plainLabel(caption, Style::font(9), Style::color(Style::Color::secondaryText), centre);
+    word = Style::plainLabel(caption, Style::font(9), Style::color(Style::Color::secondaryText), centre);
     word->setAlignment(Qt::AlignCenter);
     stack->addWidget(word);
     stack->addStretch(1);
@@ -66,6 +66,9 @@ void clear(QVBoxLayout *layout)
     }
 }
 
+// The count a word under a figure agrees with: the figure's, or many while there is none ("—").
+int wordCount(const std::optional<qint64> &figure) { return figure ? int(*figure) : 2; }
+
 QString cpuFigure(const std::optional<double> &cpu)
 {
     return cpu ? QString::asprintf("%.0f%%", *cpu) : QStringLiteral("—");
@@ -77,7 +80,7 @@ QString cpuFigure(const std::optional<double> &cpu)
 
 ChartCardContent::ChartCardContent(qreal figureSize, const QString &caption, QWidget *parent) : OverviewPart(parent)
 {
-    m_donut = donutWithCentre(this, m_figure, figureSize, caption);
+    m_donut = donutWithCentre(this, m_figure, m_caption, figureSize, caption);
     m_button = new PillButton(QString(), [this] { action(); }, this);
 
     // The chart row (donut and legend column), a flexible space, and the footer row.
@@ -122,6 +125,7 @@ void ChartCardContent::setLegend(const QList<ChartSegment> &segments, const QStr
 }
 
 QString ChartCardContent::centreText() const { return m_figure->text(); }
+QString ChartCardContent::captionText() const { return m_caption->text(); }
 QString ChartCardContent::footerText() const { return m_footer->text(); }
 
 QStringList ChartCardContent::legendTexts() const
@@ -164,7 +168,7 @@ void CleanupCardContent::refresh()
     m_donut->setSegments(segments);
     m_figure->setText(scanned ? ByteCountFormatter::file(m_model.junkTotal()) : QStringLiteral("—"));
     setLegend(segments, QString(), scanned ? QString() : tr("Caches, logs, developer data, backups, and old installers."));
-    m_footer->setText(scanned ? tr("%1 items found").arg(OverviewFigures::itemsFound(m_model.groups()))
+    m_footer->setText(scanned ? tr("%n items found", nullptr, int(OverviewFigures::itemsFound(m_model.groups())))
                               : tr("Nothing is removed without your review."));
     m_button->setText(scanned ? tr("Review") : tr("Scan now"));
     m_button->updateGeometry();
@@ -294,7 +298,7 @@ QString ActivityCardContent::summaryText() const { return m_summary->text(); }
 // ---- Applications ----
 
 ApplicationsCardContent::ApplicationsCardContent(AppModel &model, QWidget *parent)
-    : ChartCardContent(16, tr("apps"), parent), m_model(model)
+    : ChartCardContent(16, QString(), parent), m_model(model)
 {
     for (auto signal : {&AppModel::applicationsChanged, &AppModel::applicationsLoadedChanged, &AppModel::applicationReportsChanged})
         connect(&model, signal, this, &ApplicationsCardContent::schedule);
@@ -312,6 +316,8 @@ void ApplicationsCardContent::refresh()
     const QList<ChartSegment> segments = OverviewFigures::applicationSegments(m_model.applicationReports());
     m_donut->setSegments(segments);
     m_figure->setText(m_model.applicationsLoaded() ? QLocale().toString(qint64(m_model.applications().size())) : QStringLiteral("—"));
+    const auto apps = m_model.applicationsLoaded() ? std::optional<qint64>(m_model.applications().size()) : std::nullopt;
+    m_caption->setText(tr("apps", "under a count", wordCount(apps)));
     setLegend(segments, QString(),
               segments.isEmpty() ? tr("See what each app, its extensions, and its data take up, and uninstall apps cleanly.") : QString());
     const qsizetype reports = m_model.applicationReports().size();
@@ -430,7 +436,7 @@ QList<QWidget *> LargestFilesCardContent::rows() const
 // ---- File explorer ----
 
 ExplorerCardContent::ExplorerCardContent(AppModel &model, QWidget *parent)
-    : ChartCardContent(15, tr("files"), parent), m_model(model)
+    : ChartCardContent(15, QString(), parent), m_model(model)
 {
     for (auto signal : {&AppModel::rootChanged, &AppModel::rootCountsChanged, &AppModel::busyChanged})
         connect(&model, signal, this, &ExplorerCardContent::schedule);
@@ -451,11 +457,12 @@ void ExplorerCardContent::refresh()
     const QList<ChartSegment> segments = OverviewFigures::explorerSegments(root);
     m_donut->setSegments(segments);
     m_figure->setText(root ? QLocale().toString(m_model.rootCounts().files) : QStringLiteral("—"));
+    m_caption->setText(tr("files", "under a count", wordCount(root ? std::optional(m_model.rootCounts().files) : std::nullopt)));
     if (root)
         setLegend(segments, tr("%1 · %2").arg(DisplayText::isolated(root->name()), ByteCountFormatter::file(root->bytes())));
     else
         setLegend({}, QString(), tr("Choose any folder to see what fills it, sorted by size."));
-    m_footer->setText(root ? tr("%1 folders").arg(QLocale().toString(m_model.rootCounts().folders))
+    m_footer->setText(root ? tr("%Ln folders", nullptr, int(m_model.rootCounts().folders))
                            : tr("Only folders you choose are scanned."));
     m_button->setText(root ? tr("Rescan") : tr("Choose a folder"));
     m_button->updateGeometry();

@@ -29,6 +29,8 @@ public:
 
     DonutChart *donut() const { return m_donut; }
     QString centreText() const;
+    // The word under the figure, in the figure's number.
+    QString captionText() const;
     // Legend rows as "label | detail"; other lines as their text.
     QStringList legendTexts() const;
     QString footerText() const;
@@ -43,6 +45,7 @@ protected:
 
     DonutChart *m_donut;
     FittingLabel *m_figure;
+    QLabel *m_caption;
     QVBoxLayout *m_legend;
     QLabel *m_footer;
     PillButton *m_button;

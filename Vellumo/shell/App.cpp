@@ -229,6 +229,8 @@ void App::configure(QApplication &app)
     QApplication::setApplicationDisplayName(QStringLiteral("Vellumo"));
     QApplication::setOrganizationName(QStringLiteral("Vellumo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vellumo"));
+    // Counted texts are written once with their count; these forms make "1 item" read right.
+    Wording::installPluralForms();
 #ifdef Q_OS_LINUX
     // The designed texts name a Mac's things; here they name this computer's.
     Wording::install();

@@ -14,20 +14,34 @@ QTranslator *&catalogue()
     static QTranslator *translator = nullptr;
     return translator;
 }
+
+// The catalogue of the resource at path, installed on the application; null when it cannot be.
+QTranslator *installed(const QString &path)
+{
+    initWordingResources();
+    auto *translator = new QTranslator;
+    if (!translator->load(path) || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
+}
 } // namespace
+
+bool installPluralForms()
+{
+    // Lives until the process ends. The two catalogues share no text, so their order is free.
+    static QTranslator *forms = nullptr;
+    if (!forms)
+        forms = installed(QStringLiteral(":/wording/plurals.qm"));
+    return forms != nullptr;
+}
 
 bool install()
 {
-    if (catalogue())
-        return true;
-    initWordingResources();
-    auto *translator = new QTranslator;
-    if (!translator->load(QStringLiteral(":/wording/linux.qm")) || !QCoreApplication::installTranslator(translator)) {
-        delete translator;
-        return false;
-    }
-    catalogue() = translator;
-    return true;
+    if (!catalogue())
+        catalogue() = installed(QStringLiteral(":/wording/linux.qm"));
+    return catalogue() != nullptr;
 }
 
 void remove()

@@ -282,7 +282,7 @@ int SmartCleanReview::listHeight(qsizetype items, qsizetype sections)
 
 QString SmartCleanReview::countPhrase(qint64 count)
 {
-    return count == 1 ? tr("1 item") : tr("%1 items").arg(count);
+    return tr("%n items", nullptr, int(count));
 }
 
 SmartCleanReview::SmartCleanReview(SmartCleaner::Review review, SmartCleaner &cleaner, SettingsStore &settings,

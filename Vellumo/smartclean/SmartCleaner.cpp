@@ -35,7 +35,7 @@ constexpr std::chrono::seconds kResetDelay{30};
 
 QString countText(qint64 count)
 {
-    return count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" items");
+    return QCoreApplication::translate("SmartCleaner", "%n items", nullptr, int(count));
 }
 
 // Why the item may not go any more, if so: the Trash policy refuses it where its parent

@@ -110,7 +110,7 @@ TEST(ActivityView, PausedFooterUnreadableCountAndError)
     p.f.wake(); // the stopped loop's sleep ends: no reading
     QTest::qWait(20);
     EXPECT_EQ(p.f.script->calls, 1);
-    EXPECT_EQ(p.view->physicalMemoryCard()->caption(), "1 readable processes") << "the last readings stay";
+    EXPECT_EQ(p.view->physicalMemoryCard()->caption(), "1 readable process") << "the last readings stay";
 
     p.f.model->quit(ActivityModel::QuitRequest{QUuid::createUuid(), ResourceRow{"1", "Mail", "/x/Mail", {1}, {}, 0, 0, {{1, 1000}}, true, {}}, true, false});
     p.f.signalFailures = {1};

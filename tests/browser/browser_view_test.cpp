@@ -446,7 +446,7 @@ TEST(BrowserView, TypingQuicklyRunsOneSearchAndClearingRunsAtOnce)
     EXPECT_EQ(b.spotlight, 1);
     EXPECT_EQ(b.queries, QStringList{QStringLiteral("ame")});
     b.settle();
-    EXPECT_EQ(b.view->findPanel()->counts()->text(), QStringLiteral("1 files · 0 folders"));
+    EXPECT_EQ(b.view->findPanel()->counts()->text(), QStringLiteral("1 file · 0 folders"));
     EXPECT_TRUE(b.view->findPanel()->clearButton()->isVisible());
 
     // The scope alone starts a new search after the wait.

@@ -42,7 +42,7 @@ TEST(Discovery, StartsOnTheApplicationsPageWithItsOwnText)
     gate->open();
     settle();
     EXPECT_TRUE(f.model->applicationsLoaded());
-    EXPECT_EQ(f.model->status(), QStringLiteral("Found 1 apps. Choose one and analyze its storage."));
+    EXPECT_EQ(f.model->status(), QStringLiteral("Found 1 app. Choose one and analyze its storage."));
     EXPECT_FALSE(f.model->busy());
 }
 
@@ -64,7 +64,7 @@ TEST(Discovery, SelectionIsKeptOrChosenAnew)
         {"gone, no editor", {kAlpha, kZed}, QStringLiteral("/Applications/Gone.app"), kAlpha.path, true,
          "Found 2 apps. Choose one and analyze its storage."},
         {"nothing installed", {}, kAlpha.path, QString(), true, "Found 0 apps. Choose one and analyze its storage."},
-        {"inspected one dropped", {kAlpha}, kLoose.path, kAlpha.path, true, "Found 1 apps. Choose one and analyze its storage."},
+        {"inspected one dropped", {kAlpha}, kLoose.path, kAlpha.path, true, "Found 1 app. Choose one and analyze its storage."},
     };
     for (const Case &c : cases) {
         ModelFixture f(discovering(c.found));

@@ -173,7 +173,7 @@ TEST(ScanLifecycle, SecondTickerStopsTheFirst)
     QTest::qWait(700);
     EXPECT_EQ(f.model->status(), QStringLiteral("Two…"));
     second->add(1, 1000);
-    EXPECT_TRUE(waitUntil([&] { return f.model->status() == QStringLiteral("Two · 1 items · 1 KB"); }));
+    EXPECT_TRUE(waitUntil([&] { return f.model->status() == QStringLiteral("Two · 1 item · 1 KB"); }));
 }
 
 TEST(ScanLifecycle, StartersDoNothingWhileBusy)
@@ -286,7 +286,7 @@ TEST(ScanLifecycle, StatusLineTellsOfTheWorkOnThePageShown)
         {Scan::cleanup, Page::overview, "Looking for cleanup candidates…", {Page::cleanup},
          "Scan complete. Select only the files you want to remove."},
         {Scan::discovery, Page::find, "Finding installed applications…", {Page::applications},
-         "Found 1 apps. Choose one and analyze its storage."},
+         "Found 1 app. Choose one and analyze its storage."},
         {Scan::analysis, Page::applications, "Analyzing \u2068Old\u2069, extensions, and related data…", {Page::applications},
          "Partial app scan. Some locations could not be fully read."},
     };

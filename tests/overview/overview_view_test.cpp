@@ -233,6 +233,7 @@ TEST(OverviewView, PlaceholdersBeforeData)
 
     ApplicationsCardContent *apps = page->applicationsCard();
     EXPECT_EQ(apps->centreText(), QStringLiteral("—"));
+    EXPECT_EQ(apps->captionText(), QStringLiteral("apps"));
     EXPECT_EQ(apps->footerText(), QStringLiteral("Installed apps in /Applications"));
     EXPECT_EQ(apps->legendTexts(),
               QStringList{QStringLiteral("See what each app, its extensions, and its data take up, and uninstall apps cleanly.")});
@@ -242,6 +243,7 @@ TEST(OverviewView, PlaceholdersBeforeData)
 
     ExplorerCardContent *explorer = page->explorerCard();
     EXPECT_EQ(explorer->centreText(), QStringLiteral("—"));
+    EXPECT_EQ(explorer->captionText(), QStringLiteral("files"));
     EXPECT_EQ(explorer->legendTexts(), QStringList{QStringLiteral("Choose any folder to see what fills it, sorted by size.")});
     EXPECT_EQ(explorer->footerText(), QStringLiteral("Only folders you choose are scanned."));
     EXPECT_EQ(explorer->button()->text(), QStringLiteral("Choose a folder"));
@@ -286,7 +288,7 @@ TEST(OverviewView, CardsFollowTheModel)
 
     EXPECT_EQ(page->explorerCard()->centreText(), QStringLiteral("1"));
     EXPECT_EQ(page->explorerCard()->legendTexts(), (QStringList{QStringLiteral("\u2068Projects\u2069 · 12 GB"), QStringLiteral("a | 12 GB")}));
-    EXPECT_EQ(page->explorerCard()->footerText(), QStringLiteral("1 folders"));
+    EXPECT_EQ(page->explorerCard()->footerText(), QStringLiteral("1 folder"));
     EXPECT_EQ(page->explorerCard()->button()->text(), QStringLiteral("Rescan"));
     EXPECT_FALSE(page->explorerCard()->button()->isEnabled());
 

@@ -1,8 +1,9 @@
 // Shared main of every test executable: isolates the run from the real home, settings,
 // Trash and session bus before anything reads them, pins the locale, then runs GoogleTest
-// under a QApplication on the offscreen platform.
+// under a QApplication on the offscreen platform, with the app's plural forms installed.
 #include "Fixtures.h"
 #include "SessionBus.h"
+#include "Wording.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +70,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumo"));
     QApplication::setOrganizationName(QStringLiteral("Vellumo"));
+    // As at the app's start: counted texts read in the right number.
+    Wording::installPluralForms();
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();
     removeTree(swapped.isEmpty() ? root : swapped); // by the names' bytes, whatever the tests left
