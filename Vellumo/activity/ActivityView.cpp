@@ -296,8 +296,10 @@ QString ActivityView::quitDialogTitle(const std::optional<ActivityModel::QuitReq
 {
     if (!request)
         return {};
-    return (request->force ? tr("Force quit") : tr("Quit")) + QLatin1Char(' ') + DisplayText::isolated(request->row.name)
-        + QLatin1Char('?');
+    // A process is ended, as its menu item says; only an application is quit.
+    const QString verb = request->isApp ? (request->force ? tr("Force quit") : tr("Quit"))
+                                        : (request->force ? tr("Force end") : tr("End"));
+    return verb + QLatin1Char(' ') + DisplayText::isolated(request->row.name) + QLatin1Char('?');
 }
 
 QString ActivityView::quitDialogMessage(const ActivityModel::QuitRequest &request)
@@ -311,6 +313,8 @@ QString ActivityView::quitDialogMessage(const ActivityModel::QuitRequest &reques
 
 QString ActivityView::quitButtonTitle(const ActivityModel::QuitRequest &request)
 {
+    if (!request.isApp)
+        return request.force ? tr("Force end process") : tr("End process");
     return request.force ? tr("Force Quit") : tr("Quit");
 }
 
