@@ -173,7 +173,11 @@ QWidget *ActivityView::buildToolbar()
                        "QLineEdit:focus { border-color: %4; }")
             .arg(Style::css(Style::white(0.05)), Style::css(Style::white(0.12)), Style::css(Style::white(0.92)),
                  Style::css(Style::white(0.3))));
-    connect(m_mode, &QButtonGroup::idClicked, this, [this](int id) { m_model->setAppsOnly(id == 1); });
+    // The checked segment decides, however it was checked (a click, a key, a screen reader).
+    connect(m_mode, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            m_model->setAppsOnly(id == 1);
+    });
     layout->addWidget(segments);
 
     m_search = new QLineEdit(bar);

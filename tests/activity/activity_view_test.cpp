@@ -1,4 +1,5 @@
 // The activity page offscreen: cards, footer, header clicks, row menu, confirmation, chart hover.
+#include "AccessibleActions.h"
 #include "ActivityChart.h"
 #include "ActivityFakes.h"
 #include "ArmingClock.h"
@@ -348,6 +349,36 @@ TEST(ActivityView, RowsHoldTheirOrderWhileARowMenuOrItsConfirmationIsOpen)
     p.settle();
     EXPECT_EQ(shownNames(*p.view->table()), (QStringList{"A", "B"}));
     EXPECT_TRUE(p.f.signalled.isEmpty());
+}
+
+// A screen reader toggles a segment without a click: the checked one is the mode.
+TEST(ActivityView, AScreenReaderSwitchesTheMode)
+{
+    Page p;
+    p.view->show();
+    const auto segment = [&](const QString &title) {
+        for (QPushButton *b : p.view->findChildren<QPushButton *>())
+            if (b->text() == title)
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    QPushButton *all = segment("All processes");
+    QPushButton *apps = segment("Apps + helpers");
+    ASSERT_TRUE(all && apps);
+    const QString action = QAccessibleActionInterface::toggleAction();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        p.f.model->setAppsOnly(true);
+        p.settle();
+        ASSERT_TRUE(apps->isChecked());
+        ASSERT_TRUE(doAccessibleAction(all, action));
+        EXPECT_TRUE(all->isChecked());
+        EXPECT_FALSE(p.f.model->appsOnly());
+        ASSERT_TRUE(doAccessibleAction(apps, action));
+        EXPECT_TRUE(p.f.model->appsOnly());
+        p.settle();
+        EXPECT_TRUE(p.f.model->appsOnly());
+    }
 }
 
 TEST(ActivityView, ConfirmationTexts)
