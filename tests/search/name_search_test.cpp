@@ -564,14 +564,21 @@ private:
     bool m_set = false;
 };
 
-int highestDescriptor()
+// The soft limit under which the process can open just `free` more descriptors.
+rlim_t limitLeaving(int free)
 {
-    int highest = 0;
+    QSet<int> taken;
     DIR *fds = ::opendir("/proc/self/fd");
     while (dirent *e = readdir(fds))
-        highest = std::max(highest, std::atoi(e->d_name));
+        if (e->d_name[0] != '.')
+            taken.insert(std::atoi(e->d_name));
+    taken.remove(dirfd(fds)); // the listing's own, closed next
     closedir(fds);
-    return highest;
+    rlim_t limit = 0;
+    for (int left = free; left > 0; ++limit)
+        if (!taken.contains(int(limit)))
+            --left;
+    return limit;
 }
 
 // A chain of count folders named name below folder, made one level at a time; the deepest.
@@ -623,7 +630,7 @@ TEST(NameSearch, WalkReachesBelowTheOpenFileLimit)
 
     WalkResult result;
     {
-        FileLimit limit(rlim_t(highestDescriptor() + 40));
+        FileLimit limit(limitLeaving(40));
         ASSERT_TRUE(limit.set());
         result = walk(QStringLiteral("marker"), tree.path(QStringLiteral("deep")));
     }
