@@ -205,9 +205,11 @@ void ActivityModel::store(const ResourceSample &sample)
     }
 }
 
-QString ActivityModel::quitFailureText(const QString &name, bool force)
+QString ActivityModel::quitFailureText(const QString &name, bool force, bool isApp)
 {
-    return tr("Couldn’t ") + (force ? tr("force quit") : tr("quit")) + QLatin1Char(' ') + DisplayText::isolated(name)
+    // Worded as the menu item that asked for it: a process is ended, an application quit.
+    const QString verb = isApp ? (force ? tr("force quit") : tr("quit")) : (force ? tr("force end") : tr("end"));
+    return tr("Couldn’t ") + verb + QLatin1Char(' ') + DisplayText::isolated(name)
         + tr(". It may have already exited or be protected by macOS.");
 }
 
@@ -222,7 +224,7 @@ void ActivityModel::quit(const QuitRequest &request)
     // Ending the app's own display or the window manager would end the user's session.
     for (const ProcessIdentity &identity : request.row.processes) {
         if (m_sessionProcesses.contains(identity.pid)) {
-            setError(quitFailureText(request.row.name, request.force));
+            setError(quitFailureText(request.row.name, request.force, request.isApp));
             return;
         }
     }
@@ -262,7 +264,7 @@ void ActivityModel::quit(const QuitRequest &request)
                 [end = m_services.endLeftovers, top = targets, others] { end(top, others); });
     }
     if (!ok)
-        setError(quitFailureText(request.row.name, request.force));
+        setError(quitFailureText(request.row.name, request.force, request.isApp));
 }
 
 void ActivityModel::setLatest(std::optional<ResourceSample> sample)

@@ -126,8 +126,8 @@ public:
 
     // Whether a row passes the search text (name, case-insensitive; or a pid's digits).
     static bool matches(const ResourceRow &row, const QString &search);
-    // "Couldn’t quit Name. It may have…" / "Couldn’t force quit Name. …"
-    static QString quitFailureText(const QString &name, bool force);
+    // "Couldn’t quit Name. It may have…" / "Couldn’t force quit Name. …"; "end" for a process.
+    static QString quitFailureText(const QString &name, bool force, bool isApp);
 
 signals:
     void latestChanged();

@@ -173,7 +173,11 @@ QWidget *ActivityView::buildToolbar()
                        "QLineEdit:focus { border-color: %4; }")
             .arg(Style::css(Style::white(0.05)), Style::css(Style::white(0.12)), Style::css(Style::white(0.92)),
                  Style::css(Style::white(0.3))));
-    connect(m_mode, &QButtonGroup::idClicked, this, [this](int id) { m_model->setAppsOnly(id == 1); });
+    // The checked segment decides, however it was checked (a click, a key, a screen reader).
+    connect(m_mode, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            m_model->setAppsOnly(id == 1);
+    });
     layout->addWidget(segments);
 
     m_search = new QLineEdit(bar);
@@ -296,8 +300,10 @@ QString ActivityView::quitDialogTitle(const std::optional<ActivityModel::QuitReq
 {
     if (!request)
         return {};
-    return (request->force ? tr("Force quit") : tr("Quit")) + QLatin1Char(' ') + DisplayText::isolated(request->row.name)
-        + QLatin1Char('?');
+    // A process is ended, as its menu item says; only an application is quit.
+    const QString verb = request->isApp ? (request->force ? tr("Force quit") : tr("Quit"))
+                                        : (request->force ? tr("Force end") : tr("End"));
+    return verb + QLatin1Char(' ') + DisplayText::isolated(request->row.name) + QLatin1Char('?');
 }
 
 QString ActivityView::quitDialogMessage(const ActivityModel::QuitRequest &request)
@@ -311,6 +317,8 @@ QString ActivityView::quitDialogMessage(const ActivityModel::QuitRequest &reques
 
 QString ActivityView::quitButtonTitle(const ActivityModel::QuitRequest &request)
 {
+    if (!request.isApp)
+        return request.force ? tr("Force end process") : tr("End process");
     return request.force ? tr("Force Quit") : tr("Quit");
 }
 

@@ -329,8 +329,11 @@ FindPanel::FindPanel(AppModel &model, QWidget *parent) : QWidget(parent), m_mode
         m_scopes->addButton(segment, int(scopes[i]));
         segments->addWidget(segment);
     }
-    connect(m_scopes, &QButtonGroup::idClicked, &m_model,
-            [this](int id) { m_model.setFindScope(NameSearch::Scope(id)); });
+    // The checked segment decides, however it was checked (a click, a key, a screen reader).
+    connect(m_scopes, &QButtonGroup::idToggled, &m_model, [this](int id, bool checked) {
+        if (checked)
+            m_model.setFindScope(NameSearch::Scope(id));
+    });
     options->addLayout(segments);
     m_deep = new QCheckBox(tr("Include hidden and Library folders"), this);
     m_deep->setFont(Style::font(11));

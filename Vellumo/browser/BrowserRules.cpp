@@ -181,6 +181,8 @@ QString emptyDetail(const AppModel &model, const QString &largeFileLabel)
                 + tr("You can review and remove what you find.");
         if (model.finding() || model.foundQuery() != trimmed)
             return tr("Searching…");
+        if (model.findIncomplete())
+            return AppModel::incompleteFindText(model.foundQuery());
         if (model.findDeep())
             return tr("Nothing named “") + DisplayText::isolated(model.foundQuery()) + tr("” in ")
                 + NameSearch::shownTitle(model.findScope()).toLower() + QStringLiteral(".");

@@ -71,7 +71,7 @@ BrowserView::BrowserView(AppModel &model, Look look, QWidget *parent)
 
     for (auto signal : {&AppModel::pageChanged, &AppModel::busyChanged, &AppModel::junkScannedChanged,
                         &AppModel::searchChanged, &AppModel::showHiddenChanged, &AppModel::findQueryChanged,
-                        &AppModel::findingChanged, &AppModel::foundQueryChanged, &AppModel::findDeepChanged,
+                        &AppModel::findingChanged, &AppModel::foundQueryChanged, &AppModel::findIncompleteChanged, &AppModel::findDeepChanged,
                         &AppModel::findScopeChanged, &AppModel::findResultsChanged, &AppModel::rootChanged,
                         &AppModel::trailChanged, &AppModel::largeKindChanged, &AppModel::groupsChanged,
                         &AppModel::groupIDChanged, &AppModel::cleanupTrailChanged, &AppModel::applicationsChanged,

@@ -240,9 +240,10 @@ MenuBarPanel::MenuBarPanel(StatusModel &status, AppModel &model, Environment env
                                           "padding: 4px 10px; } QPushButton:checked { background: %4; }")
                                .arg(Style::css(Style::white(0.08)), Style::css(Style::white(0.92)),
                                     Style::css(Style::white(0.08)), Style::css(Style::withOpacity(accent, 0.45))));
-    // The delivered value is not used: the monitor's own state decides, so every click flips it.
-    connect(m_float, &QPushButton::clicked, this, [this](bool) {
-        if (m_env.toggleFloating)
+    // The button's checked state is the wish, however it changed (a click, a key, a screen
+    // reader); the monitor flips only when it differs, so showing the monitor's state does not.
+    connect(m_float, &QPushButton::toggled, this, [this](bool on) {
+        if (on != (m_env.floating && m_env.floating()) && m_env.toggleFloating)
             m_env.toggleFloating();
         scheduleRefresh();
     });
@@ -263,7 +264,10 @@ MenuBarPanel::MenuBarPanel(StatusModel &status, AppModel &model, Environment env
     auto *menu = new QMenu(m_more);
     m_launchAtLogin = menu->addAction(tr("Launch at login"));
     m_launchAtLogin->setCheckable(true);
-    connect(m_launchAtLogin, &QAction::triggered, this, [this](bool on) { m_status.registerLaunchAtLogin(on); });
+    connect(m_launchAtLogin, &QAction::toggled, this, [this](bool on) {
+        if (on != m_status.launchAtLogin())
+            m_status.registerLaunchAtLogin(on);
+    });
     menu->addSeparator();
     menu->addAction(tr("Quit Vellumo"), this, [this] {
         if (m_env.quit)

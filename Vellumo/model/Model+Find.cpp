@@ -74,6 +74,11 @@ private:
 
 } // namespace
 
+QString AppModel::incompleteFindText(const QString &query)
+{
+    return tr("Search incomplete: some folders could not be opened, so %1 may be in one of them.").arg(quoted(query));
+}
+
 bool AppModel::isCurrentFind(const TaskHandle &task) const
 {
     return m_currentFind && *m_currentFind == task && !task.isCancelled();
@@ -117,6 +122,7 @@ void AppModel::abandonFind()
         setFindResults({});
     }
     setFoundQuery(QString());
+    setFindIncomplete(false);
     // Nor does its text stay on the status line: the walk's ticker stops at once (the walk
     // itself may take a while to notice), and the page shows its start hint until the next
     // search says something.
@@ -138,6 +144,7 @@ void AppModel::find(TaskHandle task)
     m_currentFind = task;
 
     const QString query = TextOrder::trimmedWhitespace(m_findQuery);
+    setFindIncomplete(false);
     if (query.isEmpty()) {
         setFindResults({});
         setFoundQuery(QString());
@@ -187,11 +194,8 @@ void AppModel::findByWalking(const TaskHandle &task, const QString &query, const
                 deliver(std::move(batch), ++tickets);
                 handoff->waitFor(tickets, stop);
             };
-            if (walk)
-                walk(query, root, excluded, kFindLimit, progress.get(), onBatch, stop);
-            else
-                NameSearch::fullWalkSearch(query, root, excluded, kFindLimit, progress.get(), onBatch, stop);
-            return true;
+            return walk ? walk(query, root, excluded, kFindLimit, progress.get(), onBatch, stop)
+                        : NameSearch::fullWalkSearch(query, root, excluded, kFindLimit, progress.get(), onBatch, stop);
         },
         [this, task, ticker, query, guard](TaskResult<bool> r) {
             guard->release();
@@ -205,9 +209,10 @@ void AppModel::findByWalking(const TaskHandle &task, const QString &query, const
                 setStatus(StatusOf::find, tr("Search failed: ") + r.error);
                 return;
             }
-            setStatus(StatusOf::find, m_findResults.isEmpty()
-                                          ? nothingFoundText(query)
-                                          : foundText(m_findResults.size(), query) + tr(". Measuring folders…"));
+            setFindIncomplete(!*r.value);
+            setStatus(StatusOf::find, !m_findResults.isEmpty() ? foundText(m_findResults.size(), query) + tr(". Measuring folders…")
+                                      : m_findIncomplete   ? incompleteFindText(query)
+                                                           : nothingFoundText(query));
             setFinding(false);
             measureFoundFolders(task);
         });
@@ -275,7 +280,8 @@ void AppModel::measureFoundGroup(const TaskHandle &task, QList<DiskEntry> folder
         DiskEntry::sortBySizeThenName(results);
         setFindResults(std::move(results));
         if (!m_findResults.isEmpty())
-            setStatus(StatusOf::find, foundText(m_findResults.size(), m_foundQuery) + QStringLiteral("."));
+            setStatus(StatusOf::find, foundText(m_findResults.size(), m_foundQuery) + QStringLiteral(".")
+                                          + (m_findIncomplete ? QLatin1Char(' ') + tr("Some folders could not be opened.") : QString()));
         return;
     }
 

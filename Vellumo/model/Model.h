@@ -84,7 +84,8 @@ public:
                                        qint64 limit, std::stop_token stop)>
             spotlightSearch;
         using FoundBatch = std::function<void(QList<DiskEntry> batch)>;
-        std::function<void(const QString &query, const QString &root, const QSet<QString> &excluded, qint64 limit,
+        // False when the walk was incomplete.
+        std::function<bool(const QString &query, const QString &root, const QSet<QString> &excluded, qint64 limit,
                            ScanProgress *progress, const FoundBatch &onBatch, std::stop_token stop)>
             fullWalkSearch;
         std::function<DiskEntry(const DiskEntry &found, std::stop_token stop)> sizeFoundFolder;
@@ -197,6 +198,11 @@ public:
     void setFinding(bool v) { assign(m_finding, v, &AppModel::findingChanged); }
     const QString &foundQuery() const { return m_foundQuery; }
     void setFoundQuery(const QString &v) { assign(m_foundQuery, v, &AppModel::foundQueryChanged); }
+    // The full walk that answered foundQuery could not read some folder: what it found is not all.
+    bool findIncomplete() const { return m_findIncomplete; }
+    void setFindIncomplete(bool v) { assign(m_findIncomplete, v, &AppModel::findIncompleteChanged); }
+    // What an incomplete find says instead of "Nothing named…", in the status line and the page.
+    static QString incompleteFindText(const QString &query);
     const std::optional<QString> &message() const { return m_message; }
     void setMessage(const std::optional<QString> &v) { assign(m_message, v, &AppModel::messageChanged); }
     const std::optional<Toast> &toast() const { return m_toast; }
@@ -390,6 +396,7 @@ signals:
     void findResultsChanged();
     void findingChanged();
     void foundQueryChanged();
+    void findIncompleteChanged();
     void messageChanged();
     void toastChanged();
     void showReviewChanged();
@@ -500,6 +507,7 @@ private:
     QList<DiskEntry> m_findResults;
     bool m_finding = false;
     QString m_foundQuery;
+    bool m_findIncomplete = false;
     std::optional<QString> m_message;
     std::optional<Toast> m_toast;
     bool m_showReview = false;

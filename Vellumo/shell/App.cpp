@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
@@ -322,6 +323,14 @@ bool App::keepsRunningWithoutWindows() const { return m_tray && m_tray->isVisibl
 
 bool App::eventFilter(QObject *watched, QEvent *event)
 {
+    // Ctrl+Q in any window of the app (a sheet or menu open in it too) quits as "Quit Vellumo" does.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
+            QCoreApplication::quit();
+            return true;
+        }
+    }
     // A window closed, or hidden by its owner (the floating monitor hides itself): checked once
     // the event has settled, so a window shown again at once is still there.
     if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())

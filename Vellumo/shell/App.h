@@ -73,7 +73,8 @@ private:
 };
 
 // The application: owns the one model for the life of the process, the main window (made
-// again when it was closed), the tray icon, and the start-up sequence.
+// again when it was closed), the tray icon, the start-up sequence and the quit key (Ctrl+Q
+// in any of its windows, from start() on).
 class App final : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "Cancellation.h"
 #include "DiskScanner.h"
 #include "FileSystem.h"
+#include "FolderListing.h"
 #include "Paths.h"
 #include "Spotlight.h"
 #include "TextOrder.h"
@@ -61,26 +62,45 @@ bool containsAsciiLower(QByteArrayView haystack, QByteArrayView needle)
     return false;
 }
 
+// At most this many folders of a walk's branch stay open (fewer under a low descriptor limit).
+constexpr int kMostHeldFolders = 256;
+
 // A folder opened through the test seam: the root by its path (a link to it followed), every
-// other folder by its name relative to its parent, never following a link.
-DIR *openFolder(int parentFd, const QByteArray &name, const QByteArray &path)
+// other folder by its name relative to its parent, never following a link. -1 with errno.
+int openFolder(int parentFd, const QByteArray &name, const QByteArray &path)
 {
     if (const int e = FileSystem::faultFor(path, FileSystem::OpenDir)) {
         errno = e;
-        return nullptr;
+        return -1;
     }
-    const int fd = parentFd < 0 ? ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                : ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return nullptr;
-    DIR *dir = fdopendir(fd);
-    if (!dir)
-        ::close(fd);
-    return dir;
+    return parentFd < 0 ? ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                        : ::openat(parentFd, name.constData(), FolderListing::kFolderFlags);
 }
 
-struct DirCloser {
-    void operator()(DIR *dir) const { closedir(dir); }
+// An open descriptor, closed when it goes.
+class Descriptor
+{
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(Descriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        reset(std::exchange(other.m_fd, -1));
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
 };
 
 class SearchWalk final : public NameSearch::TreeWalk
@@ -291,12 +311,12 @@ QList<DiskEntry> spotlightSearch(const QString &query, const QString &rootFolder
     return found;
 }
 
-void fullWalkSearch(const QString &query, const QString &rootFolder, const QSet<QString> &excluded, qint64 limit,
+bool fullWalkSearch(const QString &query, const QString &rootFolder, const QSet<QString> &excluded, qint64 limit,
                     ScanProgress *progress, const BatchCallback &onBatch, std::stop_token stop,
                     const PlatformProfile *profile)
 {
     if (TextOrder::trimmedWhitespace(query).isEmpty())
-        return;
+        return true;
     const QString rootPath = Paths::standardized(rootFolder);
     SearchWalk walk(query, std::max<qint64>(limit, 1), progress, onBatch, stop);
     walk.exclude(excluded);
@@ -304,6 +324,7 @@ void fullWalkSearch(const QString &query, const QString &rootFolder, const QSet<
         walk.skipPaths(profile ? profile->nameSearchSkippedRoots : PlatformProfile::current().nameSearchSkippedRoots);
     walk.run(Paths::encoded(rootPath));
     walk.flush();
+    return !walk.incomplete();
 }
 
 std::optional<DiskEntry> entryAtPath(const QString &path)
@@ -353,27 +374,82 @@ void TreeWalk::skipPaths(const QSet<QString> &paths)
 
 bool TreeWalk::run(const QByteArray &root)
 {
-    // One open folder per level: each is opened relative to its parent's descriptor, so the
-    // walk reaches below PATH_MAX and never follows a folder swapped for a link. Every level
-    // closes on any way out, a stop or a throw from visit() included.
+    // Each folder is opened relative to its parent's descriptor, so the walk reaches below
+    // PATH_MAX and never follows a folder swapped for a link. Only the deepest levels of the
+    // branch stay open, within a budget from the descriptor limit; a shallower level closed to
+    // make room is opened again from its subfolder's ".." when the walk climbs back to it, and
+    // used only if it is still the same folder. Every level closes on any way out, a stop or a
+    // throw from visit() included.
     struct Level {
-        std::unique_ptr<DIR, DirCloser> dir;
+        Descriptor fd; // closed while the level lies above the budget
         QByteArray path;
+        dev_t device = 0;
+        ino_t inode = 0;
         QByteArrayList subfolders; // names, in listing order
         qsizetype next = 0;
+        bool same(int fd) const
+        {
+            struct stat st;
+            return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+        }
     };
+    m_incomplete = false;
     std::vector<Level> levels;
+    const size_t budget = size_t(std::max(FolderListing::folderBudget(kMostHeldFolders), 2));
+    size_t lowestHeld = 0; // the levels from here to the deepest are open
+    std::vector<char> buffer(FolderListing::kBufferBytes);
+    FolderListing::Names names;
+
+    // Opens a folder as the next level; false when it cannot be. One that is gone, or is no
+    // longer a folder (a link now), hides nothing, so only other failures leave the walk incomplete.
+    const auto enter = [&](int parentFd, const QByteArray &name, QByteArray path) {
+        const int fd = openFolder(parentFd, name, path);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR && errno != ELOOP))
+                m_incomplete = true;
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        levels.push_back(Level{Descriptor(fd), std::move(path), st.st_dev, st.st_ino, {}, 0});
+        if (levels.size() - lowestHeld > budget)
+            levels[lowestHeld++].fd.reset();
+        return true;
+    };
+    // Leaves the deepest level, opening its parent again first when that was closed.
+    const auto leave = [&] {
+        const size_t deepest = levels.size() - 1;
+        if (deepest > 0 && deepest == lowestHeld) {
+            Level &parent = levels[deepest - 1];
+            int fd = ::openat(levels[deepest].fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (!parent.same(fd)) {
+                if (fd >= 0)
+                    ::close(fd);
+                // The subfolder was moved away meanwhile: the parent's path, if it still leads there.
+                fd = FolderListing::openPath(parent.path);
+                if (!parent.same(fd) && fd >= 0) {
+                    ::close(fd);
+                    fd = -1;
+                }
+            }
+            parent.fd.reset(fd);
+            lowestHeld = deepest - 1;
+        }
+        levels.pop_back();
+    };
     // Visits the folder's items; false when the walk is to stop.
-    const auto list = [this](Level &level) {
+    const auto list = [&](Level &level) {
         m_checkSkips = m_skipParents.contains(level.path);
         enterFolder(level.path);
-        DIR *dir = level.dir.get();
-        const int fd = dirfd(dir);
-        while (const dirent *e = readdir(dir)) {
-            const char *name = e->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            unsigned char type = e->d_type;
+        const int fd = level.fd.get();
+        names.clear();
+        // What was read before a listing broke off is still visited.
+        if (!FolderListing::readNames(fd, buffer.data(), names))
+            m_incomplete = true;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const char *name = names.at(i);
+            unsigned char type = names.typeAt(i);
             struct stat st;
             const struct stat *known = nullptr;
             if (type == DT_UNKNOWN && FileSystem::fstatat(fd, level.path, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -385,30 +461,30 @@ bool TreeWalk::run(const QByteArray &root)
             if (step == Stop)
                 return false;
             if (step == Continue && type == DT_DIR)
-                level.subfolders.append(QByteArray(name));
+                level.subfolders.append(QByteArray(name, item.nameLength));
         }
         return true;
     };
 
-    DIR *top = openFolder(-1, root, root);
-    if (!top)
+    if (!enter(-1, root, root)) {
+        m_incomplete = true;
         return false;
-    levels.push_back(Level{std::unique_ptr<DIR, DirCloser>(top), root, {}, 0});
+    }
     if (!list(levels.back()))
         return true;
     while (!levels.empty()) {
         Level &level = levels.back();
         if (level.next == level.subfolders.size()) {
-            levels.pop_back();
+            leave();
             continue;
         }
         const QByteArray name = level.subfolders[level.next++];
-        QByteArray path = Paths::appendingBytes(level.path, name);
-        DIR *dir = openFolder(dirfd(level.dir.get()), name, path);
-        if (!dir)
+        if (!level.fd.isOpen()) {
+            // It could not be opened again: its remaining subfolders stay unwalked.
+            m_incomplete = true;
             continue;
-        levels.push_back(Level{std::unique_ptr<DIR, DirCloser>(dir), std::move(path), {}, 0});
-        if (!list(levels.back()))
+        }
+        if (enter(level.fd.get(), name, Paths::appendingBytes(level.path, name)) && !list(levels.back()))
             break;
     }
     return true;

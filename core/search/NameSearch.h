@@ -73,8 +73,9 @@ using BatchCallback = std::function<void(QList<DiskEntry> batch)>;
 // at every 500th visited item and at the end. Excluded folders are not entered; from "/" the
 // profile's skipped roots are neither entered nor reported. Stops after max(limit, 1) found.
 // Adds 500 to progress's items at every 500th item. Throws only Cancelled, noticed at those
-// same points; the pending batch is then dropped.
-void fullWalkSearch(const QString &query, const QString &root, const QSet<QString> &excluded, qint64 limit,
+// same points; the pending batch is then dropped. Returns false when the walk was incomplete
+// (some folder, or root itself, could not be read), true otherwise and for an empty query.
+bool fullWalkSearch(const QString &query, const QString &root, const QSet<QString> &excluded, qint64 limit,
                     ScanProgress *progress, const BatchCallback &onBatch, std::stop_token stop = {},
                     const PlatformProfile *profile = nullptr);
 
@@ -88,11 +89,15 @@ QSet<QString> containerPaths(const QString &home);
 // other entry, or one whose scan fails or is cancelled, comes back unchanged.
 DiskEntry sized(const DiskEntry &entry, std::stop_token stop = {});
 
-// A pre-order walk of a folder tree, folder by folder, with one folder open per level of
-// depth, each opened relative to its parent (no depth limit from PATH_MAX; a folder swapped
-// for a link is not entered). Every folder it opened is closed when run() returns or throws. Item types come from the directory listing; an item is examined
-// with lstat only when the listing does not tell its type. Links are never followed below
-// the root; unreadable folders are skipped. Shared by the full walk and the search tool.
+// A pre-order walk of a folder tree, folder by folder, each folder opened relative to its
+// parent (no depth limit from PATH_MAX; a folder swapped for a link is not entered). It holds
+// open only the deepest folders of the branch it is in, within a budget from the descriptor
+// limit, so it reaches any depth; a shallower folder closed to make room is opened again from
+// its subfolder when the walk climbs back to it, and only if it is still the same folder.
+// Every folder it opened is closed when run() returns or throws. Item types come from the
+// directory listing; an item is examined with lstat only when the listing does not tell its
+// type. Links are never followed below the root; unreadable folders are skipped and make the
+// walk incomplete. Shared by the full walk and the search tool.
 class TreeWalk
 {
 public:
@@ -116,6 +121,9 @@ public:
     // Walks below root (followed when root itself is a link). Returns false when root
     // cannot be opened.
     bool run(const QByteArray &root);
+    // Whether the last run left some folder unwalked: it, or part of its listing, could not be
+    // read (one that vanished or became a link meanwhile hides nothing and does not count).
+    bool incomplete() const { return m_incomplete; }
     // Absolute paths that skipped() reports.
     void skipPaths(const QSet<QString> &paths);
 
@@ -131,6 +139,7 @@ private:
     QSet<QByteArray> m_skipped;
     QSet<QByteArray> m_skipParents;
     bool m_checkSkips = false;
+    bool m_incomplete = false;
 };
 
 } // namespace NameSearch

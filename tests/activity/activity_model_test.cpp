@@ -266,7 +266,7 @@ TEST(ActivityModel, QuitRoutingTable)
         {"app refuses a force quit", {{20, {20, 100, path, {}}}}, true, true, false, {}, {{20, true}}, false,
          "Couldn’t force quit \u2068Mail\u2069. It may have already exited or be protected by macOS."},
         {"signal fails", {}, false, false, true, {21}, {}, true,
-         "Couldn’t quit \u2068Mail\u2069. It may have already exited or be protected by macOS."},
+         "Couldn’t end \u2068Mail\u2069. It may have already exited or be protected by macOS."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

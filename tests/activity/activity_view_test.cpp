@@ -1,4 +1,5 @@
 // The activity page offscreen: cards, footer, header clicks, row menu, confirmation, chart hover.
+#include "AccessibleActions.h"
 #include "ActivityChart.h"
 #include "ActivityFakes.h"
 #include "ArmingClock.h"
@@ -116,7 +117,7 @@ TEST(ActivityView, PausedFooterUnreadableCountAndError)
     p.f.signalFailures = {1};
     p.f.model->quit(ActivityModel::QuitRequest{QUuid::createUuid(), ResourceRow{"1", "Mail", "/x/Mail", {1}, {}, 0, 0, {{1, 1000}}, true, {}}, true, false});
     p.settle();
-    EXPECT_EQ(p.view->errorLabel()->text(), "Couldn’t force quit \u2068Mail\u2069. It may have already exited or be protected by macOS.");
+    EXPECT_EQ(p.view->errorLabel()->text(), "Couldn’t force end \u2068Mail\u2069. It may have already exited or be protected by macOS.");
     EXPECT_FALSE(p.view->errorLabel()->isHidden());
 
     p.f.script->setOpen(false);
@@ -350,6 +351,36 @@ TEST(ActivityView, RowsHoldTheirOrderWhileARowMenuOrItsConfirmationIsOpen)
     EXPECT_TRUE(p.f.signalled.isEmpty());
 }
 
+// A screen reader toggles a segment without a click: the checked one is the mode.
+TEST(ActivityView, AScreenReaderSwitchesTheMode)
+{
+    Page p;
+    p.view->show();
+    const auto segment = [&](const QString &title) {
+        for (QPushButton *b : p.view->findChildren<QPushButton *>())
+            if (b->text() == title)
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    QPushButton *all = segment("All processes");
+    QPushButton *apps = segment("Apps + helpers");
+    ASSERT_TRUE(all && apps);
+    const QString action = QAccessibleActionInterface::toggleAction();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        p.f.model->setAppsOnly(true);
+        p.settle();
+        ASSERT_TRUE(apps->isChecked());
+        ASSERT_TRUE(doAccessibleAction(all, action));
+        EXPECT_TRUE(all->isChecked());
+        EXPECT_FALSE(p.f.model->appsOnly());
+        ASSERT_TRUE(doAccessibleAction(apps, action));
+        EXPECT_TRUE(p.f.model->appsOnly());
+        p.settle();
+        EXPECT_TRUE(p.f.model->appsOnly());
+    }
+}
+
 TEST(ActivityView, ConfirmationTexts)
 {
     ResourceRow mail{"/A/Mail.app", "Mail", "/A/Mail.app", {1}, {}, 0, 0, {{1, 1}}, true, {}};
@@ -360,8 +391,9 @@ TEST(ActivityView, ConfirmationTexts)
     const QList<Case> cases = {
         {true, true, "Force quit \u2068Mail\u2069?", "Unsaved changes in \u2068Mail\u2069 will be lost.", "Force Quit"},
         {false, true, "Quit \u2068Mail\u2069?", "\u2068Mail\u2069 may ask you to save open documents.", "Quit"},
-        {false, false, "Quit \u2068Mail\u2069?", "The process is asked to exit. Unsaved work in it may be lost.", "Quit"},
-        {true, false, "Force quit \u2068Mail\u2069?", "Unsaved changes in \u2068Mail\u2069 will be lost.", "Force Quit"},
+        // A process is ended, as its menu item says.
+        {false, false, "End \u2068Mail\u2069?", "The process is asked to exit. Unsaved work in it may be lost.", "End process"},
+        {true, false, "Force end \u2068Mail\u2069?", "Unsaved changes in \u2068Mail\u2069 will be lost.", "Force end process"},
     };
     for (const Case &c : cases) {
         const ActivityModel::QuitRequest r{QUuid::createUuid(), mail, c.force, c.isApp};
@@ -383,7 +415,7 @@ TEST(ActivityView, ConfirmQuitsOnceCancelDoesNothing)
     ASSERT_TRUE(p.f.model->pendingQuit().has_value());
     EXPECT_FALSE(p.f.model->pendingQuit()->isApp) << "the mode at the moment of the request";
     ASSERT_TRUE(p.view->quitDialog());
-    EXPECT_EQ(p.view->quitDialog()->text(), "Quit \u2068A\u2069?");
+    EXPECT_EQ(p.view->quitDialog()->text(), "End \u2068A\u2069?");
     // It opens on Cancel: Space cancels, nothing is quit.
     p.view->quitDialog()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(p.view->quitDialog()));
@@ -400,7 +432,7 @@ TEST(ActivityView, ConfirmQuitsOnceCancelDoesNothing)
         if (p.view->quitDialog()->buttonRole(b) == QMessageBox::DestructiveRole)
             confirm = b;
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->text(), "Force Quit");
+    EXPECT_EQ(confirm->text(), "Force end process");
     confirm->click();
     QCoreApplication::processEvents();
     ASSERT_EQ(p.f.signalled.size(), 1);
@@ -528,7 +560,7 @@ TEST(ActivityView, HostileNamesNeverActInRowsOrConfirmations)
     p.view->requestQuit(row, true);
     ASSERT_TRUE(p.view->quitDialog());
     EXPECT_EQ(DrawnText::acting(DrawnText::held(p.view->quitDialog())), QStringList());
-    EXPECT_EQ(p.view->quitDialog()->text(), "Force quit " + DisplayText::isolated(row.name) + "?");
+    EXPECT_EQ(p.view->quitDialog()->text(), "Force end " + DisplayText::isolated(row.name) + "?");
     p.view->quitDialog()->button(QMessageBox::Cancel)->click();
     QCoreApplication::processEvents();
 }

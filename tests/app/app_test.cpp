@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -171,6 +173,66 @@ TEST(App, FirstStartUsesTheDefaults)
     EXPECT_EQ(app.mainWindow()->size(), MainView::kDefaultSize.boundedTo(WindowFit::room(area, frame)));
     EXPECT_TRUE(app.model().removalMovesToTrash());
     app.mainWindow()->close();
+}
+
+// Ctrl+Q quits from any window of the app, a sheet or a panel included, as "Quit Vellumo"
+// does: the running event loop ends. Without it the loop runs on until the guard ends it.
+TEST(App, CtrlQQuitsFromAnyWindow)
+{
+    struct Case {
+        const char *where;
+        std::function<QWidget *(App &app)> open; // the window that then takes the key
+    };
+    std::unique_ptr<QWidget> other;
+    const QList<Case> cases = {
+        {"main window", [](App &app) -> QWidget * { return app.mainWindow(); }},
+        {"a window of its own, a field focused",
+         [&](App &) -> QWidget * {
+             other = std::make_unique<QWidget>(nullptr, Qt::Window);
+             auto *field = new QLineEdit(other.get());
+             other->show();
+             field->setFocus();
+             return field;
+         }},
+        {"tray panel",
+         [](App &app) -> QWidget * {
+             app.showTrayPanelAt(QRect(), App::PanelOpening::byKeyboard);
+             return app.trayPanel();
+         }},
+        {"sheet over the main window",
+         [](App &app) -> QWidget * {
+             auto *sheet = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove?"), QString(),
+                                           QMessageBox::Cancel, app.mainWindow());
+             sheet->setWindowModality(Qt::WindowModal);
+             sheet->setAttribute(Qt::WA_DeleteOnClose);
+             sheet->show();
+             return sheet->button(QMessageBox::Cancel);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        Recorder r;
+        ShellServices services = r.services();
+        services.makeTrayPanel = [](AppModel &, QWidget *parent) { return new QWidget(parent); };
+        auto settings = SettingsStore::inMemory();
+        App app(std::move(services), *settings, options());
+        app.start();
+        bool pressed = false;
+        QTimer::singleShot(0, &app, [&] {
+            QWidget *window = c.open(app);
+            ASSERT_NE(window, nullptr);
+            QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+            pressed = true;
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(20000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_TRUE(pressed);
+        other.reset();
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(true); // as start() found it
 }
 
 namespace {

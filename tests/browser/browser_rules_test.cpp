@@ -180,6 +180,9 @@ TEST(BrowserRules, EmptyStateByPageAndState)
          "text.magnifyingglass", "No matches", "Nothing named “\u2068ame\u2069” in whole mac."},
         // Another page's scan: the hourglass, but the find page's own texts.
         {[&] { m.setBusy(true); }, "hourglass", "No matches", "Nothing named “\u2068ame\u2069” in whole mac."},
+        // A walk that could not open some folder does not claim there is nothing.
+        {[&] { m.setFindIncomplete(true); }, "hourglass", "No matches",
+         "Search incomplete: some folders could not be opened, so “\u2068ame\u2069” may be in one of them."},
     };
     int step = 0;
     for (const Case &c : cases) {

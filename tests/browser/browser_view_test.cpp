@@ -2,6 +2,7 @@
 #include "../app/AppTestSupport.h"
 
 #include "AccessBanner.h"
+#include "AccessibleActions.h"
 #include "DisplayText.h"
 #include "DrawnText.h"
 #include "Fixtures.h"
@@ -464,6 +465,25 @@ TEST(BrowserView, TypingQuicklyRunsOneSearchAndClearingRunsAtOnce)
     EXPECT_EQ(b.spotlight, 2);
 }
 
+// A screen reader toggles a segment without a click: the checked one is the scope.
+TEST(BrowserView, AScreenReaderPicksTheScope)
+{
+    BrowserFixture b(Page::find);
+    const QString action = QAccessibleActionInterface::toggleAction();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        b.model().setFindScope(NameSearch::Scope::home);
+        b.settle();
+        ASSERT_TRUE(b.view->findPanel()->scopeButton(0)->isChecked());
+        ASSERT_TRUE(doAccessibleAction(b.view->findPanel()->scopeButton(1), action));
+        EXPECT_TRUE(b.view->findPanel()->scopeButton(1)->isChecked());
+        EXPECT_EQ(b.model().findScope(), NameSearch::Scope::mac);
+        // Showing the model's scope again changes nothing by itself.
+        b.settle();
+        EXPECT_EQ(b.model().findScope(), NameSearch::Scope::mac);
+    }
+}
+
 TEST(BrowserView, LeavingTheFindPageStopsItsSearch)
 {
     // A full walk that runs until it is stopped, then ends as a finished walk would.
@@ -479,6 +499,7 @@ TEST(BrowserView, LeavingTheFindPageStopsItsSearch)
         for (int i = 0; i < 500 && !stop.stop_requested(); ++i)
             QThread::msleep(2);
         walk->stopped = stop.stop_requested();
+        return true;
     };
     ModelFixture f(env);
     f.model->setPage(Page::find);

@@ -55,7 +55,7 @@ struct FindFixture : ModelFixture {
     std::shared_ptr<Calls> calls;
 
     static AppModel::Environment make(const std::shared_ptr<Calls> &calls, QList<DiskEntry> spotlight,
-                                      QList<QList<DiskEntry>> walkBatches)
+                                      QList<QList<DiskEntry>> walkBatches, bool walkComplete = true)
     {
         AppModel::Environment env = fakeEnvironment();
         env.spotlightSearch = [calls, spotlight](const QString &query, const QString &root, const QSet<QString> &excluded,
@@ -63,7 +63,7 @@ struct FindFixture : ModelFixture {
             calls->add({query, root, excluded, limit});
             return spotlight.mid(0, limit);
         };
-        env.fullWalkSearch = [calls, walkBatches](const QString &query, const QString &root, const QSet<QString> &excluded,
+        env.fullWalkSearch = [calls, walkBatches, walkComplete](const QString &query, const QString &root, const QSet<QString> &excluded,
                                                   qint64 limit, ScanProgress *progress, const AppModel::Environment::FoundBatch &onBatch,
                                                   std::stop_token stop) {
             calls->add({query, root, excluded, limit});
@@ -76,8 +76,9 @@ struct FindFixture : ModelFixture {
                 if (!batch.isEmpty())
                     onBatch(batch);
                 if (found >= limit)
-                    return;
+                    return walkComplete;
             }
+            return walkComplete;
         };
         env.sizeFoundFolder = [](const DiskEntry &e, std::stop_token) {
             return DiskEntry(e.path(), 1000, true, false, e.modified(), {}, false);
@@ -86,8 +87,8 @@ struct FindFixture : ModelFixture {
     }
 
     explicit FindFixture(QList<DiskEntry> spotlight = {}, QList<QList<DiskEntry>> walkBatches = {},
-                         std::shared_ptr<Calls> c = std::make_shared<Calls>())
-        : ModelFixture(make(c, std::move(spotlight), std::move(walkBatches))), calls(std::move(c))
+                         std::shared_ptr<Calls> c = std::make_shared<Calls>(), bool walkComplete = true)
+        : ModelFixture(make(c, std::move(spotlight), std::move(walkBatches), walkComplete)), calls(std::move(c))
     {
     }
 
@@ -182,6 +183,36 @@ TEST(Find, NothingFoundTextStays)
     }
 }
 
+// A walk that could not open some folder says so instead of "Nothing named…", with or
+// without results; the next search starts complete again.
+TEST(Find, AnIncompleteWalkSaysSo)
+{
+    const QString incomplete =
+        QStringLiteral("Search incomplete: some folders could not be opened, so “\u2068zebra\u2069” may be in one of them.");
+    const struct {
+        QList<QList<DiskEntry>> batches;
+        QString status;
+    } cases[] = {
+        {{}, incomplete},
+        {{{fileEntry(QStringLiteral("/home/test/zebra"), 1)}},
+         QStringLiteral("Found 1 item named “\u2068zebra\u2069”. Some folders could not be opened.")},
+    };
+    for (const auto &c : cases) {
+        FindFixture f({}, c.batches, std::make_shared<Calls>(), false);
+        f.find(QStringLiteral("zebra"), true);
+        ASSERT_TRUE(f.waitForFinalText());
+        settle();
+        EXPECT_EQ(f.model->status(), c.status);
+        EXPECT_TRUE(f.model->findIncomplete());
+        // Another search: the mark goes with the answer it belonged to.
+        f.model->setFindDeep(false);
+        EXPECT_FALSE(f.model->findIncomplete());
+        f.model->find();
+        ASSERT_TRUE(f.waitForFinalText());
+        EXPECT_FALSE(f.model->findIncomplete());
+    }
+}
+
 TEST(Find, FailureIsReportedAndEarlierResultsStay)
 {
     AppModel::Environment env = fakeEnvironment();
@@ -229,7 +260,10 @@ TEST(Find, ANewSearchDropsTheOlderAnswerAtOnce)
             return search(query);
         };
         env.fullWalkSearch = [search](const QString &query, const QString &, const QSet<QString> &, qint64, ScanProgress *,
-                                      const AppModel::Environment::FoundBatch &onBatch, std::stop_token) { onBatch(search(query)); };
+                                      const AppModel::Environment::FoundBatch &onBatch, std::stop_token) {
+            onBatch(search(query));
+            return true;
+        };
         ModelFixture f(env);
         AppModel &m = *f.model;
         m.setPage(Page::find);
@@ -323,6 +357,7 @@ struct SlowWalk {
             if (!deliverLate)
                 throwIfStopped(stop);
             onBatch({fileEntry(QStringLiteral("/walk/") + query + QStringLiteral("-2"), 1)});
+            return true;
         };
         env.spotlightSearch = [](const QString &query, const QString &, const QSet<QString> &, qint64, std::stop_token) {
             return QList<DiskEntry>{fileEntry(QStringLiteral("/spot/") + query, 7)};
@@ -339,6 +374,7 @@ TEST(Find, WalkWaitsUntilItsBatchIsAppended)
                                       const AppModel::Environment::FoundBatch &onBatch, std::stop_token) {
         onBatch({fileEntry(QStringLiteral("/w/one"), 1)});
         ++*handedOver;
+        return true;
     };
     ModelFixture f(env);
     f.model->setFindQuery(QStringLiteral("one"));

@@ -1,6 +1,7 @@
 // The tray panel: its lines and meters, the appear sequence, Float, launch at login; the
 // tray label; where the panel opens.
 #include "../app/AppTestSupport.h"
+#include "AccessibleActions.h"
 #include "App.h"
 #include "MenuBarLabel.h"
 #include "MenuBarPanel.h"
@@ -236,20 +237,39 @@ TEST(MenuBarPanel, AlertAndTrashLines)
     }
 }
 
-TEST(MenuBarPanel, FloatFlipsWhateverTheButtonDelivers)
+// The button's checked state is the wish, however it changes: a click, a key, a screen
+// reader's toggle. Showing the monitor's state flips nothing.
+TEST(MenuBarPanel, FloatActsOnTheCheckedStateHoweverItChanges)
 {
     Panel p;
+    p.panel->show();
     p.panel->refresh();
-    EXPECT_FALSE(p.panel->floatToggle()->isChecked());
-    EXPECT_EQ(p.panel->floatToggle()->toolTip(), "Keep a small monitor on top of every window");
-    for (const bool delivered : {true, true, false, false}) {
-        const bool before = p.floating;
-        emit p.panel->floatToggle()->clicked(delivered);
-        EXPECT_EQ(p.floating, !before);
-        p.panel->refresh();
-        EXPECT_EQ(p.panel->floatToggle()->isChecked(), p.floating);
+    QPushButton *button = p.panel->floatToggle();
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(button->toolTip(), "Keep a small monitor on top of every window");
+    const QList<std::pair<const char *, std::function<void()>>> ways = {
+        {"click", [&] { button->click(); }},
+        {"space", [&] { QTest::keyClick(button, Qt::Key_Space); }},
+        {"toggle action", [&] { ASSERT_TRUE(doAccessibleAction(button, QAccessibleActionInterface::toggleAction())); }},
+    };
+    int toggles = 0;
+    for (const auto &[what, change] : ways) {
+        for (int twice = 0; twice < 2; ++twice) {
+            SCOPED_TRACE(what);
+            const bool before = p.floating;
+            change();
+            EXPECT_EQ(p.floating, !before);
+            EXPECT_EQ(p.toggles, ++toggles);
+            p.panel->refresh();
+            EXPECT_EQ(button->isChecked(), p.floating);
+            EXPECT_EQ(p.toggles, toggles) << "showing the state flips nothing";
+        }
     }
-    EXPECT_EQ(p.toggles, 4);
+    // The monitor changed elsewhere: the button follows without flipping it back.
+    p.floating = !p.floating;
+    p.panel->refresh();
+    EXPECT_EQ(button->isChecked(), p.floating);
+    EXPECT_EQ(p.toggles, toggles);
 
     // Where the window system cannot keep the monitor above (Wayland), the help promises less.
     Panel ordinary([](MenuBarPanel::Environment &env) { env.floatStaysOnTop = [] { return false; }; });
@@ -274,6 +294,11 @@ TEST(MenuBarPanel, LaunchAtLoginAndItsFailure)
     login->trigger();
     p.panel->refresh();
     EXPECT_TRUE(login->isChecked());
+    // However the mark changes (a shortcut, a screen reader, code), the login item follows it.
+    login->toggle();
+    p.panel->refresh();
+    EXPECT_FALSE(login->isChecked());
+    EXPECT_FALSE(p.status.status->launchAtLogin());
     EXPECT_TRUE(p.panel->loginError()->isHidden());
 }
 

@@ -11,10 +11,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <system_error>
 #include <thread>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,6 +39,7 @@ QStringList sorted(QStringList list)
 
 struct WalkResult {
     QList<QList<DiskEntry>> batches;
+    bool complete = false;
     QList<DiskEntry> all() const
     {
         QList<DiskEntry> out;
@@ -49,8 +53,8 @@ WalkResult walk(const QString &query, const QString &root, qint64 limit = 2000, 
                 ScanProgress *progress = nullptr, std::stop_token stop = {})
 {
     WalkResult result;
-    NameSearch::fullWalkSearch(query, root, excluded, limit, progress,
-                               [&](QList<DiskEntry> batch) { result.batches.append(batch); }, stop);
+    result.complete = NameSearch::fullWalkSearch(query, root, excluded, limit, progress,
+                                                 [&](QList<DiskEntry> batch) { result.batches.append(batch); }, stop);
     return result;
 }
 
@@ -430,7 +434,9 @@ TEST(NameSearch, FullWalkUnprivilegedSkipsUnreadableFolders)
     tree.file(QStringLiteral("locked/report-b"));
     tree.chmod(QStringLiteral("locked"), 0);
     requireUnreadable(tree.path(QStringLiteral("locked")));
-    EXPECT_EQ(paths(walk(QStringLiteral("report"), tree.root()).all()), QStringList{readable});
+    const WalkResult result = walk(QStringLiteral("report"), tree.root());
+    EXPECT_EQ(paths(result.all()), QStringList{readable});
+    EXPECT_FALSE(result.complete) << "what the locked folder holds is not known";
 }
 
 int openDescriptors(bool foldersOnly)
@@ -535,6 +541,131 @@ TEST(NameSearch, WalkReachesBelowPathMaxAndNeverFollowsAFolderSwappedForALink)
     EXPECT_TRUE(probe.seen.contains(tree.path(QStringLiteral("walk/a/b/mine"))));
     EXPECT_FALSE(probe.seen.contains(tree.path(QStringLiteral("walk/a/b/secret"))));
     EXPECT_TRUE(Remover::remove(tree.path(QStringLiteral("walk/long"))).ok());
+}
+
+namespace {
+
+// Lowers the soft limit of open files for its life.
+class FileLimit
+{
+public:
+    explicit FileLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = soft;
+        m_set = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~FileLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    bool set() const { return m_set; }
+
+private:
+    struct rlimit m_saved{};
+    bool m_set = false;
+};
+
+// The soft limit under which the process can open just `free` more descriptors.
+rlim_t limitLeaving(int free)
+{
+    QSet<int> taken;
+    DIR *fds = ::opendir("/proc/self/fd");
+    while (dirent *e = readdir(fds))
+        if (e->d_name[0] != '.')
+            taken.insert(std::atoi(e->d_name));
+    taken.remove(dirfd(fds)); // the listing's own, closed next
+    closedir(fds);
+    rlim_t limit = 0;
+    for (int left = free; left > 0; ++limit)
+        if (!taken.contains(int(limit)))
+            --left;
+    return limit;
+}
+
+// A chain of count folders named name below folder, made one level at a time; the deepest.
+int chain(int folderFd, const char *name, int count, const std::function<void(int depth, int fd)> &atLevel)
+{
+    int fd = ::dup(folderFd);
+    for (int depth = 1; depth <= count && fd >= 0; ++depth) {
+        ::mkdirat(fd, name, 0755);
+        const int next = ::openat(fd, name, O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        if (fd >= 0 && atLevel)
+            atLevel(depth, fd);
+    }
+    return fd;
+}
+
+void touch(int folderFd, const QByteArray &name) { ::close(::openat(folderFd, name.constData(), O_CREAT | O_WRONLY, 0644)); }
+
+} // namespace
+
+// Deeper than the folders the process may hold open at once: two chains of 150 folders below
+// a common folder, so the second is reached by climbing back through levels closed meanwhile.
+TEST(NameSearch, WalkReachesBelowTheOpenFileLimit)
+{
+    FixtureTree tree;
+    const int top = ::open(Paths::encoded(tree.mkdir(QStringLiteral("deep"))).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(top, 0);
+    touch(top, "marker-top");
+    QStringList expected{tree.path(QStringLiteral("deep/marker-top"))};
+    QString common = QStringLiteral("deep");
+    const int fork = chain(top, "c", 5, [&](int, int) { common += QStringLiteral("/c"); });
+    ASSERT_GE(fork, 0);
+    for (const char *name : {"a", "b"}) {
+        QString path = common;
+        const int bottom = chain(fork, name, 150, [&](int depth, int fd) {
+            path += QLatin1Char('/') + QLatin1String(name);
+            if (depth % 50 == 0) {
+                const QByteArray marker = "marker-" + QByteArray(name) + "-" + QByteArray::number(depth);
+                touch(fd, marker);
+                expected << tree.path(path + QLatin1Char('/') + QString::fromLatin1(marker));
+            }
+        });
+        ASSERT_GE(bottom, 0);
+        ::close(bottom);
+    }
+    ::close(fork);
+    ::close(top);
+
+    WalkResult result;
+    {
+        FileLimit limit(limitLeaving(40));
+        ASSERT_TRUE(limit.set());
+        result = walk(QStringLiteral("marker"), tree.path(QStringLiteral("deep")));
+    }
+    EXPECT_EQ(sorted(paths(result.all())), sorted(expected));
+    EXPECT_TRUE(result.complete);
+}
+
+// A folder that cannot be opened makes the walk incomplete; one that vanished or is not a
+// folder any more hides nothing.
+TEST(NameSearch, WalkTellsWhetherItOpenedEveryFolder)
+{
+    FixtureTree tree;
+    tree.file(QStringLiteral("open/report-a"));
+    tree.file(QStringLiteral("shut/report-b"));
+    const struct {
+        int error;
+        bool complete;
+    } cases[] = {{0, true}, {EACCES, false}, {EIO, false}, {EMFILE, false}, {ENOENT, true}, {ELOOP, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        FileSystem::FaultScope faults;
+        if (c.error)
+            faults.fail(tree.path(QStringLiteral("shut")), c.error, FileSystem::OpenDir);
+        const WalkResult result = walk(QStringLiteral("report"), tree.root());
+        EXPECT_EQ(result.complete, c.complete);
+        EXPECT_TRUE(paths(result.all()).contains(tree.path(QStringLiteral("open/report-a"))));
+    }
+    // Nothing searched at all.
+    FileSystem::FaultScope faults;
+    faults.fail(tree.root(), EACCES, FileSystem::OpenDir);
+    const WalkResult none = walk(QStringLiteral("report"), tree.root());
+    EXPECT_TRUE(none.all().isEmpty());
+    EXPECT_FALSE(none.complete);
+    // An empty query searches nothing and misses nothing.
+    EXPECT_TRUE(walk(QStringLiteral("  "), tree.root()).complete);
 }
 
 TEST(NameSearch, SkippedRootsOfAWalkFromTheRoot)
