@@ -5,6 +5,7 @@
 #include "Model.h"
 
 #include "ByteCountFormatter.h"
+#include "ChildLookup.h"
 #include "DisplayText.h"
 #include "ModelTasks.h"
 #include "NameSearch.h"
@@ -160,9 +161,11 @@ QList<ProcessIdentity> instancesOf(const InstalledApplication &application, cons
 }
 
 // Found folders measured again after something inside them went. A newer request takes over
-// the folders of an older one that has not finished, so a stale size never lands last.
+// the folders of an older one that has not finished, so a stale size never lands last. A child
+// of the model, found among its other children by class: hence its own meta-object.
 class FoundFolderRemeasure final : public QObject
 {
+    Q_OBJECT
 public:
     FoundFolderRemeasure(AppModel *model, QList<DiskEntry> folders) : QObject(model), m_folders(std::move(folders)) {}
     // Superseded, or gone with the model: the walk stops.
@@ -171,7 +174,7 @@ public:
     static void start(AppModel *model, const QList<DiskEntry> &folders)
     {
         QList<DiskEntry> all;
-        if (auto *older = model->findChild<FoundFolderRemeasure *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto *older = ChildLookup::find<FoundFolderRemeasure>(model, Qt::FindDirectChildrenOnly)) {
             all = older->m_folders;
             delete older;
         }
@@ -793,3 +796,5 @@ void AppModel::uninstallSelectedApplication()
     const QString title = removed.isEmpty() ? QString() : removalSummaryTitle(removed.size(), removedBytes, toTrash);
     showRemovalToast(title, toTrash, failures);
 }
+
+#include "Model+Removal.moc"
