@@ -242,18 +242,6 @@ QSet<QString> ancestorsOf(const QSet<QString> &paths)
     return ancestors;
 }
 
-bool atOrUnderAny(const QString &path, const QSet<QString> &roots)
-{
-    QString p = path;
-    while (true) {
-        if (roots.contains(p))
-            return true;
-        if (p == QLatin1String("/") || !p.contains(QLatin1Char('/')))
-            return false;
-        p = Paths::parent(p);
-    }
-}
-
 } // namespace
 
 std::optional<QString> AppModel::removalError(const RemovalOperation &operation, const QString &path)
@@ -463,7 +451,7 @@ void AppModel::removePending()
                 QSet<QString> kept;
                 for (const DiskEntry &entry : shown.filtered ? AppModel::visibleIn(shown, index->get().get()) : shown.entries) {
                     const QString path = entry.path();
-                    if (selected.contains(path) && !atOrUnderAny(path, removed))
+                    if (selected.contains(path) && !Paths::isAtOrUnderAny(path, removed))
                         kept.insert(path);
                 }
                 after.selectionAfter = std::move(kept);
@@ -574,7 +562,7 @@ void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 /*removedB
     QList<DiskEntry> found;
     QList<DiskEntry> remeasure;
     for (const DiskEntry &entry : m_findResults) {
-        if (atOrUnderAny(entry.path(), removedPaths))
+        if (Paths::isAtOrUnderAny(entry.path(), removedPaths))
             continue;
         found.append(entry);
         if (entry.isDirectory() && !entry.isSymbolicLink() && holders.contains(entry.path()))
@@ -591,6 +579,7 @@ void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 /*removedB
     if (movedToTrash)
         refreshTrash();
     refreshVolume();
+    emit itemsRemoved(removedPaths);
 }
 
 void AppModel::pruneRoot(const QSet<QString> &removedPaths)

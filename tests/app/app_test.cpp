@@ -208,10 +208,14 @@ TEST(App, RemovingAFoundFileInsideAFoundFolder)
     o.environment.trashFilesFolder = trash + "/files";
     o.moveToTrash = [trash](const QString &path) { Trash(trash).moveToTrash(path); };
     Recorder r;
+    ShellServices services = r.services();
+    AppModel *connected = nullptr;
+    services.connectModel = [&connected](AppModel &model) { connected = &model; };
     auto settings = SettingsStore::inMemory();
-    App app(r.services(), *settings, std::move(o));
+    App app(std::move(services), *settings, std::move(o));
     app.start();
     AppModel &model = app.model();
+    EXPECT_EQ(connected, &model); // the rest of the app follows its removals
     model.setPage(Page::find);
     const qint64 folderBytes = FixtureTree::allocated(file) + FixtureTree::allocated(other);
     model.setFindResults({DiskEntry(folder, folderBytes, true, false, std::nullopt, {}, false),
