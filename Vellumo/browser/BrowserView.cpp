@@ -1,5 +1,6 @@
 #include "BrowserView.h"
 
+#include "ChildLookup.h"
 #include "FileKind.h"
 #include "FocusKeeper.h"
 #include "SettingsStore.h"
@@ -188,7 +189,7 @@ void BrowserView::refresh()
     if (m_accessBannerSlot) {
         // An empty place, or a banner that hides itself, takes no room (and no spacing).
         bool shown = false;
-        for (const QWidget *banner : m_accessBannerSlot->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        for (const QWidget *banner : ChildLookup::findAll<QWidget>(m_accessBannerSlot, Qt::FindDirectChildrenOnly))
             shown = shown || !banner->isHidden();
         m_accessBannerSlot->setVisible(p.accessBanner && shown);
     }

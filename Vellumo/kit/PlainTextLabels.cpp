@@ -1,5 +1,7 @@
 #include "PlainTextLabels.h"
 
+#include "ChildLookup.h"
+
 #include <QLabel>
 #include <QTextDocument>
 #include <QTextOption>
@@ -10,7 +12,7 @@ void apply(QWidget *root)
 {
     if (!root)
         return;
-    QList<QLabel *> labels = root->findChildren<QLabel *>();
+    QList<QLabel *> labels = ChildLookup::findAll<QLabel>(root);
     if (auto *label = qobject_cast<QLabel *>(root))
         labels.append(label);
     for (QLabel *label : labels) {
@@ -21,7 +23,7 @@ void apply(QWidget *root)
         // A selectable label lays out through a text document, which would take each paragraph's
         // direction from its first strong letter, isolates or not: a sentence that opens with a
         // right-to-left name would read backwards. Paragraphs go the interface's way.
-        for (QTextDocument *document : label->findChildren<QTextDocument *>()) {
+        for (QTextDocument *document : ChildLookup::findAll<QTextDocument>(label)) {
             QTextOption option = document->defaultTextOption();
             if (option.textDirection() == label->layoutDirection())
                 continue;

@@ -1,5 +1,6 @@
 #include "SafeFocus.h"
 
+#include "ChildLookup.h"
 #include "FocusKeeper.h"
 
 #include <QAbstractButton>
@@ -27,7 +28,7 @@ SafeFocus::SafeFocus(QWidget *sheet, QWidget *safeDefault)
 
 SafeFocus *SafeFocus::of(const QWidget *sheet)
 {
-    return sheet ? sheet->findChild<SafeFocus *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return sheet ? ChildLookup::find<SafeFocus>(sheet, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 void SafeFocus::addDestructive(QAbstractButton *button)

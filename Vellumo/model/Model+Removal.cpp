@@ -5,6 +5,7 @@
 #include "Model.h"
 
 #include "ByteCountFormatter.h"
+#include "ChildLookup.h"
 #include "DisplayText.h"
 #include "ModelTasks.h"
 #include "NameSearch.h"
@@ -160,9 +161,11 @@ QList<ProcessIdentity> instancesOf(const InstalledApplication &application, cons
 }
 
 // Found folders measured again after something inside them went. A newer request takes over
-// the folders of an older one that has not finished, so a stale size never lands last.
+// the folders of an older one that has not finished, so a stale size never lands last. A child
+// of the model, found among its other children by class: hence its own meta-object.
 class FoundFolderRemeasure final : public QObject
 {
+    Q_OBJECT
 public:
     FoundFolderRemeasure(AppModel *model, QList<DiskEntry> folders) : QObject(model), m_folders(std::move(folders)) {}
     // Superseded, or gone with the model: the walk stops.
@@ -171,7 +174,7 @@ public:
     static void start(AppModel *model, const QList<DiskEntry> &folders)
     {
         QList<DiskEntry> all;
-        if (auto *older = model->findChild<FoundFolderRemeasure *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto *older = ChildLookup::find<FoundFolderRemeasure>(model, Qt::FindDirectChildrenOnly)) {
             all = older->m_folders;
             delete older;
         }
@@ -237,18 +240,6 @@ QSet<QString> ancestorsOf(const QSet<QString> &paths)
         }
     }
     return ancestors;
-}
-
-bool atOrUnderAny(const QString &path, const QSet<QString> &roots)
-{
-    QString p = path;
-    while (true) {
-        if (roots.contains(p))
-            return true;
-        if (p == QLatin1String("/") || !p.contains(QLatin1Char('/')))
-            return false;
-        p = Paths::parent(p);
-    }
 }
 
 } // namespace
@@ -460,7 +451,7 @@ void AppModel::removePending()
                 QSet<QString> kept;
                 for (const DiskEntry &entry : shown.filtered ? AppModel::visibleIn(shown, index->get().get()) : shown.entries) {
                     const QString path = entry.path();
-                    if (selected.contains(path) && !atOrUnderAny(path, removed))
+                    if (selected.contains(path) && !Paths::isAtOrUnderAny(path, removed))
                         kept.insert(path);
                 }
                 after.selectionAfter = std::move(kept);
@@ -571,7 +562,7 @@ void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 /*removedB
     QList<DiskEntry> found;
     QList<DiskEntry> remeasure;
     for (const DiskEntry &entry : m_findResults) {
-        if (atOrUnderAny(entry.path(), removedPaths))
+        if (Paths::isAtOrUnderAny(entry.path(), removedPaths))
             continue;
         found.append(entry);
         if (entry.isDirectory() && !entry.isSymbolicLink() && holders.contains(entry.path()))
@@ -588,6 +579,7 @@ void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 /*removedB
     if (movedToTrash)
         refreshTrash();
     refreshVolume();
+    emit itemsRemoved(removedPaths);
 }
 
 void AppModel::pruneRoot(const QSet<QString> &removedPaths)
@@ -793,3 +785,5 @@ void AppModel::uninstallSelectedApplication()
     const QString title = removed.isEmpty() ? QString() : removalSummaryTitle(removed.size(), removedBytes, toTrash);
     showRemovalToast(title, toTrash, failures);
 }
+
+#include "Model+Removal.moc"

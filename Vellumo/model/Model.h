@@ -418,6 +418,9 @@ signals:
     void preparingReviewChanged();
     void removingChanged();
     void removalProgressChanged();
+    // A removal, an uninstall or a Smart Clean took these paths (and what was inside them):
+    // lists kept outside the model drop them.
+    void itemsRemoved(const QSet<QString> &paths);
 
 private:
     // The status line (Model.cpp): a scan's texts go to the pages given (and the page now shown).

@@ -3,6 +3,7 @@
 #include "ByteCountFormatter.h"
 #include "DisplayText.h"
 #include "ChartPalette.h"
+#include "ChildLookup.h"
 #include "DonutChart.h"
 #include "ElidedLabel.h"
 #include "FittingLabel.h"
@@ -286,8 +287,8 @@ QStringList ActivityCardContent::busiestTexts() const
             texts << label->text();
             continue;
         }
-        const auto name = w->findChild<ElidedLabel *>();
-        const auto figure = w->findChild<QLabel *>();
+        const auto name = ChildLookup::find<ElidedLabel>(w);
+        const auto figure = ChildLookup::find<QLabel>(w);
         texts << name->text() + QStringLiteral(" | ") + figure->text();
     }
     return texts;

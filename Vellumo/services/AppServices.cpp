@@ -95,6 +95,9 @@ ShellServices shellServices()
         return previous ? previous(page, model, parent) : nullptr;
     };
 
+    // What the app removed leaves the status model's largest files at once.
+    s.connectModel = [](AppModel &model) { StatusModel::shared().followRemovals(model); };
+
     // The alerts evaluate what the status model last read of the volume, and the status model
     // hears when the rule changes.
     StatusModel &status = StatusModel::shared();

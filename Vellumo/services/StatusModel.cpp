@@ -8,6 +8,8 @@
 
 #include "ApplicationCatalogue.h"
 #include "LoginItem.h"
+#include "Model.h"
+#include "Paths.h"
 #include "ProcReader.h"
 
 #include <QCoreApplication>
@@ -221,9 +223,29 @@ void StatusModel::loadLargestFiles()
         },
         [this](TaskResult<QList<DiskEntry>> result) {
             m_largestFiles = result.succeeded() ? *result.value : QList<DiskEntry>();
+            if (!m_removedWhileSearching.isEmpty())
+                m_largestFiles.removeIf([this](const DiskEntry &file) {
+                    return Paths::isAtOrUnderAny(file.path(), m_removedWhileSearching);
+                });
+            if (--m_largestSearches == 0)
+                m_removedWhileSearching.clear();
             emit largestFilesChanged();
             setLargestLoaded(true);
         });
+    ++m_largestSearches;
+}
+
+void StatusModel::followRemovals(const AppModel &model)
+{
+    connect(&model, &AppModel::itemsRemoved, this, &StatusModel::forgetRemoved);
+}
+
+void StatusModel::forgetRemoved(const QSet<QString> &paths)
+{
+    if (m_largestSearches > 0)
+        m_removedWhileSearching.unite(paths);
+    if (m_largestFiles.removeIf([&paths](const DiskEntry &file) { return Paths::isAtOrUnderAny(file.path(), paths); }) > 0)
+        emit largestFilesChanged();
 }
 
 void StatusModel::registerLaunchAtLogin(bool enabled)

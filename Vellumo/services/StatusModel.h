@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class AppModel;
 class LoginItemService;
 
 // The shared live status the status surfaces show: the home volume's figures, CPU and memory,
@@ -117,6 +118,11 @@ public:
     void removeViewer();
     // Searches the home folder for the largest files; largestFilesChanged tells the result.
     void loadLargestFiles();
+    // The app removed these paths (with what was inside them): they leave the largest files at
+    // once, and the results of a search under way when they went.
+    void forgetRemoved(const QSet<QString> &paths);
+    // Forgets what every removal of the model takes, for as long as both live.
+    void followRemovals(const AppModel &model);
     // Registers (true) or unregisters the login item; a failure is kept in loginError.
     void registerLaunchAtLogin(bool enabled);
     // The alert rule changed elsewhere: re-tells isPastAlertLimit when it changed.
@@ -167,6 +173,8 @@ private:
     QList<ResourceRow> m_topMemory;
     QList<DiskEntry> m_largestFiles;
     bool m_largestLoaded = false;
+    int m_largestSearches = 0;          // under way
+    QSet<QString> m_removedWhileSearching; // kept out of their results
     bool m_floating = false;
     bool m_trayShown = false;
     bool m_launchAtLogin = false;

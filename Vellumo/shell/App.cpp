@@ -215,6 +215,7 @@ App::App(ShellServices services, SettingsStore &settings, Options options, QObje
       m_trayState(m_options.useTray ? Tray::pending : Tray::none)
 {
     m_model = std::make_unique<AppModel>(m_options.moveToTrash, m_options.deletePermanently, m_settings, m_options.environment);
+    m_services.connectModel(*m_model);
 }
 
 App::~App()

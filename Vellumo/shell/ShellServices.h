@@ -52,6 +52,11 @@ struct ShellServices {
     // Installs the handler a click on a notification runs.
     std::function<void(Slot onClick)> setNotificationClickHandler = [](Slot) {};
 
+    // ---- the model ----
+    // Connects the app's one model, once made, to the parts that follow it (what a removal took
+    // leaves the status model's lists).
+    std::function<void(AppModel &model)> connectModel = [](AppModel &) {};
+
     // ---- main window ----
     // Sends the activity event of a surface ("window") when the user allows anonymous data.
     std::function<void(const QString &surface)> trackActivity = [](const QString &) {};

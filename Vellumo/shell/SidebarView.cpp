@@ -2,6 +2,7 @@
 
 #include "Brand.h"
 #include "ByteCountFormatter.h"
+#include "ChildLookup.h"
 #include "FeedbackSettings.h"
 #include "Style.h"
 #include "Symbols.h"
@@ -442,6 +443,6 @@ void SidebarView::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), Style::black(0.13));
-    if (QWidget *card = findChild<QWidget *>(QStringLiteral("footerCard")))
+    if (QWidget *card = ChildLookup::find<QWidget>(this, QStringLiteral("footerCard")))
         fillRounded(p, QRectF(card->geometry()), 12, Style::white(0.035));
 }

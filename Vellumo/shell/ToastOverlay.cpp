@@ -1,5 +1,6 @@
 #include "ToastOverlay.h"
 
+#include "ChildLookup.h"
 #include "DisplayText.h"
 #include "LineLimitedLabel.h"
 #include "Style.h"
@@ -270,7 +271,7 @@ QRect ToastOverlay::targetGeometry() const
 QList<QRect> ToastOverlay::shownButtons() const
 {
     QList<QRect> rects;
-    for (const QPushButton *button : m_host->findChildren<QPushButton *>()) {
+    for (const QPushButton *button : ChildLookup::findAll<QPushButton>(m_host)) {
         // Sheets and alerts are windows of their own, whatever their parent.
         if (!button->isVisible() || isAncestorOf(button) || button->window() != m_host->window())
             continue;

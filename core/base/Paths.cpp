@@ -284,4 +284,16 @@ bool isAtOrUnder(const QString &path, const QString &root)
     return path == root || isStrictlyUnder(path, root);
 }
 
+bool isAtOrUnderAny(const QString &path, const QSet<QString> &roots)
+{
+    QString p = path;
+    while (true) {
+        if (roots.contains(p))
+            return true;
+        if (p == QLatin1String("/") || !p.contains(QLatin1Char('/')))
+            return false;
+        p = parent(p);
+    }
+}
+
 } // namespace Paths

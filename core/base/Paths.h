@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -47,5 +48,7 @@ QByteArray appendingBytes(const QByteArray &parent, QByteArrayView name);
 bool isAtOrUnder(const QString &path, const QString &root);
 // path lies strictly below root.
 bool isStrictlyUnder(const QString &path, const QString &root);
+// path is one of roots, or lies below one; one look-up per folder above path, however many roots.
+bool isAtOrUnderAny(const QString &path, const QSet<QString> &roots);
 
 } // namespace Paths

@@ -155,6 +155,7 @@ PlatformProfile PlatformProfile::linux(const QString &homePath, const QString &x
         }
     }
     p.neverQuitPrefixes = linuxNeverQuit();
+    p.resolveProtected();
     return p;
 }
 
@@ -182,10 +183,51 @@ void PlatformProfile::protectExactly(const QStringList &paths)
     for (const QString &path : paths) {
         if (!path.startsWith(QLatin1Char('/')))
             continue;
-        // A dotfile manager may link the folder elsewhere: what the link leads to is the same folder.
-        for (const QString &place : {Paths::standardized(path), Paths::resolvingSymlinks(path)}) {
-            if (!extraHomeProtected.contains(place))
-                extraHomeProtected.append(place);
-        }
+        const QString place = Paths::standardized(path);
+        if (!extraHomeProtected.contains(place))
+            extraHomeProtected.append(place);
     }
+    resolveProtected();
+}
+
+void PlatformProfile::resolveProtected()
+{
+    linkedOrHoldingProtected.clear();
+    const QStringList exact = protectedItself();
+    QSet<QString> known(exact.begin(), exact.end());
+    QStringList found;
+    const auto add = [&](const QString &path) {
+        if (!known.contains(path)) {
+            known.insert(path);
+            found.append(path);
+        }
+    };
+    // A dotfile manager may link a protected folder elsewhere: what the link leads to is the
+    // same folder.
+    for (const QString &place : std::as_const(exact))
+        add(Paths::resolvingSymlinks(place));
+    // What holds the home is judged as any other folder is; below it (or away from it), a
+    // folder that holds a protected place goes with it.
+    const QString realHome = Paths::resolvingSymlinks(home);
+    const auto holdsHome = [&](const QString &folder) {
+        return Paths::isAtOrUnder(home, folder) || Paths::isAtOrUnder(realHome, folder);
+    };
+    QStringList held = exact + found + protectedAreas;
+    for (const QString &area : protectedAreas)
+        held.append(Paths::resolvingSymlinks(area));
+    for (const QString &place : std::as_const(held)) {
+        // "/" is protected itself, whatever the home.
+        for (QString folder = Paths::parent(place); folder.size() > 1 && !holdsHome(folder); folder = Paths::parent(folder))
+            add(folder);
+    }
+    linkedOrHoldingProtected = found;
+}
+
+QStringList PlatformProfile::protectedItself() const
+{
+    QStringList paths = extraHomeProtected + protectedRoots + linkedOrHoldingProtected;
+    // A home of "/" must not turn "/Library" into "//Library".
+    for (const QString &suffix : homeProtectedSuffixes)
+        paths.append(home == QLatin1String("/") && !suffix.isEmpty() ? suffix : home + suffix);
+    return paths;
 }

@@ -27,6 +27,11 @@ struct PlatformProfile {
     QStringList extraHomeProtected;
     QStringList protectedRoots;
     QStringList protectedAreas;
+    // Found on the file system when the lists are built (resolveProtected): where links take
+    // the paths of lists 1 and 2, and every folder that holds one of those or an area (below
+    // the home, or anywhere for a place outside it). Refused as the paths themselves are:
+    // removing one would take what is protected with it.
+    QStringList linkedOrHoldingProtected;
 
     // Executables whose processes may never be quit: a folder (ending in "/") covers everything
     // below it; any other entry is one program, where distributions put it, and stands for its
@@ -42,13 +47,20 @@ struct PlatformProfile {
     bool isMacOS() const { return kind == Kind::MacOS; }
 
     // Protects these paths themselves (not what is inside them), as written and where their
-    // links lead; empty and relative entries are skipped.
+    // links lead, and the folders holding them; empty and relative entries are skipped.
     void protectExactly(const QStringList &paths);
+    // Fills linkedOrHoldingProtected from the lists as they are now: call it again after
+    // changing them. Reads the file system (resolves links), so it runs once per profile.
+    void resolveProtected();
+    // Every path refused itself (not what is inside it): lists 1 and 2, home-relative ones
+    // joined to the home, and linkedOrHoldingProtected.
+    QStringList protectedItself() const;
 
     static PlatformProfile macOS(const QString &home);
     // xdgDataHome defaults to home/.local/share; userFolders to the XDG user folders found.
     // Linux's private folders (~/.config, ~/.local and its share and state, ~/.ssh, ~/.gnupg)
-    // are protected themselves, as ~/Library and its settings folders are.
+    // are protected themselves, as ~/Library and its settings folders are. Links are resolved
+    // (resolveProtected).
     static PlatformProfile linux(const QString &home, const QString &xdgDataHome = QString(),
                                  const QStringList &xdgUserFolders = QStringList());
     // The profile the app runs with: Linux, for the current HOME and XDG folders, with the XDG

@@ -80,21 +80,11 @@ std::optional<QString> resolvedStrictly(const QString &path)
     return QLatin1Char('/') + resolved.join(QLatin1Char('/'));
 }
 
-QString homeJoined(const QString &home, const QString &suffix)
-{
-    // A home of "/" must not turn "/Library" into "//Library".
-    return home == QLatin1String("/") && !suffix.isEmpty() ? suffix : home + suffix;
-}
-
-// Every path the profile protects exactly (lists 1 and 2).
+// Every path the profile protects exactly.
 QSet<QString> exactlyProtected(const PlatformProfile &profile)
 {
-    QSet<QString> paths(profile.extraHomeProtected.begin(), profile.extraHomeProtected.end());
-    for (const QString &suffix : profile.homeProtectedSuffixes)
-        paths.insert(homeJoined(profile.home, suffix));
-    for (const QString &root : profile.protectedRoots)
-        paths.insert(root);
-    return paths;
+    const QStringList paths = profile.protectedItself();
+    return QSet<QString>(paths.begin(), paths.end());
 }
 
 // A name as a listing holds it: one component that names an item, not a step.
@@ -162,18 +152,22 @@ struct Judge::Folder {
             }
         }
         // Standardizing folder/n for a plain name n standardizes the folder and keeps the name.
+        // A protected place is refused also where the item really lies (a link above it).
         if (exactlyProtected) {
             const QString standardPrefix = withSlash(Paths::standardized(folder));
-            for (const QString &place : *exactlyProtected)
+            for (const QString &place : *exactlyProtected) {
                 namesUnder(place, standardPrefix, exactNames);
+                namesUnder(place, prefix, exactNames);
+            }
         }
     }
 
     // For an item whose last component is a name (not "." or "..") in this folder.
     bool allows(const QString &path, const QSet<QString> &exactlyProtected) const
     {
+        const QString name = Paths::lastComponent(path);
         return real && !insideArea && !exactlyProtected.contains(Paths::standardized(path))
-            && !areaNames.contains(Paths::lastComponent(path));
+            && !exactlyProtected.contains(withSlash(*real) + name) && !areaNames.contains(name);
     }
 
     // For a plain name, with the folder made knowing the protected places.

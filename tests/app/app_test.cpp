@@ -5,6 +5,7 @@
 #include "Brand.h"
 #include "Fixtures.h"
 #include "MainView.h"
+#include "Trash.h"
 #include "WindowFit.h"
 
 #include <QApplication>
@@ -252,6 +253,50 @@ void leaveStaleSocket(const QString &name)
 }
 
 } // namespace
+
+// Find's removal of a found file inside a found folder, with the model as the app makes it (its
+// window open, its work's helpers among its children when the removal ends): the file goes to
+// the Trash, the folder is measured again, and the app lives on.
+TEST(App, RemovingAFoundFileInsideAFoundFolder)
+{
+    FixtureTree t;
+    const QString home = t.mkdir("home");
+    const QString trash = home + "/.local/share/Trash";
+    const QString folder = t.mkdir("home/Documents/proj");
+    const QString file = t.file("home/Documents/proj/proj-notes.txt", 30000);
+    const QString other = t.file("home/Documents/proj/other.txt", 20000);
+    App::Options o = options();
+    o.environment.home = home;
+    o.environment.trashFilesFolder = trash + "/files";
+    o.moveToTrash = [trash](const QString &path) { Trash(trash).moveToTrash(path); };
+    Recorder r;
+    ShellServices services = r.services();
+    AppModel *connected = nullptr;
+    services.connectModel = [&connected](AppModel &model) { connected = &model; };
+    auto settings = SettingsStore::inMemory();
+    App app(std::move(services), *settings, std::move(o));
+    app.start();
+    AppModel &model = app.model();
+    EXPECT_EQ(connected, &model); // the rest of the app follows its removals
+    model.setPage(Page::find);
+    const qint64 folderBytes = FixtureTree::allocated(file) + FixtureTree::allocated(other);
+    model.setFindResults({DiskEntry(folder, folderBytes, true, false, std::nullopt, {}, false),
+                          fileEntry(file, FixtureTree::allocated(file))});
+    model.setSelected({file});
+    ASSERT_TRUE(reviewAndWait(model));
+    ASSERT_EQ(model.pending().size(), 1);
+
+    ASSERT_TRUE(removeAndWait(model));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo(trash + "/files/proj-notes.txt").isFile());
+    const auto folderSize = [&]() -> qint64 {
+        const QList<DiskEntry> found = model.findResults();
+        return found.size() == 1 && found[0].path() == folder ? found[0].bytes() : -1;
+    };
+    EXPECT_TRUE(waitUntil([&] { return folderSize() == FixtureTree::allocated(other); })) << folderSize();
+    EXPECT_TRUE(app.mainWindow());
+    settle();
+}
 
 TEST(SingleInstance, SecondLaunchAsksTheFirstToComeForward)
 {

@@ -2,16 +2,20 @@
 #include "LoginItem.h"
 #include "StatusModel.h"
 
+#include "../app/AppTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -519,6 +523,64 @@ TEST(StatusModel, LargestFiles)
         ASSERT_TRUE(QTest::qWaitFor([&] { return files.count() == 2; }, 5000)) << c.what;
         EXPECT_EQ(loaded.count(), 1) << c.what;
     }
+}
+
+// What the app removed leaves the largest files as the removal ends, with whatever lay inside a
+// removed folder, also from the results of a search under way meanwhile; a later search lists
+// whatever is there again.
+TEST(StatusModel, RemovedFilesLeaveTheLargestAtOnce)
+{
+    const auto file = [](const char *path) { return fileEntry(QString::fromUtf8(path), 300'000'000); };
+    const QList<DiskEntry> found = {file("/home/me/Movies/big.mov"), file("/home/me/work/a.iso"),
+                                    file("/home/me/work/deep/b.img"), file("/home/me/workshop/c.bin")};
+    const auto paths = [](const QList<DiskEntry> &files) {
+        QStringList out;
+        for (const DiskEntry &f : files)
+            out.append(f.path());
+        return out;
+    };
+    Harness h;
+    auto open = std::make_shared<std::atomic<bool>>(true);
+    h.largeFileQuery = [found, open](const QString &, qint64, int) {
+        while (!open->load())
+            std::this_thread::sleep_for(1ms);
+        return found;
+    };
+    StatusModel &m = h.make();
+    ModelFixture app;
+    m.followRemovals(*app.model);
+    m.loadLargestFiles();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.largestLoaded(); }, 5000));
+    QSignalSpy files(&m, &StatusModel::largestFilesChanged);
+
+    const struct {
+        QSet<QString> removed;
+        QStringList left;
+        int told;
+    } steps[] = {
+        {{"/home/me/Movies/big.mov"}, {"/home/me/work/a.iso", "/home/me/work/deep/b.img", "/home/me/workshop/c.bin"}, 1},
+        {{"/home/me/work"}, {"/home/me/workshop/c.bin"}, 2},
+        {{"/home/me/other", "/home/me/workshop/c"}, {"/home/me/workshop/c.bin"}, 2},
+    };
+    for (const auto &step : steps) {
+        app.model->applyRemoval(step.removed, 0, true);
+        EXPECT_EQ(paths(m.largestFiles()), step.left);
+        EXPECT_EQ(files.count(), step.told);
+    }
+
+    // Removed while a search runs: its results come without them.
+    open->store(false);
+    m.loadLargestFiles();
+    app.model->applyRemoval({"/home/me/Movies", "/home/me/work/a.iso"}, 0, false);
+    open->store(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.count() == 3; }, 5000));
+    EXPECT_EQ(paths(m.largestFiles()), (QStringList{"/home/me/work/deep/b.img", "/home/me/workshop/c.bin"}));
+
+    // The files came back: the next search lists them.
+    m.loadLargestFiles();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.count() == 4; }, 5000));
+    EXPECT_EQ(paths(m.largestFiles()), paths(found));
+    settle();
 }
 
 TEST(StatusModel, LaunchAtLogin)

@@ -9,6 +9,8 @@
 #include "Fixtures.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QStandardPaths>
 
 #include <cerrno>
 
@@ -271,7 +273,9 @@ TEST_F(TrashPolicyTest, RunningProfileProtectsTheXdgHomesAndTheAppsOwnSettings)
         {SettingsStore::instanceLockPath(), false},
         {tree.path("dotfiles/vellumo"), false},
         {tree.path("dotfiles/vellumo/instance.lock"), false},
-        {tree.path("dotfiles"), true},
+        // It holds the settings folder's real place.
+        {tree.path("dotfiles"), false},
+        {tree.path("dotfiles/other"), true},
         // The settings file itself is written again from memory at the next change.
         {SettingsStore::defaultFilePath(), true},
         {Paths::parent(settingsFolder) + "/Other", true},
@@ -281,6 +285,54 @@ TEST_F(TrashPolicyTest, RunningProfileProtectsTheXdgHomesAndTheAppsOwnSettings)
     TrashPolicy::Judge judge(running);
     for (const auto &c : cases)
         EXPECT_EQ(judge.allowsTrash(Paths::parent(c.path), Paths::lastComponent(c.path)), c.allowed) << qPrintable(c.path);
+}
+
+// A dotfile manager's ~/.config, linked to ~/dotfiles/config, named by XDG_CONFIG_HOME or not:
+// the settings folder, the lock and every folder holding them are refused wherever they are
+// reached from, and nothing else is.
+TEST_F(TrashPolicyTest, SettingsBehindALinkedConfigFolderAndWhatHoldsThemAreRefused)
+{
+    tree.file("home/dotfiles/config/Vellumo/settings.json", 10);
+    tree.file("home/dotfiles/config/Vellumo/instance.lock", 0);
+    tree.file("home/dotfiles/config/editor/settings.ini", 10);
+    tree.file("home/dotfiles/vimrc", 10);
+    tree.symlink("home/.config", home + "/dotfiles/config");
+    tree.symlink("home/dots", home + "/dotfiles");
+    const Case cases[] = {
+        {"~/.config", false},
+        {"~/.config/Vellumo", false},
+        {"~/.config/Vellumo/instance.lock", false},
+        {"~/dotfiles", false},
+        {"~/dotfiles/config", false},
+        {"~/dotfiles/config/Vellumo", false},
+        {"~/dotfiles/config/Vellumo/instance.lock", false},
+        {"~/dots/config", false},
+        {"~/dots/config/Vellumo", false},
+        {"~/dotfiles/config/Vellumo/settings.json", true},
+        {"~/dotfiles/config/editor", true},
+        {"~/dotfiles/config/editor/settings.ini", true},
+        {"~/.config/editor", true},
+        {"~/dotfiles/vimrc", true},
+        {"~/dots", true}, // only the link goes
+        {"@/home-sibling", true},
+    };
+    // The settings where the app keeps them (computed only: nothing is written).
+    const bool testMode = QStandardPaths::isTestModeEnabled();
+    QStandardPaths::setTestModeEnabled(false);
+    const auto restore = qScopeGuard([testMode] { QStandardPaths::setTestModeEnabled(testMode); });
+    const EnvironmentScope homeScope("HOME", home.toUtf8());
+    for (const QByteArray &configHome : {QByteArray(), (home + "/.config").toUtf8()}) {
+        const EnvironmentScope config("XDG_CONFIG_HOME", configHome);
+        ASSERT_EQ(SettingsStore::instanceLockPath(), home + "/.config/Vellumo/instance.lock") << qPrintable(SettingsStore::instanceLockPath());
+        const PlatformProfile running = PlatformProfile::current();
+        const std::string layout = configHome.isEmpty() ? "XDG_CONFIG_HOME unset" : "XDG_CONFIG_HOME the link";
+        check(std::begin(cases), std::end(cases), running, layout.c_str());
+        TrashPolicy::Judge judge(running);
+        for (const Case &c : cases) {
+            const QString path = expand(c.path);
+            EXPECT_EQ(judge.allowsTrash(Paths::parent(path), Paths::lastComponent(path)), c.allowed) << layout << ": " << c.path;
+        }
+    }
 }
 
 // A folder's items judged by name, and by path through a batch judge, answer exactly as each

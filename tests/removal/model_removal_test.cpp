@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThreadPool>
 #include <QUrl>
@@ -208,6 +210,43 @@ TEST(RemovePending, LinuxPrivateFoldersAreRefused)
     EXPECT_EQ(r.model->message(), QString("\u2068.ssh\u2069: protected location\n\u2068.gnupg\u2069: protected location\n"
                                           "\u2068.config\u2069: protected location\n"
                                           "\u2068share\u2069: protected location\n\u2068state\u2069: protected location"));
+}
+
+// A dotfile manager's ~/.config linked to ~/dotfiles/config, named by XDG_CONFIG_HOME or not:
+// the link's target and the folder holding it never reach the review, and a removal asked for
+// them anyway refuses them; the settings and the lock stay.
+TEST(RemovePending, FoldersHoldingTheLinkedSettingsAreRefused)
+{
+    // The settings where the app keeps them (computed only: the model's store is in memory).
+    const bool testMode = QStandardPaths::isTestModeEnabled();
+    QStandardPaths::setTestModeEnabled(false);
+    const auto restore = qScopeGuard([testMode] { QStandardPaths::setTestModeEnabled(testMode); });
+    for (const bool named : {false, true}) {
+        Removal r;
+        const QString settingsFile = r.t.file("home/dotfiles/config/Vellumo/settings.json", 10);
+        const QString lock = r.t.file("home/dotfiles/config/Vellumo/instance.lock", 0);
+        r.t.symlink("home/.config", r.home + "/dotfiles/config");
+        const QString ok = r.t.file("home/notes.txt", 10);
+        const EnvironmentScope home("HOME", r.home.toUtf8());
+        const EnvironmentScope config("XDG_CONFIG_HOME", named ? (r.home + "/.config").toUtf8() : QByteArray());
+        const QList<DiskEntry> items = {scanned(r.home + "/dotfiles"), scanned(r.home + "/dotfiles/config"), scanned(ok)};
+        r.model->setPage(Page::find);
+        r.model->setFindResults(items);
+
+        r.model->setSelected({items[1].path(), ok});
+        ASSERT_TRUE(reviewAndWait(*r.model));
+        EXPECT_EQ(pathsOf(r.model->pending()), QStringList{ok}) << "named: " << named;
+        r.model->setSelected({items[0].path()});
+        ASSERT_TRUE(reviewAndWait(*r.model));
+        EXPECT_TRUE(r.model->pending().isEmpty()) << "named: " << named;
+
+        r.review(items);
+        ASSERT_TRUE(removeAndWait(*r.model));
+        EXPECT_EQ(r.calls, QStringList{"trash " + ok}) << "named: " << named;
+        EXPECT_TRUE(exists(settingsFile) && exists(lock)) << "named: " << named;
+        ASSERT_TRUE(r.model->toast());
+        EXPECT_EQ(r.model->toast()->detail, "2 items couldn’t be moved.");
+    }
 }
 
 TEST(RemovePending, OneRefusedItemAmongTwo)

@@ -371,7 +371,7 @@ TEST(SmartCleanPlan, BatchJudgeAgreesWithThePolicy)
         {home + "/Library/Caches/toShare/Trashx", true},
         {home + "/Library/Caches/toRoot/proc", false},
         {home + "/Library/Caches/toRoot/bin", false},
-        {home + "/Library/Caches/toRoot/home", true}, // exactly protected only as written
+        {home + "/Library/Caches/toRoot/home", false}, // that is /home: protected wherever a link leads to it
         {home + "/Library/Caches/toRoot/procx", true},
         {home + "/Library/Caches/toUsr/bin", false},
         {home + "/Library/Caches", false},
