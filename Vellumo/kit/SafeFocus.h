@@ -26,7 +26,8 @@ class QWidget;
 // - Nothing changes by accident (ConfirmArming): until the sheet's window has been shown and
 //   active for a second, no key and no click changes anything in it (ticks, choices, rows,
 //   buttons); Escape, Tab and a click on Cancel act at once. A destructive button that is shown
-//   or enabled later waits a second of its own, and so do Return and Enter while it waits.
+//   or enabled later waits a second of its own, and so do Return and Enter (but on a focused
+//   Cancel) while it waits.
 //   After that, only a key press or click that started since acts: a key held from before does
 //   nothing, nor do its repeats and its release. A press of a key that comes with the same time
 //   as that key's release is a repeat, whether or not it says so (X repeats a held key as a
