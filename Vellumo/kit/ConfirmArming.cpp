@@ -1,5 +1,7 @@
 #include "ConfirmArming.h"
 
+#include <algorithm>
+
 namespace {
 
 ConfirmArming::Clock &setClockSlot()
@@ -25,3 +27,10 @@ void ConfirmArming::restart() { m_since = now(); }
 void ConfirmArming::stop() { m_since.reset(); }
 
 bool ConfirmArming::armed() const { return m_since && now() - *m_since >= kDelay.count(); }
+
+std::optional<qint64> ConfirmArming::remaining() const
+{
+    if (!m_since)
+        return std::nullopt;
+    return std::max<qint64>(0, kDelay.count() - (now() - *m_since));
+}

@@ -6,11 +6,12 @@
 #include <functional>
 #include <optional>
 
-// When a window that can remove, uninstall or quit something lets its confirming keys and clicks
-// act: once it has been shown and active for kDelay without a break. A key or click that comes
-// sooner was most likely meant for the window the user was looking at (typed ahead, or on its
-// way as this one appeared). Counting starts again whenever the window is shown or activated
-// again. A plain value, owned by the window's SafeFocus.
+// When a window that can remove, uninstall or quit something lets its keys and clicks act: once
+// it has been shown and active for kDelay without a break. A key or click that comes sooner was
+// most likely meant for the window the user was looking at (typed ahead, or on its way as this
+// one appeared). Counting starts again whenever the window is shown or activated again; a
+// destructive button shown or enabled later counts on its own. A plain value, owned by a
+// SafeFocus (one for its window, one for each destructive button).
 class ConfirmArming final
 {
 public:
@@ -28,6 +29,8 @@ public:
     void stop();
     // Shown and active for at least kDelay.
     bool armed() const;
+    // Milliseconds until armed: 0 once armed, none while stopped.
+    std::optional<qint64> remaining() const;
 
 private:
     std::optional<qint64> m_since;

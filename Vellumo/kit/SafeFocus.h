@@ -2,6 +2,7 @@
 
 #include "ConfirmArming.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,8 @@
 
 class FocusKeeper;
 class QAbstractButton;
+class QKeyEvent;
+class QTimer;
 class QWidget;
 
 // The focus rule of every sheet and window that can remove, uninstall or quit something.
@@ -20,11 +23,17 @@ class QWidget;
 //   default (FocusKeeper).
 // - The safe default takes focus when the sheet is shown.
 // - A focused Cancel takes Return as well as Space.
-// - Nothing confirms by accident (ConfirmArming): in the sheet's window, Return and Enter, and
-//   Space or a click on a destructive button, act only once the window has been shown and active
-//   for a second, and only for a key press or click that started since. Until then they do
-//   nothing, as do the auto-repeat of a key held from before and a release without its press;
-//   a click in that time does not focus the button either. Escape cancels at once.
+// - Nothing changes by accident (ConfirmArming): until the sheet's window has been shown and
+//   active for a second, no key and no click changes anything in it (ticks, choices, rows,
+//   buttons); Escape, Tab and a click on Cancel act at once. A destructive button that is shown
+//   or enabled later waits a second of its own, and so do Return and Enter (but on a focused
+//   Cancel) while it waits.
+//   After that, only a key press or click that started since acts: a key held from before does
+//   nothing, nor do its repeats and its release. A press of a key that comes with the same time
+//   as that key's release is a repeat, whether or not it says so (X repeats a held key as a
+//   release and a press, and the flag on them is not reliable).
+// - While a destructive button of the shown window cannot act, it is drawn disabled (it stays
+//   enabled for focus and for the sheet's own rules), and redrawn live when its second is over.
 // Owned by the sheet it guards; lives as long as the sheet.
 class SafeFocus final : public QObject
 {
@@ -42,8 +51,11 @@ public:
 
     // The guard of sheet, if it has one.
     static SafeFocus *of(const QWidget *sheet);
-    // Whether the sheet's window takes confirming keys and clicks now.
+    // Whether the sheet's window takes keys and clicks now.
     bool armed() const;
+    // Whether a click or Space on button acts now: the window is armed and the button has been
+    // shown and enabled for a second of it.
+    bool armed(const QAbstractButton *button) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,15 +68,30 @@ private:
     void handToSafeDefault();
     // Shown or activated again, hidden or deactivated: the second counts anew.
     void rearm();
-    // Whether a confirming key or click reaching watched may act; false swallows it.
+    // A destructive button shown or enabled while the window is in front: its own second.
+    void rearm(QAbstractButton *button);
+    // Whether a key or click reaching watched may act; false swallows it.
     bool keyMayAct(QObject *watched, QEvent *event);
     bool clickMayAct(QAbstractButton *button, QEvent *event);
+    bool pointerMayAct(QWidget *widget, QEvent *event);
+    // Whether a key press starting now on widget may act.
+    bool pressMayStart(int key, const QWidget *widget) const;
+    bool isRepeat(const QKeyEvent *key) const;
+    bool allDestructiveArmed() const;
+    // Paints a destructive button that cannot act yet as a disabled one.
+    void paintHeld(QAbstractButton *button, QEvent *event);
+    // Redraws the destructive buttons once their second is over.
+    void scheduleRedraw();
 
     QPointer<QWidget> m_sheet;
     QPointer<QWidget> m_safe;
     FocusKeeper *m_keeper;
     QPointer<QAbstractButton> m_cancel;
-    QList<QPointer<QAbstractButton>> m_destructive;
+    struct Destructive {
+        QPointer<QAbstractButton> button;
+        ConfirmArming arming;
+    };
+    QList<Destructive> m_destructive;
     // The last widget of the sheet that had focus, and whether the user put it on a destructive
     // button (kept while the window is inactive, so it comes back there).
     QPointer<QWidget> m_previous;
@@ -72,8 +99,13 @@ private:
     // A Tab key press of the user is being handled in the sheet.
     bool m_tabKey = false;
     ConfirmArming m_arming;
-    // Confirming keys whose press started while armed, and the destructive button a press of
-    // the mouse started on while armed: only their repeats and releases act.
+    // Keys whose press started while it could act, the destructive button a press of the mouse
+    // started on while armed, and whether the last press of the mouse elsewhere in the window
+    // started while armed: only their repeats and releases act.
     QSet<int> m_armedKeys;
     QPointer<QAbstractButton> m_armedClick;
+    bool m_pressArmed = false;
+    // The time of each key's last release, as the window system gave it (0: none given).
+    QHash<int, quint64> m_released;
+    QTimer *m_redraw;
 };

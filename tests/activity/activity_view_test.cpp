@@ -406,6 +406,7 @@ TEST(ActivityView, ConfirmationTexts)
 
 TEST(ActivityView, ConfirmQuitsOnceCancelDoesNothing)
 {
+    SteppedArmingClock clock;
     Page p;
     ResourceRow row{"/x/A", "A", "/x/A", {30}, {}, 0, 0, {{30, 7}}, true, {}};
     p.f.script->push(sampleAt(1, {}, {}));
@@ -420,6 +421,8 @@ TEST(ActivityView, ConfirmQuitsOnceCancelDoesNothing)
     p.view->quitDialog()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(p.view->quitDialog()));
     EXPECT_EQ(QApplication::focusWidget(), p.view->quitDialog()->button(QMessageBox::Cancel));
+    // Past the second in which it takes no key.
+    clock.passHold();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCoreApplication::processEvents();
     EXPECT_TRUE(p.f.signalled.isEmpty());

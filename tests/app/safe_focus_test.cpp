@@ -48,13 +48,17 @@ struct Sheet {
 
 void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
 
-// A key event as the window system sends it, auto-repeat included.
-void send(QWidget *to, QEvent::Type type, Qt::Key key, bool autoRepeat)
+// A key event as the window system sends it, with its auto-repeat flag and its time.
+void send(QWidget *to, QEvent::Type type, Qt::Key key, bool autoRepeat, quint64 time = 0)
 {
     const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
     QKeyEvent event(type, key, Qt::NoModifier, text, autoRepeat);
+    event.setTimestamp(time);
     QApplication::sendEvent(to, &event);
 }
+
+// How the button looks, drawn into an image.
+QImage look(QWidget *widget) { return widget->grab().toImage(); }
 
 // A sheet whose window has been in front long enough for its keys to count.
 struct HeldSheet {
@@ -187,31 +191,172 @@ TEST(SafeFocus, ConfirmingKeysAndClicksWaitASecondAfterTheWindowComesForward)
 TEST(SafeFocus, OnlyAPressThatStartedInTheArmedWindowActs)
 {
     using namespace std::chrono_literals;
-    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+    // X repeats a held key as a release and a press with the same time; whether the press says
+    // it repeats depends on a race in the toolkit, which a busy machine loses.
+    for (const bool flagged : {true, false}) {
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+            const std::string name = QKeySequence(key).toString().toStdString() + (flagged ? ", flagged" : ", unflagged");
+            SteppedArmingClock clock;
+            Sheet s;
+            QWidget *target = key == Qt::Key_Space ? static_cast<QWidget *>(s.remove) : s.cancel;
+            if (key == Qt::Key_Space) {
+                press(Qt::Key_Tab);
+                press(Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), s.remove);
+            }
+            // Held from before the window came: its first press lands in the first second, its
+            // repeats and its release after it.
+            quint64 time = 5000;
+            send(target, QEvent::KeyPress, key, false, time);
+            clock.pass(1200ms);
+            for (int i = 0; i < 5; ++i) {
+                time += 33;
+                send(target, QEvent::KeyRelease, key, flagged, time);
+                send(target, QEvent::KeyPress, key, flagged, time);
+            }
+            clock.pass(1500ms);
+            send(target, QEvent::KeyRelease, key, false, time + 20);
+            // A release whose press was never seen.
+            send(target, QEvent::KeyRelease, key, false, time + 40);
+            EXPECT_EQ(s.removed + s.cancelled, 0) << name;
+            // A press of its own, after the key was up, acts.
+            send(target, QEvent::KeyPress, key, false, time + 300);
+            send(target, QEvent::KeyRelease, key, false, time + 380);
+            EXPECT_EQ(key == Qt::Key_Space ? s.removed : s.cancelled, 1) << name;
+        }
+    }
+}
+
+TEST(SafeFocus, NothingInTheWindowChangesInItsFirstSecondButCancel)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char *name;
+        std::function<void(Sheet &, SteppedArmingClock &)> act;
+    };
+    const QList<Case> cases = {
+        {"Tab and Space, over every control",
+         [](Sheet &s, SteppedArmingClock &) {
+             s.box->setFocus(Qt::TabFocusReason);
+             for (int i = 0; i < 4; ++i) {
+                 press(Qt::Key_Space);
+                 press(Qt::Key_Return);
+                 press(Qt::Key_Tab);
+             }
+         }},
+        {"clicks on every control",
+         [](Sheet &s, SteppedArmingClock &) {
+             for (QWidget *w : std::initializer_list<QWidget *>{s.box, s.check, s.remove})
+                 QTest::mouseClick(w, Qt::LeftButton);
+         }},
+        {"a press before the second, its release after",
+         [](Sheet &s, SteppedArmingClock &clock) {
+             QTest::mousePress(s.box, Qt::LeftButton);
+             clock.passHold();
+             QTest::mouseRelease(s.box, Qt::LeftButton);
+         }},
+    };
+    for (const Case &c : cases) {
+        for (const std::chrono::milliseconds at : {0ms, 200ms, 999ms}) {
+            SteppedArmingClock clock;
+            Sheet s;
+            clock.pass(at);
+            c.act(s, clock);
+            EXPECT_FALSE(s.box->isChecked()) << c.name << " at " << at.count() << " ms";
+            EXPECT_TRUE(s.check->isEnabled()) << c.name << " at " << at.count() << " ms";
+            EXPECT_EQ(s.removed + s.cancelled, 0) << c.name << " at " << at.count() << " ms";
+        }
+    }
+    // Escape and a click on Cancel act at once.
+    for (const bool click : {false, true}) {
         SteppedArmingClock clock;
         Sheet s;
-        QWidget *target = key == Qt::Key_Space ? static_cast<QWidget *>(s.remove) : s.cancel;
-        if (key == Qt::Key_Space) {
-            press(Qt::Key_Tab);
-            press(Qt::Key_Tab);
-            ASSERT_EQ(QApplication::focusWidget(), s.remove);
-        }
-        // Held from before the window came: its first press lands in the first second, its
-        // repeats and its release after it.
-        send(target, QEvent::KeyPress, key, false);
-        clock.pass(1200ms);
-        for (int i = 0; i < 5; ++i) {
-            send(target, QEvent::KeyRelease, key, true);
-            send(target, QEvent::KeyPress, key, true);
-        }
-        send(target, QEvent::KeyRelease, key, false);
-        // A release whose press was never seen.
-        send(target, QEvent::KeyRelease, key, false);
-        EXPECT_EQ(s.removed + s.cancelled, 0) << QKeySequence(key).toString().toStdString();
-        // A new press now acts.
-        QTest::keyClick(target, key);
-        EXPECT_EQ(key == Qt::Key_Space ? s.removed : s.cancelled, 1) << QKeySequence(key).toString().toStdString();
+        QObject::connect(s.cancel, &QPushButton::clicked, &s.dialog, &QDialog::reject);
+        if (click)
+            QTest::mouseClick(s.cancel, Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(s.dialog.isVisible()) << (click ? "a click on Cancel" : "Escape");
     }
+    // The same keys once the second is over.
+    HeldSheet held;
+    Sheet &s = held.sheet;
+    s.box->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(s.box->isChecked());
+    QTest::mouseClick(s.box, Qt::LeftButton);
+    EXPECT_FALSE(s.box->isChecked());
+}
+
+TEST(SafeFocus, ADestructiveButtonShownOrEnabledLaterWaitsASecondOfItsOwn)
+{
+    using namespace std::chrono_literals;
+    for (const bool shown : {true, false}) {
+        const char *name = shown ? "shown later" : "enabled later";
+        SteppedArmingClock clock;
+        Sheet s;
+        if (shown)
+            s.remove->hide();
+        else
+            s.remove->setEnabled(false);
+        clock.pass(5s);
+        s.remove->setVisible(true);
+        s.remove->setEnabled(true);
+        const qint64 since = clock.now;
+        for (const std::chrono::milliseconds at : {0ms, 300ms, 999ms}) {
+            clock.now = since + at.count();
+            QTest::mouseClick(s.remove, Qt::LeftButton);
+            s.remove->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Space);
+            // Return might press it: it waits too, except on Cancel.
+            QTest::keyClick(s.box, Qt::Key_Return);
+            EXPECT_EQ(s.removed, 0) << name << " at " << at.count() << " ms";
+        }
+        // The rest of the window is not held back meanwhile.
+        QTest::mouseClick(s.box, Qt::LeftButton);
+        EXPECT_TRUE(s.box->isChecked()) << name;
+        clock.now = since + 1000;
+        QTest::mouseClick(s.remove, Qt::LeftButton);
+        EXPECT_EQ(s.removed, 1) << name;
+    }
+}
+
+TEST(SafeFocus, TheDestructiveButtonIsDrawnDisabledUntilItCanAct)
+{
+    using namespace std::chrono_literals;
+    SteppedArmingClock clock;
+    Sheet s;
+    // How it looks disabled and enabled, drawn by the sheet's own rules.
+    clock.pass(5s);
+    const QImage live = look(s.remove);
+    s.remove->setEnabled(false);
+    const QImage disabled = look(s.remove);
+    ASSERT_NE(live, disabled);
+
+    s.remove->setEnabled(true);
+    clock.pass(200ms);
+    EXPECT_EQ(look(s.remove), disabled) << "at 0.2 s";
+    EXPECT_TRUE(s.remove->isEnabled()) << "the sheet's own rule is untouched";
+    clock.pass(1300ms);
+    EXPECT_EQ(look(s.remove), live) << "at 1.5 s";
+
+    // Back in front, with the focus the user left on it: it keeps focus and is drawn disabled
+    // again for its second.
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), s.remove);
+    const QImage focusedLive = look(s.remove);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    s.dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s.dialog));
+    EXPECT_EQ(QApplication::focusWidget(), s.remove);
+    EXPECT_NE(look(s.remove), focusedLive);
+    clock.passHold();
+    EXPECT_EQ(look(s.remove), focusedLive);
+    EXPECT_EQ(QApplication::focusWidget(), s.remove);
 }
 
 TEST(SafeFocus, TheSecondStartsAgainWhenTheWindowComesBack)

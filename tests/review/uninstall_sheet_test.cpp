@@ -176,6 +176,8 @@ TEST(UninstallSheet, RunningApplicationBannerAndQuit)
     EXPECT_FALSE(sheet.removalButton()->isEnabled());
     ASSERT_TRUE(sheet.quitButton());
     EXPECT_EQ(sheet.quitButton()->text(), QStringLiteral("Quit \u2068Fixture\u2069"));
+    // Shown after the sheet came forward, it waits a second of its own.
+    clock.passHold();
     QTest::mouseClick(sheet.quitButton(), Qt::LeftButton);
     EXPECT_EQ(QApplication::focusWidget(), sheet.quitButton()) << "a click focuses it";
     int status = 0;

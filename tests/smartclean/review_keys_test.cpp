@@ -1,5 +1,6 @@
 // The review list from the keyboard: the row Space acts on is drawn as current, and Space acts
 // on that row alone.
+#include "ArmingClock.h"
 #include "SettingsStore.h"
 #include "SmartCleanReview.h"
 #include "SmartCleanReviewWindow.h"
@@ -29,8 +30,10 @@ SmartCleaner::Review longReview()
     return SmartCleaner::Review{QUuid::createUuid(), plan};
 }
 
-// The review window as the app shows it, active, with focus where it opens.
+// The review window as the app shows it, active for longer than the second in which it takes
+// no key, with focus where it opens.
 struct OpenReview {
+    SteppedArmingClock clock;
     std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
     std::shared_ptr<SmartCleaner::Presenter> presenter = SmartCleanReviewWindow::presenter(settings.get());
     std::unique_ptr<SmartCleaner> cleaner;
@@ -48,6 +51,7 @@ struct OpenReview {
         window->activateWindow();
         if (QTest::qWaitForWindowActive(window))
             list = window->content()->list();
+        clock.passHold();
     }
 
     QModelIndex row(int r) const { return list->model()->index(r, 0); }

@@ -171,9 +171,14 @@ TEST(SmartCleanReview, SummariesNamingAnAppArePaintedAsTheyAre)
 
 TEST(SmartCleanReview, TicksSectionsAndSelectionLine)
 {
+    SteppedArmingClock clock;
     ReviewHarness h;
     SmartCleanReview view(review(), *h.cleaner, *h.settings);
     view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    // Past the second in which its window takes no click.
+    clock.passHold();
     QListView *list = view.list();
     const QModelIndex header = rowOf(list, QStringLiteral("Application caches"));
     ASSERT_TRUE(header.isValid());
@@ -497,6 +502,17 @@ TEST(SmartCleanFlow, AReturnTypedAsTheReviewAppearsRemovesNothing)
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
         QApplication::sendEvent(QApplication::focusWidget(), &repeat);
     }
+    // Its repeats as X sends them on a busy machine, past two seconds: a release and a press of
+    // one time each, the press not saying it repeats.
+    for (quint64 time = 90'000; time < 90'000 + 40 * 33 && window->isVisible(); time += 33) {
+        clock.now += 33;
+        for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+            QKeyEvent repeat(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            repeat.setTimestamp(time);
+            QApplication::sendEvent(QApplication::focusWidget(), &repeat);
+        }
+    }
+    ASSERT_TRUE(window->isVisible()) << "confirmed by a key held from before";
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(QApplication::focusWidget(), &release);
     nothingHappened("a key held from before");

@@ -1,4 +1,5 @@
 // Smart Clean: the button in each state and size, the review window and the settings section.
+#include "ConfirmArming.h"
 #include "SettingsStore.h"
 #include "SmartCleanButton.h"
 #include "SmartCleanReview.h"
@@ -210,11 +211,16 @@ VELLUMO_SNAPSHOTS(smartclean)
             settings->setBool(SmartClean::movesToTrashKey(), true);
         SmartCleanReviewWindow window(*drivers.front()->cleaner, *settings);
         window.present(SmartCleaner::Review{QUuid::createUuid(), samplePlan()});
+        // As it looks once it has been in front for its second: the remove button drawn live.
+        ok = pump([&] { return window.isActiveWindow(); }) && ok;
+        const qint64 later = ConfirmArming::now() + 2 * ConfirmArming::kDelay.count();
+        ConfirmArming::setClock([later] { return later; });
         if (edited) {
             window.content()->setSectionSelected(1, false);
             window.content()->setItemSelected(QStringLiteral("/home/ada/.cache/pip"), false);
         }
         ok = ctx.save(window, edited ? QStringLiteral("smartclean-review-edited") : QStringLiteral("smartclean-review")) && ok;
+        ConfirmArming::setClock({});
         window.hide();
     }
 
