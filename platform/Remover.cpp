@@ -265,7 +265,8 @@ Report remove(const QString &path, const std::optional<FolderIdentity> &expected
         const bool measured = fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (unlinkat(parentFd, name.constData(), 0) == 0) {
             ++run.report.removed;
-            run.report.bytes = measured ? qint64(st.st_blocks) * 512 : 0;
+            if (measured)
+                run.report.bytes = qint64(st.st_blocks) * 512;
         } else {
             run.fail(QByteArray(), errno);
         }

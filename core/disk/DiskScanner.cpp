@@ -455,6 +455,12 @@ Job examineSlice(Context &ctx, const Job &job)
     return next;
 }
 
+// The root's own entry, with the folder it lies in when that was read.
+DiskEntry withRootParent(const Context &ctx, DiskEntry root)
+{
+    return ctx.rootParent ? root.withParentIdentity(ctx.rootParent) : root;
+}
+
 // The entry of a folder whose subfolders are all measured.
 DiskEntry assemble(const Context &ctx, Node &node)
 {
@@ -468,9 +474,8 @@ DiskEntry assemble(const Context &ctx, Node &node)
     }
     DiskEntry::sortBySizeThenName(node.children);
     if (!node.parent)
-        return DiskEntry::fromPath(ctx.root, total, true, false, true, node.modifiedNs, std::move(node.children),
-                                   incomplete)
-            .withParentIdentity(ctx.rootParent);
+        return withRootParent(ctx, DiskEntry::fromPath(ctx.root, total, true, false, true, node.modifiedNs,
+                                                       std::move(node.children), incomplete));
     return DiskEntry::make(node.entryParent, node.rawName, total, true, false, true, node.modifiedNs,
                            std::move(node.children), incomplete);
 }
@@ -665,9 +670,8 @@ DiskEntry scan(const QString &givenPath, ScanProgress *progress, std::stop_token
     if (S_ISDIR(st.st_mode))
         return walk(ctx, st);
     // A file alone: its first link seen in this scan, so counted.
-    return DiskEntry::fromPath(path, qint64(st.st_blocks) * 512, false, S_ISLNK(st.st_mode), true, modifiedNs(st), {},
-                               false)
-        .withParentIdentity(ctx.rootParent);
+    return withRootParent(ctx, DiskEntry::fromPath(path, qint64(st.st_blocks) * 512, false, S_ISLNK(st.st_mode), true,
+                                                   modifiedNs(st), {}, false));
 }
 
 } // namespace DiskScanner
