@@ -248,14 +248,6 @@ DiskEntry::ParentPath DiskEntry::ParentPath::child(QByteArrayView utf8Name, std:
     return ParentPath(newPathNode(n, utf8Name, identity));
 }
 
-std::optional<FolderIdentity> DiskEntry::ParentPath::identity() const
-{
-    if (!n || !(n->sizeAndCarved & Node::Identified))
-        return std::nullopt;
-    return n->identity;
-}
-
-
 QString DiskEntry::ParentPath::path() const
 {
     return n ? Paths::decoded(chainText(n, QByteArrayView())) : QString();

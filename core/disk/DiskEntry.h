@@ -44,7 +44,6 @@ public:
         ParentPath child(QByteArrayView utf8Name, std::optional<FolderIdentity> identity = std::nullopt) const;
         bool isNull() const { return !n; }
         QString path() const;
-        std::optional<FolderIdentity> identity() const;
 
         struct Node; // defined and used by DiskEntry.cpp only
 
