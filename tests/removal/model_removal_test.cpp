@@ -1507,7 +1507,7 @@ TEST(RemovalFromTheReviewedFolder, TheRunGoesOnAndLinksThatWereThereServe)
     r.t.file("home/dotfiles/config/app/cache.bin", 8192);
     r.t.symlink("home/.cfg", r.path("home/dotfiles/config"));
     const QString linked = r.path("home/.cfg/app/cache.bin");
-    const QString swapped = r.t.file("home/Race/dir3/log.bin", 4096);
+    r.t.file("home/Race/dir3/log.bin", 4096);
     r.t.file("elsewhere/log.bin", QByteArray(4096, 'o'));
     const DiskEntry linkedEntry = scanned(r.path("home/.cfg/app")).children().at(0);
     r.review({scanned(r.path("home/Race/dir3")).children().at(0), linkedEntry});
@@ -1523,33 +1523,39 @@ TEST(RemovalFromTheReviewedFolder, TheRunGoesOnAndLinksThatWereThereServe)
     EXPECT_EQ(r.model->toast()->title, "Moved 1 item to Trash · " + ByteCountFormatter::file(linkedEntry.bytes()));
     r.model->toast()->action->perform();
     EXPECT_EQ(r.model->message(), changedLine("log.bin"));
-    Q_UNUSED(swapped);
 }
 
-// The application's folder swapped for a link between the review and the confirm: the outside
-// bundle stays, the uninstall names the bundle as changed, and the leftovers in the home go.
-TEST(RemovalFromTheReviewedFolder, UninstallRefusesABundleWhoseFolderWasSwapped)
+// The application's folder and a leftover's folder swapped for links between the review and
+// the confirm: the outside bundle and cache stay, the uninstall names both as changed, and the
+// other leftovers in the home go.
+TEST(RemovalFromTheReviewedFolder, UninstallRefusesWhatLiesInASwappedFolder)
 {
     for (const bool toTrash : {true, false}) {
         SCOPED_TRACE(toTrash ? "to the Trash" : "for good");
         App a;
         a.r.t.file("elsewhere/Example.app/Contents/MacOS/example", QByteArray(8192, 'x'));
+        a.r.t.file("cachesElsewhere/com.example.app/cache.bin", QByteArray(4096, 'x'));
         a.model().setRemovalMovesToTrash(toTrash);
         a.model().reviewUninstall();
         ASSERT_TRUE(a.model().uninstallSelection().contains(a.bundle));
+        ASSERT_TRUE(a.model().uninstallSelection().contains(a.caches));
 
         swapForLink(a.r.path("Applications"), a.r.path("elsewhere"));
+        swapForLink(a.r.path("home/Library/Caches"), a.r.path("cachesElsewhere"));
         const Snapshot outside = snapshot(a.r.path("elsewhere"));
+        const Snapshot outsideCaches = snapshot(a.r.path("cachesElsewhere"));
         a.model().uninstallSelectedApplication();
 
         EXPECT_EQ(snapshot(a.r.path("elsewhere")), outside);
+        EXPECT_EQ(snapshot(a.r.path("cachesElsewhere")), outsideCaches);
         EXPECT_TRUE(exists(a.r.path("Applications.moved/Example.app/Contents/MacOS/example")));
+        EXPECT_TRUE(exists(a.r.path("home/Library/Caches.moved/com.example.app/cache.bin")));
         EXPECT_FALSE(exists(a.support));
         EXPECT_EQ(a.model().applicationID(), a.app.path); // not uninstalled
         ASSERT_TRUE(a.model().toast());
         EXPECT_EQ(a.model().toast()->kind, Toast::Kind::warning);
         a.model().toast()->action->perform();
-        EXPECT_EQ(a.model().message(), changedLine("Example.app"));
+        EXPECT_EQ(a.model().message(), changedLine("Example.app") + "\n" + changedLine("com.example.app"));
     }
 }
 
