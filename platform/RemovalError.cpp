@@ -1,8 +1,16 @@
 #include "RemovalError.h"
 
+#include <QCoreApplication>
+
+#include <cerrno>
 #include <cstring>
 
 QString RemovalError::describe(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+RemovalError RemovalError::changedSinceReview()
+{
+    return RemovalError(QCoreApplication::translate("RemovalError", "Its folder has changed since the review"), ESTALE);
 }

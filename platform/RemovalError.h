@@ -18,6 +18,9 @@ public:
 
     // The system's text of a POSIX error ("Permission denied").
     static QString describe(int error);
+    // An item refused because the folder it is in is no longer the one it was listed in (a
+    // folder above it replaced, by a link or otherwise).
+    static RemovalError changedSinceReview();
 
 private:
     QString m_description;

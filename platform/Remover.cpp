@@ -220,7 +220,7 @@ namespace Remover {
 
 QString mountPointText() { return QStringLiteral("Another volume is mounted here"); }
 
-Report remove(const QString &path)
+Report remove(const QString &path, const std::optional<FolderIdentity> &expectedParent)
 {
     Run run;
     const QString standardized = Paths::standardized(path);
@@ -232,23 +232,44 @@ Report remove(const QString &path)
     const QByteArray name = Paths::encoded(Paths::lastComponent(standardized));
     const int parentFd = open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0) {
+        if (expectedParent && (errno == ENOENT || errno == ENOTDIR)) {
+            const RemovalError changed = RemovalError::changedSinceReview();
+            run.fail(QByteArray(), changed.error(), changed.description());
+        } else {
+            run.fail(QByteArray(), errno);
+        }
+        return run.report;
+    }
+    FileIdentity parentId;
+    if (!FileIdentity::read(parentFd, "", AT_EMPTY_PATH, parentId)) {
         run.fail(QByteArray(), errno);
+        close(parentFd);
+        return run.report;
+    }
+    // The folder opened by path must be the one the item was listed in: a folder above it
+    // swapped for a link since would lead elsewhere.
+    if (expectedParent && !parentId.is(*expectedParent)) {
+        const RemovalError changed = RemovalError::changedSinceReview();
+        run.fail(QByteArray(), changed.error(), changed.description());
+        close(parentFd);
         return run.report;
     }
     std::unique_ptr<char, decltype(&free)> realParent(::realpath(parent.constData(), nullptr), &free);
     const QByteArray realRoot = Paths::appendingBytes(realParent ? QByteArray(realParent.get()) : parent, name);
     run.setRealRoot(realRoot);
     FileIdentity id;
-    FileIdentity parentId;
+    struct stat st;
     if (!FileIdentity::read(parentFd, name.constData(), 0, id)) {
         run.fail(QByteArray(), errno);
     } else if (!id.isDirectory()) {
-        if (unlinkat(parentFd, name.constData(), 0) == 0)
+        const bool measured = fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (unlinkat(parentFd, name.constData(), 0) == 0) {
             ++run.report.removed;
-        else
+            if (measured)
+                run.report.bytes = qint64(st.st_blocks) * 512;
+        } else {
             run.fail(QByteArray(), errno);
-    } else if (!FileIdentity::read(parentFd, "", AT_EMPTY_PATH, parentId)) {
-        run.fail(QByteArray(), errno);
+        }
     } else if (!id.sameMount(parentId) || (id.mount == 0 && run.isMountedHere(realRoot, id))) {
         // The top of a mounted volume: emptying it is never what removing a folder means.
         run.fail(QByteArray(), EBUSY, mountPointText());
@@ -268,11 +289,12 @@ Report remove(const QString &path)
     return run.report;
 }
 
-void deletePermanently(const QString &path)
+Report deletePermanently(const QString &path, const std::optional<FolderIdentity> &expectedParent)
 {
-    const Report report = remove(path);
+    Report report = remove(path, expectedParent);
     if (!report.ok())
         throw failureOf(report);
+    return report;
 }
 
 RemovalError failureOf(const Report &report)

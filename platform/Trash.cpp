@@ -225,7 +225,8 @@ QString Trash::trashFor(const QString &path) const
     return placeFor(item, Paths::appending(*parent, Paths::lastComponent(item)), id).trashDir;
 }
 
-QString Trash::moveToTrash(const QString &path) const
+QString Trash::moveToTrash(const QString &path, const std::optional<FolderIdentity> &expectedParent,
+                           std::optional<qint64> *movedBytes) const
 {
     const QString item = Paths::standardized(path);
     if (!item.startsWith(QLatin1Char('/')) || item == QLatin1String("/"))
@@ -233,14 +234,21 @@ QString Trash::moveToTrash(const QString &path) const
     const QString name = Paths::lastComponent(item);
     const QByteArray rawName = enc(name);
 
-    // Everything below works from the open parent folder, so a parent swapped for a link
-    // meanwhile cannot redirect the move; the item itself is never followed.
+    // Everything below works from the open parent folder, and that folder must be the one the
+    // item was listed in: a folder above it swapped for a link since cannot redirect the move.
+    // The item itself is never followed.
     Fd parent(::open(enc(Paths::parent(item)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid())
+    if (!parent.valid()) {
+        if (expectedParent && (errno == ENOENT || errno == ENOTDIR))
+            throw RemovalError::changedSinceReview();
         failWith(errno);
+    }
     FileIdentity id, parentId;
-    if (!FileIdentity::read(parent.get(), rawName.constData(), 0, id)
-        || !FileIdentity::read(parent.get(), "", AT_EMPTY_PATH, parentId))
+    if (!FileIdentity::read(parent.get(), "", AT_EMPTY_PATH, parentId))
+        failWith(errno);
+    if (expectedParent && !parentId.is(*expectedParent))
+        throw RemovalError::changedSinceReview();
+    if (!FileIdentity::read(parent.get(), rawName.constData(), 0, id))
         failWith(errno);
     // A folder or a file: whatever is mounted here is another volume's, not an item to move.
     if (!id.sameMount(parentId))
@@ -248,6 +256,17 @@ QString Trash::moveToTrash(const QString &path) const
     const std::optional<QString> realParent = realPath(Paths::parent(item));
     if (!realParent)
         failWith(errno);
+    // Where the item is put back from is read by path: it must still name the open folder.
+    FileIdentity realParentId;
+    if (!identify(*realParent, realParentId) || !realParentId.sameItem(parentId))
+        throw expectedParent ? RemovalError::changedSinceReview() : RemovalError(RemovalError::describe(EBUSY), EBUSY);
+    std::optional<qint64> bytes;
+    if (!id.isDirectory()) {
+        struct stat st;
+        if (::fstatat(parent.get(), rawName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            failWith(errno);
+        bytes = qint64(st.st_blocks) * 512;
+    }
     const QString realItem = Paths::appending(*realParent, name);
 
     const Place place = placeFor(item, realItem, id);
@@ -340,6 +359,8 @@ QString Trash::moveToTrash(const QString &path) const
                 throw RemovalError(QStringLiteral("The item can’t be moved to the Trash of another volume"), e);
             failWith(e);
         }
+        if (movedBytes)
+            *movedBytes = bytes;
         return trashDir + QStringLiteral("/files/") + candidate;
     }
     failWith(EEXIST);

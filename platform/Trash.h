@@ -1,6 +1,10 @@
 #pragma once
 
+#include "FolderIdentity.h"
+
 #include <QString>
+
+#include <optional>
 
 #include <sys/types.h>
 
@@ -23,8 +27,12 @@ public:
 
     // Moves the item (a link as the link itself) into the Trash of its mount and returns the
     // path it now has. Throws RemovalError with the system's reason on failure; then the item
-    // is where it was.
-    QString moveToTrash(const QString &path) const;
+    // is where it was. With expectedParent, the folder the item is taken from must be that one
+    // (links above it followed), else RemovalError::changedSinceReview() is thrown and nothing
+    // moves. movedBytes gets, once it moved, the allocated size of an item that is no folder (a
+    // link's own); none for a folder, whose tree is not measured here.
+    QString moveToTrash(const QString &path, const std::optional<FolderIdentity> &expectedParent = std::nullopt,
+                        std::optional<qint64> *movedBytes = nullptr) const;
 
     // The Trash folder that would take an item at path (for tests and messages).
     QString trashFor(const QString &path) const;

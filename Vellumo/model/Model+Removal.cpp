@@ -34,10 +34,10 @@ QString failureLine(const QString &path, const QString &reason)
 }
 
 // Runs one removal operation; the error's text, or none on success.
-std::optional<QString> attempt(const AppModel::RemovalOperation &operation, const QString &path)
+std::optional<QString> attempt(const AppModel::RemovalOperation &operation, AppModel::RemovalRequest &request)
 {
     try {
-        operation(path);
+        operation(request);
         return std::nullopt;
     } catch (const RemovalError &e) {
         return e.description();
@@ -64,18 +64,19 @@ RunResult removeEach(const QList<DiskEntry> &items, const AppModel::RemovalOpera
     for (const DiskEntry &item : items) {
         if (stop.stop_requested())
             break;
-        if (refused(item))
+        // Each item is taken from the folder it was listed in, or not at all.
+        AppModel::RemovalRequest request{item.path(), item.parentIdentity(), std::nullopt};
+        if (refused(item)) {
             run.failures.append(failureLine(item.path(), QCoreApplication::translate("AppModel", "protected location")));
-        else if (const std::optional<QString> error = attempt(operation, item.path()))
+        } else if (const std::optional<QString> error = attempt(operation, request)) {
             run.failures.append(DisplayText::drawable(failureText(item, *error)));
-        else
-            run.removed.insert(item.path());
+        } else if (!run.removed.contains(request.path)) {
+            run.removed.insert(request.path);
+            run.bytes += request.bytesGone(item.bytes());
+        }
         if (tried)
             tried->fetch_add(1, std::memory_order_relaxed);
     }
-    for (const DiskEntry &item : items)
-        if (run.removed.contains(item.path()))
-            run.bytes += item.bytes();
     return run;
 }
 
@@ -244,16 +245,22 @@ QSet<QString> ancestorsOf(const QSet<QString> &paths)
 
 } // namespace
 
-std::optional<QString> AppModel::removalError(const RemovalOperation &operation, const QString &path)
+std::optional<QString> AppModel::removalError(const RemovalOperation &operation, RemovalRequest &request)
 {
-    return attempt(operation, path);
+    return attempt(operation, request);
 }
 
 QString AppModel::removalFailureLine(const QString &path, const QString &reason) { return failureLine(path, reason); }
 
-void AppModel::defaultMoveToTrash(const QString &path) { Trash().moveToTrash(path); }
+void AppModel::defaultMoveToTrash(RemovalRequest &request)
+{
+    Trash().moveToTrash(request.path, request.parent, &request.removedBytes);
+}
 
-void AppModel::defaultDeletePermanently(const QString &path) { Remover::deletePermanently(path); }
+void AppModel::defaultDeletePermanently(RemovalRequest &request)
+{
+    request.removedBytes = Remover::deletePermanently(request.path, request.parent).bytes;
+}
 
 // ---- review and removal ----
 
@@ -377,6 +384,19 @@ void AppModel::checkReview()
                     removable.append(entry);
             }
             Review review{DiskEntry::outermost(removable)};
+            // An item listed without its folder's identity (a found one) takes it now: what is
+            // confirmed later goes from this folder or not at all.
+            QHash<QString, std::optional<FolderIdentity>> folders;
+            for (DiskEntry &entry : review.pending) {
+                throwIfStopped(stop);
+                if (entry.parentIdentity())
+                    continue;
+                const QString folder = entry.parentPath();
+                auto it = folders.constFind(folder);
+                if (it == folders.cend())
+                    it = folders.insert(folder, FolderIdentity::at(folder));
+                entry = entry.withParentIdentity(*it);
+            }
             review.bytes = totalBytes(review.pending);
             return review;
         },
@@ -744,7 +764,8 @@ void AppModel::uninstallSelectedApplication()
         items, toTrash ? m_moveToTrash : m_deletePermanently,
         [&profile](const DiskEntry &e) { return !TrashPolicy::allowsTrash(e.path(), profile); },
         [&application](const DiskEntry &e, const QString &error) {
-            if (e.path() == application.path)
+            // A bundle whose folder changed since the review is named as any item is.
+            if (e.path() == application.path && error != RemovalError::changedSinceReview().description())
                 return DisplayText::isolated(application.name) + tr(" is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password.");
             return failureLine(e.path(), error);
         });

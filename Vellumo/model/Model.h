@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,9 +53,26 @@ class AppModel final : public QObject
 {
     Q_OBJECT
 public:
-    // Removes one item (by path); throws (std::system_error or another std::exception whose
-    // text is shown to the user) when it cannot.
-    using RemovalOperation = std::function<void(const QString &path)>;
+    // One item to remove: its path and the folder it was listed in (none: not recorded). Once
+    // it went, the operation may tell the size of what went when that was no folder (a link
+    // that stood in for the reviewed item counts as the link). A fake operation that takes the
+    // path alone still serves: the request reads as its path.
+    struct RemovalRequest {
+        QString path;
+        std::optional<FolderIdentity> parent;
+        std::optional<qint64> removedBytes;
+
+        operator const QString &() const { return path; }
+        // What went, counted: no more than was reviewed, nor than the operation found went.
+        qint64 bytesGone(qint64 reviewedBytes) const
+        {
+            return removedBytes ? std::min(reviewedBytes, *removedBytes) : reviewedBytes;
+        }
+    };
+    // Removes one item; throws (std::system_error or another std::exception whose text is shown
+    // to the user) when it cannot, RemovalError::changedSinceReview() when the folder it is in
+    // is no longer request.parent.
+    using RemovalOperation = std::function<void(RemovalRequest &request)>;
 
     // What the model reads from outside. Every member has a working default; tests replace them.
     struct Environment {
@@ -121,8 +139,8 @@ public:
     ~AppModel() override;
 
     // The removal operations the app hands to the model.
-    static void defaultMoveToTrash(const QString &path);
-    static void defaultDeletePermanently(const QString &path);
+    static void defaultMoveToTrash(RemovalRequest &request);
+    static void defaultDeletePermanently(RemovalRequest &request);
 
     // ---- stored state, in declaration order ----
     Page page() const { return m_page; }
@@ -357,7 +375,7 @@ public:
     static QString notRemovedText(qsizetype count, bool movedToTrash);
     void showRemovalToast(const QString &title, bool movedToTrash, const QStringList &failures);
     // One removal: the error's text, or none when it went. Safe on any thread.
-    static std::optional<QString> removalError(const RemovalOperation &operation, const QString &path);
+    static std::optional<QString> removalError(const RemovalOperation &operation, RemovalRequest &request);
     // "<name>: <reason>", on one line whatever the name holds.
     static QString removalFailureLine(const QString &path, const QString &reason);
     void showFailureDetails(const QString &text);

@@ -116,13 +116,14 @@ SmartCleaner &SmartCleaner::shared()
     return *instance;
 }
 
-void SmartCleaner::removeItem(const QString &path, bool toTrash)
+void SmartCleaner::removeItem(AppModel::RemovalRequest &request, bool toTrash)
 {
     if (toTrash) {
-        Trash().moveToTrash(path);
+        AppModel::defaultMoveToTrash(request);
         return;
     }
-    const Remover::Report report = Remover::remove(path);
+    const Remover::Report report = Remover::remove(request.path, request.parent);
+    request.removedBytes = report.bytes;
     if (report.ok())
         return;
     if (report.removed > 0)
@@ -184,8 +185,13 @@ void SmartCleaner::start()
             applications.clear();
         }
         const HeldFiles heldFiles = held ? held() : HeldFiles();
-        return SmartClean::buildPlan(result.groups, SafeToDelete::Apps::from(applications, runningIDs), home, own,
-                                     heldFiles, &profile, now);
+        SmartClean::Plan plan = SmartClean::buildPlan(result.groups, SafeToDelete::Apps::from(applications, runningIDs),
+                                                      home, own, heldFiles, &profile, now);
+        // An item listed without its folder's identity takes it now, before the review shows it.
+        for (DiskEntry &item : plan.items)
+            if (!item.parentIdentity())
+                item = item.withParentIdentity(FolderIdentity::at(item.parentPath()));
+        return plan;
     };
     QThreadPool *pool = m_services.pool ? m_services.pool : &Tasks::workPool();
     Tasks::runDetached<std::optional<SmartClean::Plan>>(
@@ -256,6 +262,7 @@ void SmartCleaner::removeNext(std::shared_ptr<CleanRun> run)
     struct Outcome {
         std::optional<QString> error; // why the item did not go, or not all of it
         qint64 partlyFreed = 0;
+        qint64 freed = 0; // of an item that went
     };
     auto work = [entry, toTrash = run->toTrash, profile = m_services.profile,
                  remove = m_services.remove](std::stop_token) -> Outcome {
@@ -264,17 +271,19 @@ void SmartCleaner::removeNext(std::shared_ptr<CleanRun> run)
         if (std::optional<QString> refused = refusal(entry, profile))
             return {refused};
         bool partly = false;
+        AppModel::RemovalRequest request{entry.path(), entry.parentIdentity(), std::nullopt};
         std::optional<QString> error = AppModel::removalError(
-            [&](const QString &path) {
+            [&](AppModel::RemovalRequest &r) {
                 try {
-                    remove(path, toTrash);
+                    remove(r, toTrash);
                 } catch (const PartlyRemoved &e) {
                     partly = true;
                     throw e.error;
                 }
             },
-            entry.path());
-        return {std::move(error), partly ? partlyFreed(entry, profile) : 0};
+            request);
+        const bool failed = error.has_value();
+        return {std::move(error), partly ? partlyFreed(entry, profile) : 0, failed ? 0 : request.bytesGone(entry.bytes())};
     };
     QThreadPool *pool = m_services.pool ? m_services.pool : &Tasks::workPool();
     Tasks::runDetached<Outcome>(
@@ -286,7 +295,7 @@ void SmartCleaner::removeNext(std::shared_ptr<CleanRun> run)
                 run->freed += outcome.partlyFreed;
             } else if (!run->removed.contains(entry.path())) {
                 run->removed.insert(entry.path());
-                run->freed += entry.bytes();
+                run->freed += outcome.freed;
             }
             removeNext(run);
         },

@@ -90,9 +90,9 @@ public:
         std::function<QSet<QString>()> runningBundleIDs;
         // Worker: the files the user's processes hold open, read once per scan.
         std::function<HeldFiles()> heldFiles;
-        // Worker: moves the item to the Trash or deletes it for good; throws on failure, and
-        // PartlyRemoved when a deletion went part way.
-        std::function<void(const QString &path, bool toTrash)> remove;
+        // Worker: moves the item to the Trash or deletes it for good, from the folder it was
+        // listed in only; throws on failure, and PartlyRemoved when a deletion went part way.
+        std::function<void(AppModel::RemovalRequest &request, bool toTrash)> remove;
         // GUI thread: calls then() after the delay unless context is gone by then.
         std::function<void(std::chrono::milliseconds delay, QObject *context, std::function<void()> then)> sleep;
         // GUI thread: the usage event of a clean step that removed something.
@@ -135,7 +135,7 @@ public:
     static QString scanFailedText();
     // The standard services' removal: moves the item to the Trash, or deletes it for good with
     // the app's remover. Throws RemovalError, or PartlyRemoved when a deletion went part way.
-    static void removeItem(const QString &path, bool toTrash);
+    static void removeItem(AppModel::RemovalRequest &request, bool toTrash);
 
 signals:
     void stateChanged();

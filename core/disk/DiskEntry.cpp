@@ -135,11 +135,13 @@ void deallocate(const void *p, bool carved)
 // A folder path: one name (or, at the top, a whole path) and the folder it lies in.
 struct DiskEntry::ParentPath::Node {
     static constexpr quint32 Carved = 1u << 31;
+    static constexpr quint32 Identified = 1u << 30;
     mutable std::atomic<int> ref;
     quint32 sizeAndCarved;
     const Node *parent;
+    FolderIdentity identity; // when Identified: the folder as its lister found it
 
-    quint32 size() const { return sizeAndCarved & ~Carved; }
+    quint32 size() const { return sizeAndCarved & ~(Carved | Identified); }
     const char *text() const { return reinterpret_cast<const char *>(this + 1); }
 };
 
@@ -208,24 +210,27 @@ QByteArray chainText(const DiskEntry::ParentPath::Node *n, QByteArrayView leaf)
     return out;
 }
 
-const DiskEntry::ParentPath::Node *newPathNode(const DiskEntry::ParentPath::Node *parent, QByteArrayView text)
+const DiskEntry::ParentPath::Node *newPathNode(const DiskEntry::ParentPath::Node *parent, QByteArrayView text,
+                                               std::optional<FolderIdentity> identity = std::nullopt)
 {
+    using Node = DiskEntry::ParentPath::Node;
     bool carved = false;
-    void *memory = Carving::allocate(sizeof(DiskEntry::ParentPath::Node) + size_t(text.size()), &carved);
-    auto *node = static_cast<DiskEntry::ParentPath::Node *>(memory);
+    void *memory = Carving::allocate(sizeof(Node) + size_t(text.size()), &carved);
+    auto *node = static_cast<Node *>(memory);
     new (&node->ref) std::atomic<int>(1);
-    node->sizeAndCarved = quint32(text.size()) | (carved ? DiskEntry::ParentPath::Node::Carved : 0u);
+    node->sizeAndCarved = quint32(text.size()) | (carved ? Node::Carved : 0u) | (identity ? Node::Identified : 0u);
     node->parent = retain(parent);
+    node->identity = identity.value_or(FolderIdentity());
     std::memcpy(reinterpret_cast<char *>(node + 1), text.data(), size_t(text.size()));
     return node;
 }
 
 } // namespace
 
-DiskEntry::ParentPath::ParentPath(const QString &folderPath)
+DiskEntry::ParentPath::ParentPath(const QString &folderPath, std::optional<FolderIdentity> identity)
 {
     if (!folderPath.isEmpty())
-        n = newPathNode(nullptr, Paths::encoded(folderPath));
+        n = newPathNode(nullptr, Paths::encoded(folderPath), identity);
 }
 
 DiskEntry::ParentPath::ParentPath(const ParentPath &other) : n(retain(other.n)) {}
@@ -238,9 +243,9 @@ DiskEntry::ParentPath &DiskEntry::ParentPath::operator=(ParentPath other) noexce
 
 DiskEntry::ParentPath::~ParentPath() { releaseChain(n); }
 
-DiskEntry::ParentPath DiskEntry::ParentPath::child(QByteArrayView utf8Name) const
+DiskEntry::ParentPath DiskEntry::ParentPath::child(QByteArrayView utf8Name, std::optional<FolderIdentity> identity) const
 {
-    return ParentPath(newPathNode(n, utf8Name));
+    return ParentPath(newPathNode(n, utf8Name, identity));
 }
 
 QString DiskEntry::ParentPath::path() const
@@ -398,6 +403,23 @@ DiskEntry DiskEntry::withChildren(QList<DiskEntry> children, qint64 bytes) const
 DiskEntry DiskEntry::withBytes(qint64 bytes) const
 {
     return withChildren(children(), bytes);
+}
+
+std::optional<FolderIdentity> DiskEntry::parentIdentity() const
+{
+    if (!d || !d->parent || !(d->parent->sizeAndCarved & ParentPath::Node::Identified))
+        return std::nullopt;
+    return d->parent->identity;
+}
+
+DiskEntry DiskEntry::withParentIdentity(std::optional<FolderIdentity> identity) const
+{
+    if (!d || !d->parent)
+        return *this;
+    // The same folder path, named whole by one node that carries the identity.
+    const ParentPath parent(newPathNode(nullptr, chainText(d->parent, QByteArrayView()), identity));
+    return make(parent, d->name(), bytes(), isDirectory(), isSymbolicLink(), d->has(Data::HasModified), d->modifiedNs,
+                children(), incomplete());
 }
 
 DiskEntry DiskEntry::withIncomplete(bool incomplete) const

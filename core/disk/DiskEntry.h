@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolderIdentity.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
@@ -30,15 +32,16 @@ public:
     public:
         // No parent: the entry's name is its whole path ("/" and relative paths).
         ParentPath() = default;
-        // A folder given by its (lossless) path; "" is no parent.
-        explicit ParentPath(const QString &folderPath);
+        // A folder given by its (lossless) path; "" is no parent. identity: the folder as its
+        // lister found it, when it read it.
+        explicit ParentPath(const QString &folderPath, std::optional<FolderIdentity> identity = std::nullopt);
         ParentPath(const ParentPath &other);
         ParentPath(ParentPath &&other) noexcept : n(std::exchange(other.n, nullptr)) {}
         ParentPath &operator=(ParentPath other) noexcept;
         ~ParentPath();
 
         // The folder of this name (the file system's bytes) inside this one.
-        ParentPath child(QByteArrayView utf8Name) const;
+        ParentPath child(QByteArrayView utf8Name, std::optional<FolderIdentity> identity = std::nullopt) const;
         bool isNull() const { return !n; }
         QString path() const;
 
@@ -92,6 +95,9 @@ public:
     // The name as stored: the file system's bytes, without conversion.
     QByteArrayView utf8Name() const;
     QString parentPath() const;
+    // The folder the entry was listed in, as the lister found it (none when it did not read
+    // it): what a removal checks the folder it opens against.
+    std::optional<FolderIdentity> parentIdentity() const;
     qint64 bytes() const;
     bool isDirectory() const;
     bool isSymbolicLink() const;
@@ -104,6 +110,9 @@ public:
     DiskEntry withChildren(QList<DiskEntry> children, qint64 bytes) const;
     DiskEntry withBytes(qint64 bytes) const;
     DiskEntry withIncomplete(bool incomplete) const;
+    // The same entry recorded as listed in a folder of this identity (an entry without a folder
+    // stays as it is).
+    DiskEntry withParentIdentity(std::optional<FolderIdentity> identity) const;
 
     // The one order of entries: more bytes first, then by name in the Finder's order.
     static bool bySizeThenName(const DiskEntry &a, const DiskEntry &b);

@@ -157,6 +157,7 @@ struct Job {
 
 struct Context {
     QString root;
+    std::optional<FolderIdentity> rootParent; // the folder the root lies in, as the scan began
     ScanProgress *progress = nullptr;
     std::stop_token stop;
     QSet<QByteArray> skipped;
@@ -313,7 +314,7 @@ void examine(Context &ctx, Node *node, int fd, const Names &names, qsizetype beg
             child->rawPath = std::move(path);
             child->rawName = name.toByteArray();
             child->entryParent = node->path;
-            child->path = node->path.child(name);
+            child->path = node->path.child(name, FolderIdentity::of(st));
             child->modifiedNs = modifiedNs(st);
             continue;
         }
@@ -454,6 +455,12 @@ Job examineSlice(Context &ctx, const Job &job)
     return next;
 }
 
+// The root's own entry, with the folder it lies in when that was read.
+DiskEntry withRootParent(const Context &ctx, DiskEntry root)
+{
+    return ctx.rootParent ? root.withParentIdentity(ctx.rootParent) : root;
+}
+
 // The entry of a folder whose subfolders are all measured.
 DiskEntry assemble(const Context &ctx, Node &node)
 {
@@ -467,8 +474,8 @@ DiskEntry assemble(const Context &ctx, Node &node)
     }
     DiskEntry::sortBySizeThenName(node.children);
     if (!node.parent)
-        return DiskEntry::fromPath(ctx.root, total, true, false, true, node.modifiedNs, std::move(node.children),
-                                   incomplete);
+        return withRootParent(ctx, DiskEntry::fromPath(ctx.root, total, true, false, true, node.modifiedNs,
+                                                       std::move(node.children), incomplete));
     return DiskEntry::make(node.entryParent, node.rawName, total, true, false, true, node.modifiedNs,
                            std::move(node.children), incomplete);
 }
@@ -598,7 +605,7 @@ DiskEntry walk(Context &ctx, const struct stat &rootInfo)
 {
     auto root = std::make_unique<Node>();
     root->rawPath = Paths::encoded(ctx.root);
-    root->path = DiskEntry::ParentPath(ctx.root);
+    root->path = DiskEntry::ParentPath(ctx.root, FolderIdentity::of(rootInfo));
     root->modifiedNs = modifiedNs(rootInfo);
     ctx.mostHelpers = FolderListing::usableCores() - 1;
     ctx.folderBudget = FolderListing::folderBudget(kMostHeldFolders);
@@ -652,6 +659,9 @@ DiskEntry scan(const QString &givenPath, ScanProgress *progress, std::stop_token
         ctx.longestSkipped = std::max(ctx.longestSkipped, raw.size());
     }
 
+    // Read before the root itself, so a folder swapped in above it meanwhile is never recorded.
+    if (path.startsWith(QLatin1Char('/')) && path != QLatin1String("/"))
+        ctx.rootParent = FolderIdentity::at(Paths::parent(path));
     struct stat st;
     if (FileSystem::lstat(Paths::encoded(path), &st) != 0) {
         const int e = errno ? errno : EIO;
@@ -660,8 +670,8 @@ DiskEntry scan(const QString &givenPath, ScanProgress *progress, std::stop_token
     if (S_ISDIR(st.st_mode))
         return walk(ctx, st);
     // A file alone: its first link seen in this scan, so counted.
-    return DiskEntry::fromPath(path, qint64(st.st_blocks) * 512, false, S_ISLNK(st.st_mode), true, modifiedNs(st), {},
-                               false);
+    return withRootParent(ctx, DiskEntry::fromPath(path, qint64(st.st_blocks) * 512, false, S_ISLNK(st.st_mode), true,
+                                                   modifiedNs(st), {}, false));
 }
 
 } // namespace DiskScanner

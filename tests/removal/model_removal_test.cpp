@@ -64,11 +64,16 @@ struct Removal {
     std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
 
     // The removal operations; tests may replace them after the model is built.
-    std::function<void(const QString &)> moveOp = [this](const QString &p) { Trash(homeTrash).moveToTrash(p); };
-    std::function<void(const QString &)> deleteOp = [](const QString &p) { Remover::deletePermanently(p); };
+    std::function<void(AppModel::RemovalRequest &)> moveOp = [this](AppModel::RemovalRequest &r) {
+        Trash(homeTrash).moveToTrash(r.path, r.parent, &r.removedBytes);
+    };
+    std::function<void(AppModel::RemovalRequest &)> deleteOp = [](AppModel::RemovalRequest &r) {
+        r.removedBytes = Remover::deletePermanently(r.path, r.parent).bytes;
+    };
     QStringList calls;
 
     int volumeReads = 0;
+    qint64 largeThreshold = 100'000'000;
     struct CleanedUp {
         qint64 bytes;
         qint64 items;
@@ -100,7 +105,7 @@ struct Removal {
             return std::pair<qint64, qint64>(1000, 400 + volumeReads);
         };
         env.hasFullDiskAccess = [](const QString &) { return true; };
-        env.largeFileThresholdBytes = [] { return qint64(100'000'000); };
+        env.largeFileThresholdBytes = [this] { return largeThreshold; };
         if (measureTrash)
             env.scanTrash = [this](const QString &path, std::stop_token stop) {
                 const DiskEntry measured = DiskScanner::scan(path, nullptr, stop);
@@ -125,13 +130,13 @@ struct Removal {
             return measure ? measure(e, stop) : NameSearch::sized(e, stop);
         };
         model = std::make_unique<AppModel>(
-            [this](const QString &p) {
-                calls.append("trash " + p);
-                moveOp(p);
+            [this](AppModel::RemovalRequest &r) {
+                calls.append("trash " + r.path);
+                moveOp(r);
             },
-            [this](const QString &p) {
-                calls.append("delete " + p);
-                deleteOp(p);
+            [this](AppModel::RemovalRequest &r) {
+                calls.append("delete " + r.path);
+                deleteOp(r);
             },
             *settings, std::move(env));
         volumeReads = 0;
@@ -940,17 +945,19 @@ TEST(DefaultRemovalOperations, MoveToTheUsersTrashAndDelete)
     // The test main points XDG_DATA_HOME at a temporary home: that Trash is the one used.
     FixtureTree t;
     const QString item = t.file("Report 2024.pdf", QByteArray("pdf"));
-    AppModel::defaultMoveToTrash(item);
+    AppModel::RemovalRequest toTrash{item, std::nullopt, std::nullopt};
+    AppModel::defaultMoveToTrash(toTrash);
     const QString files = Trash::defaultHomeTrash() + "/files/Report 2024.pdf";
     EXPECT_FALSE(exists(item));
     EXPECT_EQ(readAll(files), "pdf");
     const QString info = readAll(Trash::defaultHomeTrash() + "/info/Report 2024.pdf.trashinfo");
     EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + QString::fromLatin1(QUrl::toPercentEncoding(item, "/")) + "\n"))
         << info.toStdString();
-    AppModel::defaultDeletePermanently(files);
+    AppModel::RemovalRequest toDelete{files, std::nullopt, std::nullopt};
+    AppModel::defaultDeletePermanently(toDelete);
     EXPECT_FALSE(exists(files));
-    EXPECT_THROW(AppModel::defaultDeletePermanently(files), RemovalError);
-    EXPECT_THROW(AppModel::defaultMoveToTrash(item), RemovalError);
+    EXPECT_THROW(AppModel::defaultDeletePermanently(toDelete), RemovalError);
+    EXPECT_THROW(AppModel::defaultMoveToTrash(toTrash), RemovalError);
 }
 
 // ---- uninstall ----
@@ -1453,4 +1460,171 @@ TEST(NamesThatAreNotUtf8, UninstallRemovesOnlyTheTickedArea)
     a.model().uninstallSelectedApplication();
     EXPECT_EQ(s.remaining(), (s.others() | QSet<QByteArray>{s.chosenFile, s.otherFile}));
     EXPECT_TRUE(Remover::remove(a.r.home).ok());
+}
+
+// ---- the folder an item is removed from ----
+
+namespace {
+
+// Moves the folder at path aside and puts a link to target in its place.
+void swapForLink(const QString &path, const QString &target)
+{
+    ASSERT_EQ(::rename(Paths::encoded(path).constData(), Paths::encoded(path + ".moved").constData()), 0);
+    ASSERT_EQ(::symlink(Paths::encoded(target).constData(), Paths::encoded(path).constData()), 0);
+}
+
+QString changedLine(const QString &name)
+{
+    return "\u2068" + name + "\u2069: " + RemovalError::changedSinceReview().description();
+}
+
+} // namespace
+
+// A folder above a reviewed item swapped for a link between the review and the confirm would
+// lead the removal outside the home: the item is refused as changed, nothing outside is
+// touched, the reviewed file stays, and the run goes on with the other items. On every page
+// whose ticked rows are reviewed, with the identity its lister recorded (a scan) or, for found
+// items, the one the review took.
+TEST(RemovalFromTheReviewedFolder, AFolderSwappedForALinkAfterTheReviewIsRefusedOnEveryPage)
+{
+    for (const Page page : {Page::explorer, Page::large, Page::cleanup, Page::find}) {
+        for (const bool toTrash : {true, false}) {
+            SCOPED_TRACE(Pages::title(page).toStdString() + (toTrash ? ", to the Trash" : ", for good"));
+            Removal r;
+            r.largeThreshold = 10000;
+            const QString item = r.t.file("home/Race/dir3/log.bin", 40000);
+            const QString other = r.t.file("home/Race/dir3/other.bin", 20000);
+            const QString kept = r.t.file("home/Race/kept.bin", 30000);
+            r.t.file("elsewhere/log.bin", QByteArray(40000, 'o'));
+            r.t.file("elsewhere/other.bin", QByteArray(20000, 'o'));
+            r.model->setRemovalMovesToTrash(toTrash);
+            r.model->setPage(page);
+            switch (page) {
+            case Page::explorer:
+                r.model->setRoot(scanned(r.path("home/Race")));
+                r.model->setTrail({r.model->root()->children().at(0)}); // dir3, the largest
+                ASSERT_EQ(r.model->trail().at(0).name(), "dir3");
+                break;
+            case Page::large:
+                r.model->setRoot(scanned(r.home));
+                break;
+            case Page::cleanup: {
+                const DiskEntry dir3 = scanned(r.path("home/Race/dir3"));
+                r.model->setGroups({JunkGroup{r.model->groupID(), "folder", QString(), dir3.children()}});
+                break;
+            }
+            default:
+                // As the name search lists them: no folder recorded.
+                r.model->setFindResults({fileEntry(item, 40000), fileEntry(other, 20000), fileEntry(kept, 30000)});
+                break;
+            }
+            r.model->setSelected({item, other});
+            ASSERT_TRUE(reviewAndWait(*r.model));
+            ASSERT_EQ(r.model->pending().size(), 2);
+
+            swapForLink(r.path("home/Race/dir3"), r.path("elsewhere"));
+            const Snapshot outside = snapshot(r.path("elsewhere"));
+            ASSERT_TRUE(removeAndWait(*r.model));
+
+            EXPECT_EQ(snapshot(r.path("elsewhere")), outside);
+            EXPECT_TRUE(exists(r.path("home/Race/dir3.moved/log.bin")));
+            EXPECT_TRUE(exists(r.path("home/Race/dir3.moved/other.bin")));
+            EXPECT_TRUE(exists(kept));
+            EXPECT_FALSE(exists(r.homeTrash + "/files/log.bin"));
+            EXPECT_FALSE(r.model->toast());
+            EXPECT_EQ(r.model->message(), changedLine("log.bin") + "\n" + changedLine("other.bin"));
+            EXPECT_TRUE(r.cleanedUp.isEmpty());
+        }
+    }
+}
+
+// Only the item whose folder changed is refused: the others of the run go, and a folder
+// reached through a link that was there at the listing serves as it did.
+TEST(RemovalFromTheReviewedFolder, TheRunGoesOnAndLinksThatWereThereServe)
+{
+    Removal r;
+    r.t.file("home/dotfiles/config/app/cache.bin", 8192);
+    r.t.symlink("home/.cfg", r.path("home/dotfiles/config"));
+    const QString linked = r.path("home/.cfg/app/cache.bin");
+    r.t.file("home/Race/dir3/log.bin", 4096);
+    r.t.file("elsewhere/log.bin", QByteArray(4096, 'o'));
+    const DiskEntry linkedEntry = scanned(r.path("home/.cfg/app")).children().at(0);
+    r.review({scanned(r.path("home/Race/dir3")).children().at(0), linkedEntry});
+
+    swapForLink(r.path("home/Race/dir3"), r.path("elsewhere"));
+    ASSERT_TRUE(removeAndWait(*r.model));
+
+    EXPECT_FALSE(exists(r.path("home/dotfiles/config/app/cache.bin")));
+    EXPECT_TRUE(exists(r.homeTrash + "/files/cache.bin"));
+    EXPECT_TRUE(exists(r.path("home/Race/dir3.moved/log.bin")));
+    EXPECT_EQ(readAll(r.path("elsewhere/log.bin")), QString(4096, 'o'));
+    ASSERT_TRUE(r.model->toast());
+    EXPECT_EQ(r.model->toast()->title, "Moved 1 item to Trash · " + ByteCountFormatter::file(linkedEntry.bytes()));
+    r.model->toast()->action->perform();
+    EXPECT_EQ(r.model->message(), changedLine("log.bin"));
+}
+
+// The application's folder and a leftover's folder swapped for links between the review and
+// the confirm: the outside bundle and cache stay, the uninstall names both as changed, and the
+// other leftovers in the home go.
+TEST(RemovalFromTheReviewedFolder, UninstallRefusesWhatLiesInASwappedFolder)
+{
+    for (const bool toTrash : {true, false}) {
+        SCOPED_TRACE(toTrash ? "to the Trash" : "for good");
+        App a;
+        a.r.t.file("elsewhere/Example.app/Contents/MacOS/example", QByteArray(8192, 'x'));
+        a.r.t.file("cachesElsewhere/com.example.app/cache.bin", QByteArray(4096, 'x'));
+        a.model().setRemovalMovesToTrash(toTrash);
+        a.model().reviewUninstall();
+        ASSERT_TRUE(a.model().uninstallSelection().contains(a.bundle));
+        ASSERT_TRUE(a.model().uninstallSelection().contains(a.caches));
+
+        swapForLink(a.r.path("Applications"), a.r.path("elsewhere"));
+        swapForLink(a.r.path("home/Library/Caches"), a.r.path("cachesElsewhere"));
+        const Snapshot outside = snapshot(a.r.path("elsewhere"));
+        const Snapshot outsideCaches = snapshot(a.r.path("cachesElsewhere"));
+        a.model().uninstallSelectedApplication();
+
+        EXPECT_EQ(snapshot(a.r.path("elsewhere")), outside);
+        EXPECT_EQ(snapshot(a.r.path("cachesElsewhere")), outsideCaches);
+        EXPECT_TRUE(exists(a.r.path("Applications.moved/Example.app/Contents/MacOS/example")));
+        EXPECT_TRUE(exists(a.r.path("home/Library/Caches.moved/com.example.app/cache.bin")));
+        EXPECT_FALSE(exists(a.support));
+        EXPECT_EQ(a.model().applicationID(), a.app.path); // not uninstalled
+        ASSERT_TRUE(a.model().toast());
+        EXPECT_EQ(a.model().toast()->kind, Toast::Kind::warning);
+        a.model().toast()->action->perform();
+        EXPECT_EQ(a.model().message(), changedLine("Example.app") + "\n" + changedLine("com.example.app"));
+    }
+}
+
+// What a removal tells counts what went: a reviewed file that became a link before the confirm
+// goes as the link (its target stays), and the toast and usage figures count the link's size.
+TEST(RemovalFigures, CountWhatWentNotWhatWasReviewed)
+{
+    for (const bool toTrash : {true, false}) {
+        SCOPED_TRACE(toTrash ? "to the Trash" : "for good");
+        Removal r;
+        const QString big = r.t.file("home/work/big.bin", 200000);
+        const QString small = r.t.file("home/work/small.bin", 20000);
+        const DiskEntry bigEntry = scanned(big);
+        const DiskEntry smallEntry = scanned(small);
+        r.model->setRemovalMovesToTrash(toTrash);
+        r.review({bigEntry, smallEntry});
+
+        const QString target = r.t.file("outside/big.bin", 200000);
+        ASSERT_EQ(::unlink(Paths::encoded(big).constData()), 0);
+        r.t.symlink("home/work/big.bin", target);
+        const qint64 linkBytes = FixtureTree::allocated(big);
+        ASSERT_LT(linkBytes, bigEntry.bytes());
+        ASSERT_TRUE(removeAndWait(*r.model));
+
+        EXPECT_FALSE(exists(big));
+        EXPECT_EQ(QFileInfo(target).size(), 200000);
+        const qint64 went = linkBytes + smallEntry.bytes();
+        ASSERT_TRUE(r.model->toast());
+        EXPECT_EQ(r.model->toast()->title, AppModel::removalSummaryTitle(2, went, toTrash));
+        ASSERT_EQ(r.cleanedUp.size(), 1);
+        EXPECT_EQ(r.cleanedUp[0].bytes, went);
+    }
 }

@@ -1,6 +1,8 @@
 #include "Remover.h"
 #include "RemovalError.h"
 #include "Trash.h"
+#include "FolderIdentity.h"
+#include "Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -275,4 +277,103 @@ TEST(Remover, ThousandsOfLevelsOfLongNamesInBoundedMemory)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(exists(t.path("deep")));
+}
+
+// ---- the folder an item is taken from ----
+
+namespace {
+
+// Moves the item to the Trash, or deletes it, from the folder recorded as listed; the failure's
+// text, or none when it went. bytes gets what the operation says went.
+std::optional<QString> removeFromListed(bool toTrash, const QString &trashFolder, const QString &item,
+                                        const std::optional<FolderIdentity> &listed, std::optional<qint64> &bytes)
+{
+    if (!toTrash) {
+        const Remover::Report report = Remover::remove(item, listed);
+        bytes = report.bytes;
+        return report.ok() ? std::nullopt : std::optional<QString>(Remover::failureOf(report).description());
+    }
+    try {
+        Trash(trashFolder).moveToTrash(item, listed, &bytes);
+        return std::nullopt;
+    } catch (const RemovalError &e) {
+        return e.description();
+    }
+}
+
+} // namespace
+
+// A folder at or above the item's own, swapped for a link (or moved away) after the item was
+// listed, would lead the removal outside: the item is refused and nothing anywhere is touched.
+TEST(RemovalFromTheListedFolder, AFolderSwappedSinceTheListingIsRefused)
+{
+    struct Case {
+        const char *name;
+        const char *swapped; // the folder replaced, relative to the fixture
+        bool byLink;         // replaced by a link to "elsewhere", or only moved away
+    };
+    for (const bool toTrash : {true, false}) {
+        for (const Case &c : {Case{"its own folder", "home/Race/dir3/sub", true},
+                              Case{"a folder above", "home/Race/dir3", true},
+                              Case{"a folder moved away", "home/Race/dir3", false}}) {
+            SCOPED_TRACE(std::string(c.name) + (toTrash ? ", to the Trash" : ", for good"));
+            FixtureTree t;
+            t.file("home/Race/dir3/sub/file.txt", QByteArray("reviewed"));
+            t.file("elsewhere/sub/file.txt", QByteArray("outside"));
+            t.file("elsewhere/file.txt", QByteArray("outside too"));
+            const QString item = t.path("home/Race/dir3/sub/file.txt");
+            const std::optional<FolderIdentity> listed = FolderIdentity::at(t.path("home/Race/dir3/sub"));
+            ASSERT_TRUE(listed);
+
+            ASSERT_EQ(::rename(Paths::encoded(t.path(c.swapped)).constData(),
+                               Paths::encoded(t.path(c.swapped) + ".moved").constData()),
+                      0);
+            if (c.byLink)
+                t.symlink(c.swapped, QString::fromLatin1(c.swapped).endsWith("sub") ? t.path("elsewhere/sub") : t.path("elsewhere"));
+            const Snapshot before = snapshot(t.root());
+
+            std::optional<qint64> bytes;
+            const std::optional<QString> failure = removeFromListed(toTrash, t.path("Trash"), item, listed, bytes);
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(*failure, RemovalError::changedSinceReview().description());
+            EXPECT_FALSE(bytes);
+            EXPECT_EQ(snapshot(t.root()), before);
+        }
+    }
+}
+
+// Links that were on the way when the item was listed keep working, and what went is measured
+// as it was found: a link that stood in for the reviewed file counts as the link.
+TEST(RemovalFromTheListedFolder, LinksThatWereThereServeAndWhatWentIsMeasured)
+{
+    for (const bool toTrash : {true, false}) {
+        SCOPED_TRACE(toTrash ? "to the Trash" : "for good");
+        FixtureTree t;
+        t.file("home/dotfiles/config/app/big.bin", 40000);
+        t.symlink("home/.config", t.path("home/dotfiles/config"));
+        const QString big = t.path("home/.config/app/big.bin");
+        const std::optional<FolderIdentity> listed = FolderIdentity::at(t.path("home/.config/app"));
+        ASSERT_TRUE(listed);
+        const qint64 allocated = FixtureTree::allocated(big);
+
+        std::optional<qint64> bytes;
+        EXPECT_EQ(removeFromListed(toTrash, t.path("Trash"), big, listed, bytes), std::nullopt);
+        EXPECT_FALSE(exists(t.path("home/dotfiles/config/app/big.bin")));
+        EXPECT_EQ(bytes, allocated);
+
+        const QString target = t.file("outside/huge.bin", 80000);
+        const QString link = t.symlink("home/.config/app/huge.bin", target);
+        const qint64 linkSize = FixtureTree::allocated(link);
+        ASSERT_LT(linkSize, FixtureTree::allocated(target));
+        EXPECT_EQ(removeFromListed(toTrash, t.path("Trash"), link, listed, bytes), std::nullopt);
+        EXPECT_FALSE(exists(link));
+        EXPECT_EQ(QFileInfo(target).size(), 80000);
+        EXPECT_EQ(bytes, linkSize);
+
+        // A folder is not measured here: its tree is what was reviewed.
+        t.file("home/.config/app/folder/inside", 100);
+        EXPECT_EQ(removeFromListed(toTrash, t.path("Trash"), t.path("home/.config/app/folder"), listed, bytes),
+                  std::nullopt);
+        EXPECT_FALSE(bytes);
+    }
 }

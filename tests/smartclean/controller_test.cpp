@@ -61,7 +61,7 @@ struct Harness {
     int storageRefreshes = 0;
     std::unique_ptr<SmartCleaner> cleaner;
     // The app's own removal instead of the fake, when set.
-    std::function<void(const QString &path, bool toTrash)> remover;
+    std::function<void(AppModel::RemovalRequest &request, bool toTrash)> remover;
 
     Harness() { make(); }
 
@@ -489,5 +489,54 @@ TEST(SmartCleaner, NamesThatAreNotUtf8AreRemovedInBothModes)
             const QByteArray trashed = Paths::encoded(trash) + "/files/odd\xff\xfet";
             EXPECT_EQ(::lstat(trashed.constData(), &st), 0);
         }
+    }
+}
+
+// A folder above a reviewed item swapped for a link between the review and the confirm: the
+// item is refused as changed since the review, and nothing under the link's target is touched.
+TEST(SmartCleaner, AFolderSwappedForALinkAfterTheReviewIsRefused)
+{
+    for (const bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash ? "to the Trash" : "for good");
+        FixtureTree outside;
+        outside.file(QStringLiteral("elsewhere/run.cache"), QByteArray(4096, 'o'));
+        const QString race = homeFolder() + QStringLiteral("/Library/Caches/race");
+        ASSERT_TRUE(QDir().mkpath(race + QStringLiteral("/dir3")));
+        const QString item = race + QStringLiteral("/dir3/run.cache");
+        QFile file(item);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'r'));
+        file.close();
+        Harness h;
+        h.found = {DiskEntry(item, 4096, false, false, std::nullopt, {}, false)};
+        const QString trash = outside.path(QStringLiteral("Trash"));
+        h.remover = [trash](AppModel::RemovalRequest &request, bool moveToTrash) {
+            if (moveToTrash)
+                Trash(trash).moveToTrash(request.path, request.parent, &request.removedBytes);
+            else
+                SmartCleaner::removeItem(request, false);
+        };
+        h.make();
+        AppModel model([](const QString &) {}, [](const QString &) {}, *h.settings);
+        h.cleaner->setModel(&model);
+        h.scanToReview();
+        ASSERT_EQ(h.cleaner->review()->plan.items.size(), 1);
+
+        ASSERT_EQ(::rename(Paths::encoded(race + QStringLiteral("/dir3")).constData(),
+                           Paths::encoded(race + QStringLiteral("/dir3.moved")).constData()),
+                  0);
+        ASSERT_EQ(::symlink(Paths::encoded(outside.path(QStringLiteral("elsewhere"))).constData(),
+                            Paths::encoded(race + QStringLiteral("/dir3")).constData()),
+                  0);
+        h.confirmAndWait(h.cleaner->review()->plan.items, toTrash);
+
+        EXPECT_EQ(h.state(), SmartCleaner::State::failed(AppModel::notRemovedText(1, toTrash)));
+        QFile kept(outside.path(QStringLiteral("elsewhere/run.cache")));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray(4096, 'o'));
+        EXPECT_TRUE(QFile::exists(race + QStringLiteral("/dir3.moved/run.cache")));
+        EXPECT_FALSE(QFile::exists(trash));
+        EXPECT_EQ(model.message(), AppModel::removalFailureLine(item, RemovalError::changedSinceReview().description()));
+        EXPECT_TRUE(Remover::remove(race).ok());
     }
 }

@@ -17,7 +17,8 @@ TEST(SmartCleanRemovalUnprivileged, ADeletionThatGoesPartWayNamesWhatStayed)
     tree.file(QStringLiteral("cache/locked/stays"), 4096);
     tree.chmod(QStringLiteral("cache/locked"), 0500);
     try {
-        SmartCleaner::removeItem(item, false);
+        AppModel::RemovalRequest request{item, std::nullopt, std::nullopt};
+        SmartCleaner::removeItem(request, false);
         ADD_FAILURE() << "the locked file went too: the test runs with the capabilities it should not have";
     } catch (const SmartCleaner::PartlyRemoved &partly) {
         EXPECT_EQ(partly.error.description(), QStringLiteral("locked/stays: Permission denied"));
@@ -28,6 +29,7 @@ TEST(SmartCleanRemovalUnprivileged, ADeletionThatGoesPartWayNamesWhatStayed)
 
     // Nothing of a file that cannot go went: the plain error.
     tree.chmod(QStringLiteral("cache/locked"), 0500);
-    EXPECT_THROW(SmartCleaner::removeItem(tree.path(QStringLiteral("cache/locked/stays")), false), RemovalError);
+    AppModel::RemovalRequest locked{tree.path(QStringLiteral("cache/locked/stays")), std::nullopt, std::nullopt};
+    EXPECT_THROW(SmartCleaner::removeItem(locked, false), RemovalError);
     tree.chmod(QStringLiteral("cache/locked"), 0700);
 }
