@@ -110,8 +110,11 @@ TEST(VolumeInfo, ReadsTheVolumeOfAFolder)
 {
     FixtureTree tree;
     const QByteArray root = QFile::encodeName(tree.root());
-    // Other work on the machine changes the free space at any moment: the figures are compared
-    // from a read across which it held still.
+    // Other work on the machine changes the free space at any moment, even away and back
+    // between two reads: the figures are compared from a read that agrees with the reads around
+    // it. A wrong rule never agrees, however often it is tried.
+    const auto capacityOf = [](const struct statvfs &s) { return qint64(s.f_blocks - (s.f_bfree - s.f_bavail)) * qint64(s.f_frsize); };
+    const auto availableOf = [](const struct statvfs &s) { return qint64(s.f_bavail) * qint64(s.f_frsize); };
     VolumeCapacity v;
     struct statvfs st{};
     for (int tries = 0; tries < 1000; ++tries) {
@@ -119,11 +122,12 @@ TEST(VolumeInfo, ReadsTheVolumeOfAFolder)
         v = VolumeInfo::read(tree.root());
         struct statvfs after{};
         ASSERT_EQ(statvfs(root.constData(), &after), 0);
-        if (after.f_blocks == st.f_blocks && after.f_bfree == st.f_bfree && after.f_bavail == st.f_bavail)
+        if (after.f_blocks == st.f_blocks && after.f_bfree == st.f_bfree && after.f_bavail == st.f_bavail
+            && v.capacity == capacityOf(st) && v.available == availableOf(st))
             break;
     }
-    EXPECT_EQ(v.capacity, qint64(st.f_blocks - (st.f_bfree - st.f_bavail)) * qint64(st.f_frsize));
-    EXPECT_EQ(v.available, qint64(st.f_bavail) * qint64(st.f_frsize));
+    EXPECT_EQ(v.capacity, capacityOf(st));
+    EXPECT_EQ(v.available, availableOf(st));
     EXPECT_GT(v.capacity, 0);
     EXPECT_GE(v.available, 0);
     EXPECT_LE(v.available, v.capacity);
