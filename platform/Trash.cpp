@@ -1,5 +1,6 @@
 #include "Trash.h"
 
+#include "FileDescriptor.h"
 #include "FileIdentity.h"
 #include "Paths.h"
 #include "RemovalError.h"
@@ -24,31 +25,6 @@
 namespace {
 
 QByteArray enc(const QString &p) { return Paths::encoded(p); }
-
-// A descriptor closed when it goes out of scope.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    Fd(Fd &&o) noexcept : m_fd(o.m_fd) { o.m_fd = -1; }
-    Fd &operator=(Fd &&o) noexcept
-    {
-        std::swap(m_fd, o.m_fd);
-        return *this;
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 [[noreturn]] void failWith(int error)
 {
@@ -105,12 +81,12 @@ QString mountTop(const QString &realPath, const FileIdentity &item)
 
 // Creates the folder name in parent (mode 0700) when missing and opens it without following a
 // link; refuses anything that is not a folder of ours. path names it in messages.
-Fd privateFolder(int parent, const char *name, uid_t uid, const QString &path)
+FileDescriptor privateFolder(int parent, const char *name, uid_t uid, const QString &path)
 {
     if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
         trashUnusable(path, errno);
-    Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) {
+    FileDescriptor fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isOpen()) {
         const int error = errno;
         struct stat st;
         if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
@@ -126,7 +102,7 @@ Fd privateFolder(int parent, const char *name, uid_t uid, const QString &path)
 }
 
 // The home Trash folder, made with its missing parents (0700, as the user's data folders are).
-Fd homeTrashFolder(const QString &path)
+FileDescriptor homeTrashFolder(const QString &path)
 {
     QString existing = path;
     QStringList missing;
@@ -137,14 +113,14 @@ Fd homeTrashFolder(const QString &path)
         missing.prepend(Paths::lastComponent(existing));
         existing = Paths::parent(existing);
     }
-    Fd fd(::open(enc(existing).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid())
+    FileDescriptor fd(::open(enc(existing).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
         trashUnusable(path, errno);
     for (const QString &name : missing) {
         if (::mkdirat(fd.get(), enc(name).constData(), 0700) != 0 && errno != EEXIST)
             trashUnusable(path, errno);
-        Fd next(::openat(fd.get(), enc(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!next.valid())
+        FileDescriptor next(::openat(fd.get(), enc(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!next.isOpen())
             trashUnusable(path, errno);
         fd = std::move(next);
     }
@@ -237,8 +213,8 @@ QString Trash::moveToTrash(const QString &path, const std::optional<FolderIdenti
     // Everything below works from the open parent folder, and that folder must be the one the
     // item was listed in: a folder above it swapped for a link since cannot redirect the move.
     // The item itself is never followed.
-    Fd parent(::open(enc(Paths::parent(item)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid()) {
+    FileDescriptor parent(::open(enc(Paths::parent(item)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isOpen()) {
         if (expectedParent && (errno == ENOENT || errno == ENOTDIR))
             throw RemovalError::changedSinceReview();
         failWith(errno);
@@ -276,18 +252,18 @@ QString Trash::moveToTrash(const QString &path, const std::optional<FolderIdenti
     if (Paths::isStrictlyUnder(realTrash, realItem))
         throw RemovalError(QStringLiteral("The Trash is inside this folder"), EINVAL);
 
-    Fd trash;
+    FileDescriptor trash;
     QString trashDir = place.trashDir;
     if (place.mountTop.isEmpty()) {
         trash = homeTrashFolder(trashDir);
     } else {
-        Fd top(::open(enc(place.mountTop).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!top.valid())
+        FileDescriptor top(::open(enc(place.mountTop).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!top.isOpen())
             failWith(errno);
         const QString uid = QString::number(m_uid);
         if (trashDir.endsWith(QStringLiteral("/.Trash/") + uid)) {
-            Fd shared(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (shared.valid()) {
+            FileDescriptor shared(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (shared.isOpen()) {
                 try {
                     trash = privateFolder(shared.get(), enc(uid).constData(), m_uid, trashDir);
                 } catch (const RemovalError &) {
@@ -295,13 +271,13 @@ QString Trash::moveToTrash(const QString &path, const std::optional<FolderIdenti
                 }
             }
         }
-        if (!trash.valid()) {
+        if (!trash.isOpen()) {
             trashDir = Paths::appending(place.mountTop, QStringLiteral(".Trash-") + uid);
             trash = privateFolder(top.get(), enc(Paths::lastComponent(trashDir)).constData(), m_uid, trashDir);
         }
     }
-    const Fd files = privateFolder(trash.get(), "files", m_uid, trashDir + QStringLiteral("/files"));
-    const Fd info = privateFolder(trash.get(), "info", m_uid, trashDir + QStringLiteral("/info"));
+    const FileDescriptor files = privateFolder(trash.get(), "files", m_uid, trashDir + QStringLiteral("/files"));
+    const FileDescriptor info = privateFolder(trash.get(), "info", m_uid, trashDir + QStringLiteral("/info"));
 
     const QByteArray contents = "[Trash Info]\nPath=" + enc(place.originalPath).toPercentEncoding("/")
                                 + "\nDeletionDate="

@@ -1,5 +1,6 @@
 #include "FileContents.h"
 
+#include "FileDescriptor.h"
 #include "FileSystem.h"
 #include "Paths.h"
 
@@ -65,15 +66,6 @@ std::optional<QByteArray> read(const QString &path, qint64 maxBytes, Links links
 }
 
 namespace {
-
-struct Fd {
-    int fd;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 std::atomic<uid_t> g_owner{uid_t(-1)};
 
@@ -141,15 +133,15 @@ Owned readOwned(const QString &path, qint64 maxBytes)
     };
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
     const QByteArray given = Paths::encoded(path);
-    Fd fd{FileSystem::open(given, kFlags)};
-    if (fd.fd < 0 && errno == ELOOP) {
+    FileDescriptor fd{FileSystem::open(given, kFlags)};
+    if (fd.get() < 0 && errno == ELOOP) {
         // The last component is a link: followed only to the user's own regular file.
         const std::optional<QByteArray> target = linkTarget(given, false);
         if (!target)
             return failed(Owned::State::corrupt, errno);
-        fd.fd = FileSystem::open(*target, kFlags);
+        fd.reset(FileSystem::open(*target, kFlags));
     }
-    if (fd.fd < 0) {
+    if (fd.get() < 0) {
         const int error = errno;
         // ELOOP: a link again. ENXIO: a socket, or a FIFO on some systems.
         return failed(error == ENOENT                                                                  ? Owned::State::missing
@@ -158,14 +150,14 @@ Owned readOwned(const QString &path, qint64 maxBytes)
                       error);
     }
     struct stat st;
-    if (::fstat(fd.fd, &st) != 0)
+    if (::fstat(fd.get(), &st) != 0)
         return failed(Owned::State::unreadable, errno);
     if (!S_ISREG(st.st_mode) || st.st_uid != owner() || st.st_size > maxBytes)
         return failed(Owned::State::corrupt);
     QByteArray data(qsizetype(st.st_size) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < data.size()) {
-        const ssize_t n = ::read(fd.fd, data.data() + filled, size_t(data.size() - filled));
+        const ssize_t n = ::read(fd.get(), data.data() + filled, size_t(data.size() - filled));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -214,20 +206,20 @@ bool writeOwned(const QString &path, const QByteArray &contents, QString *error)
     }
     // Beside the target, so the rename stays in its folder (and on its file system).
     QByteArray temporary = target + ".XXXXXX";
-    const Fd fd{::mkostemp(temporary.data(), O_CLOEXEC)}; // O_EXCL, 0600
-    if (fd.fd < 0)
+    const FileDescriptor fd{::mkostemp(temporary.data(), O_CLOEXEC)}; // O_EXCL, 0600
+    if (fd.get() < 0)
         return failed(errno);
     // A file written over keeps the mode its owner gave it; only a new one is ours to set.
     struct stat existing;
     if (::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
-        && (existing.st_mode & 0777) != 0600 && ::fchmod(fd.fd, existing.st_mode & 0777) != 0) {
+        && (existing.st_mode & 0777) != 0600 && ::fchmod(fd.get(), existing.st_mode & 0777) != 0) {
         const int e = errno;
         ::unlink(temporary.constData());
         return failed(e);
     }
     qsizetype written = 0;
     while (written < contents.size()) {
-        const ssize_t n = ::write(fd.fd, contents.constData() + written, size_t(contents.size() - written));
+        const ssize_t n = ::write(fd.get(), contents.constData() + written, size_t(contents.size() - written));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -237,7 +229,7 @@ bool writeOwned(const QString &path, const QByteArray &contents, QString *error)
         }
         written += n;
     }
-    if (::fsync(fd.fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0) {
+    if (::fsync(fd.get()) != 0 || ::rename(temporary.constData(), target.constData()) != 0) {
         const int e = errno;
         ::unlink(temporary.constData());
         return failed(e);
@@ -258,9 +250,9 @@ bool ensureOwnedFolder(const QString &path)
         folder = std::move(*reached);
     }
     // A folder that was there keeps its mode (the user may share it, through a link or not).
-    const Fd fd{FileSystem::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    const FileDescriptor fd{FileSystem::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     struct stat st;
-    return fd.fd >= 0 && ::fstat(fd.fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == owner();
+    return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == owner();
 }
 
 } // namespace FileContents

@@ -2,6 +2,7 @@
 
 #include "Cancellation.h"
 #include "DiskScanner.h"
+#include "FileDescriptor.h"
 #include "FileSystem.h"
 #include "FolderListing.h"
 #include "Paths.h"
@@ -76,32 +77,6 @@ int openFolder(int parentFd, const QByteArray &name, const QByteArray &path)
     return parentFd < 0 ? ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                         : ::openat(parentFd, name.constData(), FolderListing::kFolderFlags);
 }
-
-// An open descriptor, closed when it goes.
-class Descriptor
-{
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(Descriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor &operator=(Descriptor &&other) noexcept
-    {
-        reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 class SearchWalk final : public NameSearch::TreeWalk
 {
@@ -381,7 +356,7 @@ bool TreeWalk::run(const QByteArray &root)
     // used only if it is still the same folder. Every level closes on any way out, a stop or a
     // throw from visit() included.
     struct Level {
-        Descriptor fd; // closed while the level lies above the budget
+        FileDescriptor fd; // closed while the level lies above the budget
         QByteArray path;
         dev_t device = 0;
         ino_t inode = 0;
@@ -412,7 +387,7 @@ bool TreeWalk::run(const QByteArray &root)
                 ::close(fd);
             return false;
         }
-        levels.push_back(Level{Descriptor(fd), std::move(path), st.st_dev, st.st_ino, {}, 0});
+        levels.push_back(Level{FileDescriptor(fd), std::move(path), st.st_dev, st.st_ino, {}, 0});
         if (levels.size() - lowestHeld > budget)
             levels[lowestHeld++].fd.reset();
         return true;
