@@ -214,6 +214,8 @@ void StatusModel::applySample(const ResourceSample &sample)
 void StatusModel::loadLargestFiles()
 {
     const qint64 minimum = m_services.largeFileThreshold ? m_services.largeFileThreshold() : 100'000'000;
+    // Counted before it starts, so its end always finds itself counted.
+    ++m_largestSearches;
     Tasks::runDetached<QList<DiskEntry>>(
         this, TaskHandle(),
         [query = m_services.largeFileQuery, home = m_services.home, minimum](std::stop_token) {
@@ -232,7 +234,6 @@ void StatusModel::loadLargestFiles()
             emit largestFilesChanged();
             setLargestLoaded(true);
         });
-    ++m_largestSearches;
 }
 
 void StatusModel::followRemovals(const AppModel &model)
