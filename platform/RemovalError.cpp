@@ -14,3 +14,8 @@ RemovalError RemovalError::changedSinceReview()
 {
     return RemovalError(QCoreApplication::translate("RemovalError", "Its folder has changed since the review"), ESTALE);
 }
+
+RemovalError RemovalError::folderNotRead()
+{
+    return RemovalError(QCoreApplication::translate("RemovalError", "Its folder couldn’t be read when it was listed"), ESTALE);
+}

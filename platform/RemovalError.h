@@ -21,6 +21,9 @@ public:
     // An item refused because the folder it is in is no longer the one it was listed in (a
     // folder above it replaced, by a link or otherwise).
     static RemovalError changedSinceReview();
+    // An item whose folder was not read when it was listed: nothing can tell that folder is
+    // still the one.
+    static RemovalError folderNotRead();
 
 private:
     QString m_description;

@@ -461,6 +461,8 @@ ItemTable::ItemTable(AppModel &model, std::function<ThemeColors()> theme, QWidge
                         &AppModel::selectedChanged, &AppModel::busyChanged, &AppModel::searchChanged,
                         &AppModel::showHiddenChanged, &AppModel::findResultsChanged, &AppModel::foundQueryChanged})
         connect(&m_model, signal, this, &ItemTable::schedule);
+    // Verdicts change only how the rows are drawn: a repaint, which Qt coalesces.
+    connect(&m_model, &AppModel::verdictsChanged, m_list->viewport(), qOverload<>(&QWidget::update));
     themeChanged();
     refresh();
 }
@@ -506,6 +508,7 @@ void ItemTable::flush()
     m_refresh.flush();
     m_filter.wait();
     m_totals.wait();
+    m_model.flushVerdicts();
 }
 
 bool ItemTable::hasRows() const
@@ -649,29 +652,40 @@ void ItemTable::toggle(int row)
 
 void ItemTable::openFolder(int row) { m_model.open(m_rows->entry(row)); }
 
-bool ItemTable::stillThere(const DiskEntry &entry)
+void ItemTable::whenStillThere(const DiskEntry &entry, std::function<void(bool folder)> act)
 {
-    // By the item's own bytes; a link counts as there even when what it names is gone.
-    struct stat st;
-    if (FileSystem::lstat(entry.pathBytes(), &st) == 0)
-        return true;
-    m_model.setMessage(tr("“") + DisplayText::isolated(entry.name())
-                       + tr("” can’t be found. It may have been moved or removed."));
-    return false;
+    // Looked at on a worker (a stalled mount must not hold the window), by the item's own
+    // bytes: a link counts as there even when what it names is gone.
+    struct Found {
+        bool there = false;
+        bool folder = false; // a folder, or a link to none, as the opener takes it
+    };
+    Tasks::runDetached<Found>(
+        this, TaskHandle(),
+        [bytes = entry.pathBytes()](std::stop_token) {
+            struct stat st;
+            Found found;
+            found.there = FileSystem::lstat(bytes, &st) == 0;
+            found.folder = FileSystem::stat(bytes, &st) != 0 || S_ISDIR(st.st_mode);
+            return found;
+        },
+        [this, name = entry.name(), act = std::move(act)](TaskResult<Found> result) {
+            if (result.value && result.value->there) {
+                act(result.value->folder);
+                return;
+            }
+            m_model.setMessage(tr("“") + DisplayText::isolated(name) + tr("” can’t be found. It may have been moved or removed."));
+        });
 }
 
 void ItemTable::revealInFinder(int row)
 {
-    const DiskEntry entry = m_rows->entry(row);
-    if (stillThere(entry))
-        UrlOpener::reveal(entry.path());
+    whenStillThere(m_rows->entry(row), [path = m_rows->entry(row).path()](bool) { UrlOpener::reveal(path); });
 }
 
 void ItemTable::openItem(int row)
 {
-    const DiskEntry entry = m_rows->entry(row);
-    if (stillThere(entry))
-        UrlOpener::open(entry.url());
+    whenStillThere(m_rows->entry(row), [url = m_rows->entry(row).url()](bool folder) { UrlOpener::open(url, folder); });
 }
 
 void ItemTable::copyPath(int row)

@@ -153,8 +153,9 @@ private:
     static bool sameListing(const AppModel::Listing &a, const AppModel::Listing &b);
     bool removable(int row) const;
     QString listingKey() const;
-    // Whether the item still exists; says so in the model's alert when it does not.
-    bool stillThere(const DiskEntry &entry);
+    // Acts once a worker has found the item still there; says so in the model's alert when it
+    // is not.
+    void whenStillThere(const DiskEntry &entry, std::function<void(bool folder)> act);
 
     AppModel &m_model;
     std::function<ThemeColors()> m_theme;

@@ -36,6 +36,10 @@ QString failureLine(const QString &path, const QString &reason)
 // Runs one removal operation; the error's text, or none on success.
 std::optional<QString> attempt(const AppModel::RemovalOperation &operation, AppModel::RemovalRequest &request)
 {
+    // An item goes only from the folder it was listed in: one listed without its folder's
+    // identity does not go at all, since nothing tells whether that folder is still the one.
+    if (!request.parent)
+        return RemovalError::folderNotRead().description();
     try {
         operation(request);
         return std::nullopt;
@@ -112,6 +116,7 @@ public:
     {
         return judge().allowsTrash(path) && !(entry.isDirectory() && m_areaRoots.contains(path));
     }
+    bool policyAllows(const QString &path) { return judge().allowsTrash(path); }
 
 private:
     TrashPolicy::Judge &judge()
@@ -272,28 +277,166 @@ qint64 AppModel::totalBytes(const QList<DiskEntry> &entries)
     return total;
 }
 
+// ---- verdicts of listed rows ----
+
+std::pair<size_t, size_t> AppModel::verdictKey(const DiskEntry &entry)
+{
+    // The path hashed twice rather than kept: a found item thousands of folders deep has a path
+    // of tens of kilobytes. A folder and a file of one path are judged apart.
+    const QString path = entry.path();
+    return {qHash(path, size_t(0x243f6a8885a308d3)), qHash(path, size_t(entry.isDirectory() ? 0x13198a2e03707344 : 0xa4093822299f31d0))};
+}
+
+std::pair<size_t, size_t> AppModel::areaVerdictKey(const QString &path)
+{
+    return {qHash(path, size_t(0x082efa98ec4e6c89)), qHash(path, size_t(0x452821e638d01377))};
+}
+
 bool AppModel::canRemove(const DiskEntry &entry) const
 {
-    // Rows are painted a screenful at a time: one set of rules serves a whole turn of the event
-    // loop, so the protected areas and a row's folder are resolved once per paint, not per row.
-    if (!m_removalRules) {
-        m_removalRules = std::make_shared<RemovalRules>(*this);
-        QTimer::singleShot(0, this, [this] { m_removalRules.reset(); });
+    return m_verdicts->value(verdictKey(entry), false);
+}
+
+bool AppModel::mayUninstall(const QString &areaPath)
+{
+    const auto key = areaVerdictKey(areaPath);
+    // Judged with the report, long before anyone asks, but for a race with its analysis.
+    if (!m_verdicts->contains(key))
+        flushVerdicts();
+    return m_verdicts->value(key, false);
+}
+
+void AppModel::watchListing()
+{
+    // Everything listing() reads: each change judges the rows not judged yet.
+    for (void (AppModel::*changed)() :
+         {&AppModel::pageChanged, &AppModel::rootChanged, &AppModel::trailChanged, &AppModel::largeKindChanged,
+          &AppModel::groupsChanged, &AppModel::groupIDChanged, &AppModel::cleanupTrailChanged,
+          &AppModel::applicationIDChanged, &AppModel::applicationTrailChanged, &AppModel::findResultsChanged})
+        connect(this, changed, this, &AppModel::queueVerdicts);
+    // The areas' own folders are part of the rules: every row is judged again.
+    connect(this, &AppModel::applicationReportsChanged, this, &AppModel::forgetVerdicts);
+}
+
+void AppModel::forgetVerdicts()
+{
+    // A judge under way answers by the old rules: its answer is dropped and the rows judged again.
+    ++m_verdictGeneration;
+    if (m_judgeStop)
+        m_judgeStop->request_stop();
+    m_verdicts = std::make_shared<const Verdicts>();
+    emit verdictsChanged();
+    queueVerdicts();
+}
+
+void AppModel::queueVerdicts()
+{
+    if (m_judgeQueued)
+        return;
+    // A burst of changes (a scan's end, a find's batch) is judged once it has passed.
+    m_judgeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_judgeQueued = false;
+        judgeListing();
+    });
+}
+
+void AppModel::judgeListing()
+{
+    if (m_judging) {
+        // The judge under way hands back what it has judged; the rest is judged right after.
+        m_judgeAgain = true;
+        m_judgeStop->request_stop();
+        return;
     }
-    return m_removalRules->allows(entry);
+    QList<DiskEntry> entries = listing().entries;
+    QStringList areas;
+    for (const ApplicationReport &report : std::as_const(m_applicationReports))
+        for (const ApplicationArea &area : report.areas)
+            areas.append(area.tree.path());
+    if (entries.isEmpty() && areas.isEmpty())
+        return;
+    // What was judged before is kept (up to a bound), so a long listing that grows (a find's
+    // batches) is judged once per row. The rules resolve links of the user's folders: the worker's.
+    constexpr qsizetype kMostKept = 1'000'000;
+    auto stop = std::make_shared<std::stop_source>();
+    m_judgeStop = stop;
+    auto *watcher = new QFutureWatcher<std::shared_ptr<const Verdicts>>(this);
+    m_judging = watcher;
+    m_judgingGeneration = m_verdictGeneration;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        finishJudging(watcher);
+        Tasks::deleteLater(watcher);
+    });
+    watcher->setFuture(QtConcurrent::run(
+        &Tasks::workPool(),
+        [entries = std::move(entries), areas, known = m_verdicts, rules = RemovalRules(*this),
+         stop = stop->get_token()]() mutable -> std::shared_ptr<const Verdicts> {
+            Verdicts verdicts = known->size() > kMostKept ? Verdicts() : *known;
+            bool added = false;
+            // The applications' areas as an uninstall takes them whole: by the policy alone.
+            for (const QString &path : std::as_const(areas)) {
+                const auto key = areaVerdictKey(path);
+                if (!verdicts.contains(key)) {
+                    verdicts.insert(key, rules.policyAllows(path));
+                    added = true;
+                }
+            }
+            for (const DiskEntry &entry : std::as_const(entries)) {
+                // Checked after each row, so every judge judges something: what it judged lands.
+                if (added && stop.stop_requested())
+                    break;
+                const auto key = verdictKey(entry);
+                if (verdicts.contains(key))
+                    continue;
+                verdicts.insert(key, rules.allows(entry));
+                added = true;
+            }
+            // Lets go of the listing here, not on the GUI thread.
+            entries.clear();
+            return added ? std::make_shared<const Verdicts>(std::move(verdicts)) : known;
+        }));
+}
+
+void AppModel::finishJudging(QFutureWatcher<std::shared_ptr<const Verdicts>> *watcher)
+{
+    if (m_judging != watcher)
+        return; // taken already
+    m_judging = nullptr;
+    m_judgeStop.reset();
+    std::shared_ptr<const Verdicts> judged = watcher->result();
+    const bool current = m_judgingGeneration == m_verdictGeneration;
+    if (current && judged && judged != m_verdicts) {
+        Tasks::releaseLater(std::exchange(m_verdicts, std::move(judged)));
+        emit verdictsChanged();
+    }
+    if (std::exchange(m_judgeAgain, false) || !current)
+        judgeListing();
+}
+
+void AppModel::flushVerdicts()
+{
+    if (m_judgeQueued) {
+        m_judgeQueued = false;
+        judgeListing();
+    }
+    while (m_judging) {
+        QFutureWatcher<std::shared_ptr<const Verdicts>> *watcher = m_judging;
+        watcher->waitForFinished();
+        finishJudging(watcher);
+    }
 }
 
 std::function<QSet<QString>(std::stop_token)> AppModel::removableVisible() const
 {
     const Listing shown = listing();
-    return [shown, index = shown.filtered ? listingFilter(shown) : nullptr,
-            rules = std::make_shared<RemovalRules>(*this)](std::stop_token stop) {
+    return [shown, index = shown.filtered ? listingFilter(shown) : nullptr, verdicts = m_verdicts](std::stop_token stop) {
         const QList<DiskEntry> listed = index ? AppModel::visibleIn(shown, index->get().get(), stop) : shown.entries;
         QSet<QString> ids;
         for (qsizetype i = 0; i < listed.size(); ++i) {
             if (i % 1024 == 0)
                 throwIfStopped(stop);
-            if (rules->allows(listed.at(i)))
+            if (verdicts->value(verdictKey(listed.at(i)), false))
                 ids.insert(listed.at(i).id());
         }
         return ids;
@@ -302,7 +445,7 @@ std::function<QSet<QString>(std::stop_token)> AppModel::removableVisible() const
 
 void AppModel::watchReviewInputs()
 {
-    // Everything selectedEntries and canRemove read.
+    // Everything selectedEntries and the review's rules read.
     for (void (AppModel::*changed)() :
          {&AppModel::selectedChanged, &AppModel::pageChanged, &AppModel::rootChanged, &AppModel::trailChanged,
           &AppModel::largeKindChanged, &AppModel::groupsChanged, &AppModel::groupIDChanged,
@@ -310,8 +453,6 @@ void AppModel::watchReviewInputs()
           &AppModel::applicationTrailChanged, &AppModel::searchChanged, &AppModel::showHiddenChanged,
           &AppModel::findResultsChanged})
         connect(this, changed, this, &AppModel::queueReviewCheck);
-    // The areas' own folders are part of the rules.
-    connect(this, &AppModel::applicationReportsChanged, this, [this] { m_removalRules.reset(); });
 }
 
 void AppModel::reviewSelection()
@@ -384,19 +525,6 @@ void AppModel::checkReview()
                     removable.append(entry);
             }
             Review review{DiskEntry::outermost(removable)};
-            // An item listed without its folder's identity (a found one) takes it now: what is
-            // confirmed later goes from this folder or not at all.
-            QHash<QString, std::optional<FolderIdentity>> folders;
-            for (DiskEntry &entry : review.pending) {
-                throwIfStopped(stop);
-                if (entry.parentIdentity())
-                    continue;
-                const QString folder = entry.parentPath();
-                auto it = folders.constFind(folder);
-                if (it == folders.cend())
-                    it = folders.insert(folder, FolderIdentity::at(folder));
-                entry = entry.withParentIdentity(*it);
-            }
             review.bytes = totalBytes(review.pending);
             return review;
         },
@@ -693,10 +821,9 @@ void AppModel::reviewUninstall()
             return;
         }
     }
-    const PlatformProfile &profile = ModelTasks::profileFor(m_env.home);
     QSet<QString> selection;
     for (const QString &path : report->defaultSelection())
-        if (TrashPolicy::allowsTrash(path, profile))
+        if (mayUninstall(path))
             selection.insert(path);
     setUninstallSelection(selection);
     setShowUninstall(true);

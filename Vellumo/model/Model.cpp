@@ -121,6 +121,7 @@ AppModel::AppModel(RemovalOperation moveToTrash, RemovalOperation deletePermanen
                        .arg(Paths::displayed(m_defaults.filePath()), reason));
     });
     watchReviewInputs();
+    watchListing();
     refreshVolume();
 }
 
@@ -131,6 +132,8 @@ AppModel::~AppModel()
         m_removalRun->cancel();
     if (m_reviewCheck)
         m_reviewCheck->cancel();
+    if (m_judgeStop)
+        m_judgeStop->request_stop();
 }
 
 void AppModel::setRoot(std::optional<DiskEntry> v)

@@ -24,7 +24,6 @@
 #include <stop_token>
 #include <utility>
 
-class RemovalRules;
 class SettingsStore;
 
 // Defined with the file kinds and the name search; the model only stores them.
@@ -49,14 +48,19 @@ inline size_t qHash(Page page, size_t seed = 0) { return qHash(Pages::title(page
 // The central state of the main window. Lives for the whole process; only the GUI thread
 // reads or writes it. Each property has its own change signal: scalars, texts, sets and
 // task handles notify only when the value changes; lists, maps, trees and notices always do.
+// The GUI thread never reads the user's files and folders (no stat, lstat, open, link resolving
+// or removal): what a row shows or a click decides (its size, kind, removability) was read on a
+// worker when the row was listed, and the worker that acts on an item checks it again there.
+// FileSystem::ThreadWatch lets a test hold a screen to that.
 class AppModel final : public QObject
 {
     Q_OBJECT
 public:
-    // One item to remove: its path and the folder it was listed in (none: not recorded). Once
-    // it went, the operation may tell the size of what went when that was no folder (a link
-    // that stood in for the reviewed item counts as the link). A fake operation that takes the
-    // path alone still serves: the request reads as its path.
+    // One item to remove: its path and the folder it was listed in (none: not recorded, and then
+    // it is refused before the operation is called). Once it went, the operation may tell the
+    // size of what went when that was no folder (a link that stood in for the reviewed item
+    // counts as the link). A fake operation that takes the path alone still serves: the request
+    // reads as its path.
     struct RemovalRequest {
         QString path;
         std::optional<FolderIdentity> parent;
@@ -333,7 +337,15 @@ public:
     QString displayName(const QString &path) const;
     // The caption under a row, as shown (names through the display rule).
     QString areaTitle(const QString &path) const;
+    // Whether a listed row may be ticked and removed: its verdict, judged on a worker when the
+    // row was listed (the review and the removal judge again). A row not judged yet may not be,
+    // until verdictsChanged. Reads no file: painting calls it for every row.
     bool canRemove(const DiskEntry &entry) const;
+    // Waits for the rows being judged and takes their verdicts now (tests, snapshots, benchmarks).
+    void flushVerdicts();
+    // Whether an uninstall may take this area of an application report: the Trash policy's
+    // verdict, judged on a worker with the report.
+    bool mayUninstall(const QString &areaPath);
     QString applicationHint() const;
     std::optional<InstalledApplication> selectedApplication() const;
 
@@ -366,7 +378,7 @@ public:
     RemovalProgress removalProgress() const { return m_removalProgress; }
     // What "Select visible" ticks: the identities of the visible entries canRemove allows.
     // Returns a job for any thread, holding copies of what it reads as they are now (call it
-    // on the GUI thread); the job may throw Cancelled when stopped.
+    // on the GUI thread); the job may throw Cancelled when stopped. It reads no file.
     std::function<QSet<QString>(std::stop_token)> removableVisible() const;
     void applyRemoval(const QSet<QString> &removedPaths, qint64 removedBytes, bool movedToTrash);
     static QList<DiskEntry> resolveTrail(const QList<DiskEntry> &oldTrail, const QList<DiskEntry> &freshTopLevel);
@@ -415,6 +427,8 @@ signals:
     void findingChanged();
     void foundQueryChanged();
     void findIncompleteChanged();
+    // New verdicts of listed rows have landed (canRemove may answer otherwise).
+    void verdictsChanged();
     void messageChanged();
     void toastChanged();
     void showReviewChanged();
@@ -572,8 +586,24 @@ private:
     std::optional<TaskHandle> m_reviewCheck;
     bool m_reviewCheckQueued = false;
     bool m_preparingReview = false;
-    // The rules canRemove judges by, shared by every row painted in one turn of the event loop.
-    mutable std::shared_ptr<RemovalRules> m_removalRules;
+    // The verdicts of the rows listed so far, by path and kind; replaced whole (never changed in
+    // place) by the judge on the worker, so the GUI thread never copies them.
+    using Verdicts = QHash<std::pair<size_t, size_t>, bool>;
+    static std::pair<size_t, size_t> verdictKey(const DiskEntry &entry);
+    static std::pair<size_t, size_t> areaVerdictKey(const QString &path);
+    void watchListing();
+    void queueVerdicts();
+    void judgeListing();
+    void forgetVerdicts();
+    void finishJudging(QFutureWatcher<std::shared_ptr<const Verdicts>> *watcher);
+    std::shared_ptr<const Verdicts> m_verdicts = std::make_shared<const Verdicts>();
+    // The judge under way: its watcher, and the stop that makes it hand back what it judged.
+    QFutureWatcher<std::shared_ptr<const Verdicts>> *m_judging = nullptr;
+    std::shared_ptr<std::stop_source> m_judgeStop;
+    quint64 m_verdictGeneration = 0;
+    quint64 m_judgingGeneration = 0;
+    bool m_judgeQueued = false;
+    bool m_judgeAgain = false;
     // The removal run under way.
     std::optional<TaskHandle> m_removalRun;
     bool m_removing = false;

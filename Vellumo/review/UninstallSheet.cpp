@@ -3,7 +3,6 @@
 #include "ByteCountFormatter.h"
 #include "DisplayText.h"
 #include "Model.h"
-#include "ModelTasks.h"
 #include "PathElision.h"
 #include "RemovalButton.h"
 #include "SafeFocus.h"
@@ -11,7 +10,6 @@
 #include "Style.h"
 #include "Symbols.h"
 #include "TrashChoice.h"
-#include "TrashPolicy.h"
 
 #include <QCheckBox>
 #include <QFutureWatcher>
@@ -142,10 +140,9 @@ void UninstallSheet::build()
     m_areas = new QVBoxLayout(content);
     m_areas->setContentsMargins(0, 0, 0, 0);
     m_areas->setSpacing(6);
-    const PlatformProfile &profile = ModelTasks::profileFor(m_model.environment().home);
     for (const ApplicationArea &area : m_model.selectedApplicationAreas()) {
         const QString path = area.tree.path();
-        const bool removable = TrashPolicy::allowsTrash(path, profile);
+        const bool removable = m_model.mayUninstall(path);
         auto *row = new AreaRow(content);
         row->setToolTip(Style::plainToolTip(areaHelp(area.location.kind, removable)));
         auto *line = new QHBoxLayout(row);

@@ -62,13 +62,22 @@ bool hasHandler(const QString &scheme)
     return !scheme.isEmpty() && MimeApps::defaultApplication(QStringLiteral("x-scheme-handler/") + scheme.toLower());
 }
 
+namespace {
+
+bool canOpenAs(const QUrl &url, bool folder)
+{
+    if (folder)
+        return FileViewer::hasFileManager();
+    return openerHandles(url.scheme()) || hasHandler(url.scheme());
+}
+
+} // namespace
+
 bool canOpen(const QUrl &url)
 {
     if (!url.isValid() || url.isEmpty())
         return false;
-    if (isFolder(url))
-        return FileViewer::hasFileManager();
-    return openerHandles(url.scheme()) || hasHandler(url.scheme());
+    return canOpenAs(url, isFolder(url));
 }
 
 bool open(const QUrl &url)
@@ -77,11 +86,20 @@ bool open(const QUrl &url)
         return false;
     if (replacement())
         return replacement()(url);
-    if (isFolder(url) && !FileViewer::hasFileManager()) {
+    return open(url, isFolder(url));
+}
+
+bool open(const QUrl &url, bool folder)
+{
+    if (!url.isValid() || url.isEmpty())
+        return false;
+    if (replacement())
+        return replacement()(url);
+    if (folder && !FileViewer::hasFileManager()) {
         sayThereIsNoFileManager();
         return false;
     }
-    if (!canOpen(url))
+    if (!canOpenAs(url, folder))
         return false;
     return QDesktopServices::openUrl(url);
 }

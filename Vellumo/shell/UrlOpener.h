@@ -15,6 +15,9 @@ namespace UrlOpener {
 // only when an application takes folders (inode/directory); where none does, the user is told
 // that this computer has no file manager.
 bool open(const QUrl &url);
+// The same for a local item whose kind the caller read off the GUI thread (folder: a folder, or
+// nothing there), which open(url) would look up on the caller's thread.
+bool open(const QUrl &url, bool folder);
 // Shows the item selected in the file manager (FileViewer::reveal), or, where there is none,
 // tells the user so.
 bool reveal(const QString &path);

@@ -187,10 +187,6 @@ void SmartCleaner::start()
         const HeldFiles heldFiles = held ? held() : HeldFiles();
         SmartClean::Plan plan = SmartClean::buildPlan(result.groups, SafeToDelete::Apps::from(applications, runningIDs),
                                                       home, own, heldFiles, &profile, now);
-        // An item listed without its folder's identity takes it now, before the review shows it.
-        for (DiskEntry &item : plan.items)
-            if (!item.parentIdentity())
-                item = item.withParentIdentity(FolderIdentity::at(item.parentPath()));
         return plan;
     };
     QThreadPool *pool = m_services.pool ? m_services.pool : &Tasks::workPool();

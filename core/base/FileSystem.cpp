@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QHash>
 
+#include <optional>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace FileSystem {
@@ -26,11 +29,21 @@ QHash<QByteArray, Fault> &faultTable()
     static QHash<QByteArray, Fault> table;
     return table;
 }
+// The thread a ThreadWatch watches, and the paths it was seen reading.
+std::optional<std::thread::id> watchedThread;
+QByteArrayList watchedCalls;
+
+void updateActive()
+{
+    faultsActive.store(!faultTable().isEmpty() || watchedThread.has_value());
+}
 } // namespace
 
 int fault(const QByteArray &path, Operation op)
 {
     std::lock_guard lock(faultMutex);
+    if (watchedThread && *watchedThread == std::this_thread::get_id())
+        watchedCalls.append(path);
     const auto it = faultTable().constFind(path);
     if (it == faultTable().constEnd() || !(it->operations & op))
         return 0;
@@ -46,7 +59,29 @@ void injectFault(const QString &path, int error, unsigned operations)
         detail::faultTable().remove(key);
     else
         detail::faultTable().insert(key, detail::Fault{error, operations});
-    detail::faultsActive.store(!detail::faultTable().isEmpty());
+    detail::updateActive();
+}
+
+ThreadWatch::ThreadWatch()
+{
+    std::lock_guard lock(detail::faultMutex);
+    detail::watchedThread = std::this_thread::get_id();
+    detail::watchedCalls.clear();
+    detail::updateActive();
+}
+
+ThreadWatch::~ThreadWatch()
+{
+    std::lock_guard lock(detail::faultMutex);
+    detail::watchedThread.reset();
+    detail::watchedCalls.clear();
+    detail::updateActive();
+}
+
+QByteArrayList ThreadWatch::calls() const
+{
+    std::lock_guard lock(detail::faultMutex);
+    return detail::watchedCalls;
 }
 
 namespace {
@@ -60,7 +95,7 @@ void clearFaults()
 {
     std::lock_guard lock(detail::faultMutex);
     detail::faultTable().clear();
-    detail::faultsActive.store(false);
+    detail::updateActive();
 }
 
 int lstat(const QByteArray &path, struct stat *st)

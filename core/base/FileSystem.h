@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <atomic>
@@ -54,6 +55,19 @@ struct FaultScope {
     FaultScope &operator=(const FaultScope &) = delete;
     ~FaultScope() { clearFaults(); }
     void fail(const QString &path, int error, unsigned operations = AnyOperation) { injectFault(path, error, operations); }
+};
+
+// RAII scope for tests: the calls through this seam made on the thread that made it (the GUI
+// thread), each by its path, so a test can tell that thread read none of the user's files.
+// One at a time.
+class ThreadWatch
+{
+public:
+    ThreadWatch();
+    ThreadWatch(const ThreadWatch &) = delete;
+    ThreadWatch &operator=(const ThreadWatch &) = delete;
+    ~ThreadWatch();
+    QByteArrayList calls() const;
 };
 
 // RAII scope for tests: no mount ids while it lasts.

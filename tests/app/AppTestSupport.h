@@ -78,9 +78,16 @@ inline bool removeAndWait(AppModel &model, int timeoutMs = 30000)
     return waitUntil([&] { return !model.removing(); }, timeoutMs);
 }
 
+// An item as a lister records it: with the identity of the folder it lies in as that is now
+// (where there is no such folder, one that no folder has), so a removal takes it from there only.
+inline DiskEntry listedNow(const DiskEntry &entry)
+{
+    return entry.withParentIdentity(FolderIdentity::at(entry.parentPath()).value_or(FolderIdentity{}));
+}
+
 inline DiskEntry fileEntry(const QString &path, qint64 bytes)
 {
-    return DiskEntry(path, bytes, false, false, std::nullopt, {}, false);
+    return listedNow(DiskEntry(path, bytes, false, false, std::nullopt, {}, false));
 }
 
 inline DiskEntry folderEntry(const QString &path, QList<DiskEntry> children, bool incomplete = false)
@@ -88,5 +95,5 @@ inline DiskEntry folderEntry(const QString &path, QList<DiskEntry> children, boo
     qint64 total = 0;
     for (const DiskEntry &c : children)
         total += c.bytes();
-    return DiskEntry(path, total, true, false, std::nullopt, std::move(children), incomplete);
+    return listedNow(DiskEntry(path, total, true, false, std::nullopt, std::move(children), incomplete));
 }

@@ -7,6 +7,7 @@
 #include "DrawnText.h"
 #include "Fixtures.h"
 #include "BrowserView.h"
+#include "FileSystem.h"
 #include "FileViewer.h"
 #include "MainView.h"
 #include "NameSearch.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -644,13 +646,15 @@ TEST(BrowserView, MenusRevealCopyAndMissingItems)
     menu->actions()[0]->trigger();
     menu->actions()[1]->trigger();
     menu->actions()[2]->trigger();
+    waitUntil([&] { return !revealed.isEmpty() && !opened.isEmpty(); });
     EXPECT_EQ(revealed, QStringList{present});
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(present)});
     EXPECT_EQ(QApplication::clipboard()->text(), present);
 
-    // A path that is gone says so instead of doing nothing.
+    // A path that is gone says so instead of doing nothing (looked at on a worker).
     b.table().openItem(b.rowOf(gone));
     b.table().revealInFinder(b.rowOf(gone));
+    EXPECT_TRUE(waitUntil([&] { return b.model().message().has_value(); }));
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(revealed.size(), 1);
     ASSERT_TRUE(b.model().message().has_value());
@@ -924,12 +928,68 @@ TEST(BrowserView, NamesThatAreNotUtf8AreActedOnByTheirBytes)
         return true;
     });
     b.table().openItem(0);
+    waitUntil([&] { return !opened.isEmpty() || b.model().message().has_value(); });
     UrlOpener::setForTesting({});
     EXPECT_FALSE(b.model().message().has_value()); // found by its bytes
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().toEncoded().endsWith("caf%E9.txt")) << opened.first().toEncoded().constData();
     // Shown with the replacement character.
     EXPECT_EQ(BrowserRules::checkboxLabel(entry), QStringLiteral("Select \u2068caf\uFFFD.txt\u2069"));
+}
+
+TEST(BrowserView, RowsAreJudgedWhenListedNeverWhilePainted)
+{
+    // Painting, hovering and asking for a row's help read the verdicts judged on a worker when
+    // the rows were listed: the GUI thread reads none of the user's files.
+    FixtureTree home;
+    const QString file = home.file(QStringLiteral("Documents/notes.txt"), 10);
+    const QString deep = home.file(QStringLiteral("Projects/a/b/c/d/e/f/g/h/deep.txt"), 10);
+    const QString folder = home.mkdir(QStringLiteral("Projects/old"));
+    const QString privateFolder = home.mkdir(QStringLiteral(".ssh"));
+    AppModel::Environment env = fakeEnvironment();
+    env.home = home.root();
+    env.sizeFoundFolder = [](const DiskEntry &e, std::stop_token) { return e; };
+    ModelFixture f(env);
+    f.model->setPage(Page::find);
+    BrowserView view(*f.model, BrowserView::Look{});
+    view.resize(900, 760);
+    view.show();
+    QApplication::processEvents();
+    view.flush();
+
+    const QList<DiskEntry> found{fileEntry(file, 10), fileEntry(deep, 10), folderEntry(folder, {}),
+                                 folderEntry(privateFolder, {})};
+    ItemTable &table = *view.itemTable();
+    {
+        FileSystem::ThreadWatch watch;
+        f.model->setFindResults(found);
+        QApplication::processEvents();
+        view.flush();
+        QApplication::processEvents();
+        ASSERT_EQ(table.rows()->rowCount(), found.size());
+        (void)view.grab();
+        QWidget *viewport = table.list()->viewport();
+        for (int row = 0; row < table.rows()->rowCount(); ++row) {
+            for (ItemDelegate::Zone zone : {ItemDelegate::Zone::trash, ItemDelegate::Zone::checkbox}) {
+                const QPoint at = table.zoneRect(row, zone).center();
+                QTest::mouseMove(viewport, at);
+                QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+                QApplication::sendEvent(viewport, &help);
+                (void)view.grab();
+            }
+        }
+        const QByteArrayList calls = watch.calls();
+        EXPECT_TRUE(calls.isEmpty()) << calls.size() << " reads on the GUI thread, the first of "
+                                     << (calls.isEmpty() ? QByteArray() : calls.first()).constData();
+    }
+    const QList<bool> removable{true, true, true, false};
+    for (qsizetype i = 0; i < found.size(); ++i)
+        EXPECT_EQ(f.model->canRemove(found[i]), removable[i]) << found[i].path().toStdString();
+    // The trash of a row judged removable takes a click and opens the review with it.
+    QTest::mouseClick(table.list()->viewport(), Qt::LeftButton, {},
+                      table.zoneRect(table.rows()->rowOf(file), ItemDelegate::Zone::trash).center());
+    ASSERT_TRUE(waitUntil([&] { return !f.model->preparingReview() && f.model->showReview(); }));
+    EXPECT_EQ(f.model->pending(), QList<DiskEntry>{found[0]});
 }
 
 TEST(BrowserView, HostileNamesNeverActInAnyPiece)

@@ -301,11 +301,21 @@ TEST(Browsing, AreaRootsAreNeverOfferedForRemoval)
         {"Linux's private folder", folderEntry(home.root() + QStringLiteral("/.ssh"), {}), false},
         {"inside it", fileEntry(home.root() + QStringLiteral("/.ssh/known_hosts.old"), 10), true},
     };
-    for (Page page : {Page::explorer, Page::applications, Page::find}) {
-        f.model->setPage(page);
-        for (const Case &c : cases)
-            EXPECT_EQ(f.model->canRemove(c.entry), c.removable) << c.name;
-    }
+    // Judged when listed: before, no row may be removed.
+    f.model->setPage(Page::find);
+    for (const Case &c : cases)
+        EXPECT_FALSE(f.model->canRemove(c.entry)) << c.name;
+    QList<DiskEntry> listed;
+    for (const Case &c : cases)
+        listed.append(c.entry);
+    f.model->setFindResults(listed);
+    f.model->flushVerdicts();
+    for (const Case &c : cases)
+        EXPECT_EQ(f.model->canRemove(c.entry), c.removable) << c.name;
+    // The areas' own folders are part of the rules: without the report, its root is one more folder.
+    f.model->setApplicationReports({});
+    f.model->flushVerdicts();
+    EXPECT_TRUE(f.model->canRemove(cases[0].entry));
 }
 
 } // namespace

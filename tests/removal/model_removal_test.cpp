@@ -1514,7 +1514,7 @@ TEST(RemovalFromTheReviewedFolder, AFolderSwappedForALinkAfterTheReviewIsRefused
                 break;
             }
             default:
-                // As the name search lists them: no folder recorded.
+                // As the name search lists them: with the folder each was found in.
                 r.model->setFindResults({fileEntry(item, 40000), fileEntry(other, 20000), fileEntry(kept, 30000)});
                 break;
             }
@@ -1533,6 +1533,51 @@ TEST(RemovalFromTheReviewedFolder, AFolderSwappedForALinkAfterTheReviewIsRefused
             EXPECT_FALSE(exists(r.homeTrash + "/files/log.bin"));
             EXPECT_FALSE(r.model->toast());
             EXPECT_EQ(r.model->message(), changedLine("log.bin") + "\n" + changedLine("other.bin"));
+            EXPECT_TRUE(r.cleanedUp.isEmpty());
+        }
+    }
+}
+
+// What the review shows was listed from a folder: one swapped between the listing and the
+// review is refused just the same, and an item listed without its folder is never taken.
+TEST(RemovalFromTheListedFolder, ASwapBeforeTheReviewOrAFolderNeverReadIsRefused)
+{
+    struct Case {
+        const char *name;
+        bool swapBeforeReview;
+        bool folderRecorded;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"swapped before the review", true, true, RemovalError::changedSinceReview().description()},
+        {"folder not read at the listing", false, false, RemovalError::folderNotRead().description()},
+    };
+    for (const Case &c : cases) {
+        for (const bool toTrash : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (toTrash ? ", to the Trash" : ", for good"));
+            Removal r;
+            const QString item = r.t.file("home/Race/dir3/log.bin", 40000);
+            const QString kept = r.t.file("home/Race/kept.bin", 30000);
+            r.t.file("elsewhere/log.bin", QByteArray(40000, 'o'));
+            r.model->setRemovalMovesToTrash(toTrash);
+            r.model->setPage(Page::find);
+            const DiskEntry listed = c.folderRecorded ? fileEntry(item, 40000)
+                                                      : DiskEntry(item, 40000, false, false, std::nullopt, {}, false);
+            r.model->setFindResults({listed, fileEntry(kept, 30000)});
+            if (c.swapBeforeReview)
+                swapForLink(r.path("home/Race/dir3"), r.path("elsewhere"));
+            const Snapshot outside = snapshot(r.path("elsewhere"));
+            r.model->setSelected({item});
+            ASSERT_TRUE(reviewAndWait(*r.model));
+            ASSERT_EQ(r.model->pending().size(), 1);
+            ASSERT_TRUE(removeAndWait(*r.model));
+
+            EXPECT_EQ(snapshot(r.path("elsewhere")), outside);
+            EXPECT_TRUE(exists(c.swapBeforeReview ? r.path("home/Race/dir3.moved/log.bin") : item));
+            EXPECT_TRUE(exists(kept));
+            EXPECT_FALSE(exists(r.homeTrash + "/files/log.bin"));
+            EXPECT_FALSE(r.model->toast());
+            EXPECT_EQ(r.model->message(), "\u2068log.bin\u2069: " + c.reason);
             EXPECT_TRUE(r.cleanedUp.isEmpty());
         }
     }

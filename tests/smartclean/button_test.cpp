@@ -38,7 +38,7 @@ struct ButtonHarness {
             ++*scans;
             CleanupResult r;
             r.groups.append(JunkGroup{QStringLiteral("Application caches"), {}, {},
-                                      {DiskEntry(item, 4096, true, false, std::nullopt, {}, false)}});
+                                      {listedNow(DiskEntry(item, 4096, true, false, std::nullopt, {}, false))}});
             return r;
         };
         s.remove = [](const QString &, bool) {};

@@ -41,7 +41,7 @@ const QString &homeFolder()
 
 DiskEntry cache(const QString &name, qint64 bytes)
 {
-    return DiskEntry(homeFolder() + QStringLiteral("/Library/Caches/") + name, bytes, true, false, std::nullopt, {}, false);
+    return listedNow(DiskEntry(homeFolder() + QStringLiteral("/Library/Caches/") + name, bytes, true, false, std::nullopt, {}, false));
 }
 
 struct Harness {
@@ -305,7 +305,7 @@ TEST(SmartCleaner, APartlyDeletedFolderReportsWhatWentAndWhatFailed)
         ASSERT_GT(gone, 0);
 
         Harness h;
-        h.found = {DiskEntry(folder, planned, true, false, std::nullopt, {}, false)};
+        h.found = {listedNow(DiskEntry(folder, planned, true, false, std::nullopt, {}, false))};
         if (withOthers)
             h.found.append(cache(QStringLiteral("b"), 200));
         // Deletes what it can of the folder, as the remover does, and reports the rest.
@@ -467,7 +467,7 @@ TEST(SmartCleaner, NamesThatAreNotUtf8AreRemovedInBothModes)
         const QByteArray raw = Paths::encoded(homeFolder() + QStringLiteral("/Library/Caches")) + "/odd\xff\xfe" + (toTrash ? "t" : "d");
         ASSERT_EQ(::mkdir(raw.constData(), 0700), 0);
         Harness h;
-        h.found = {DiskEntry(Paths::decoded(raw), 100, true, false, std::nullopt, {}, false)};
+        h.found = {listedNow(DiskEntry(Paths::decoded(raw), 100, true, false, std::nullopt, {}, false))};
         const QString trash = trashHome.path(QStringLiteral("Trash"));
         h.remover = [trash](const QString &path, bool moveToTrash) {
             if (moveToTrash)
@@ -508,7 +508,7 @@ TEST(SmartCleaner, AFolderSwappedForALinkAfterTheReviewIsRefused)
         file.write(QByteArray(4096, 'r'));
         file.close();
         Harness h;
-        h.found = {DiskEntry(item, 4096, false, false, std::nullopt, {}, false)};
+        h.found = {listedNow(DiskEntry(item, 4096, false, false, std::nullopt, {}, false))};
         const QString trash = outside.path(QStringLiteral("Trash"));
         h.remover = [trash](AppModel::RemovalRequest &request, bool moveToTrash) {
             if (moveToTrash)
