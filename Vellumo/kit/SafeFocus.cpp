@@ -139,10 +139,12 @@ void SafeFocus::scheduleRedraw()
 void SafeFocus::paintHeld(QAbstractButton *button, QEvent *event)
 {
     // The button's own painting, as it paints itself when disabled; nothing else sees the flag,
-    // so its focus and the sheet's rules for it are untouched.
+    // so its focus and the sheet's rules for it are untouched. The flag goes back as it was: a
+    // button the sheet (or a parent) disabled stays disabled.
+    const bool disabled = button->testAttribute(Qt::WA_Disabled);
     button->setAttribute(Qt::WA_Disabled, true);
     static_cast<QObject *>(button)->event(event);
-    button->setAttribute(Qt::WA_Disabled, false);
+    button->setAttribute(Qt::WA_Disabled, disabled);
 }
 
 bool SafeFocus::isRepeat(const QKeyEvent *key) const

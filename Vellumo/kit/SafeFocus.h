@@ -32,8 +32,9 @@ class QWidget;
 //   nothing, nor do its repeats and its release. A press of a key that comes with the same time
 //   as that key's release is a repeat, whether or not it says so (X repeats a held key as a
 //   release and a press, and the flag on them is not reliable).
-// - While a destructive button of the shown window cannot act, it is drawn disabled (it stays
-//   enabled for focus and for the sheet's own rules), and redrawn live when its second is over.
+// - While a destructive button of the shown window cannot act, it is drawn disabled, and redrawn
+//   as it is when its second is over. Only its drawing changes: whether it is enabled stays the
+//   sheet's to say (an enabled one keeps focus, a disabled one stays disabled).
 // Owned by the sheet it guards; lives as long as the sheet.
 class SafeFocus final : public QObject
 {

@@ -103,7 +103,6 @@ MenuBarPanel::Environment MenuBarPanel::Environment::standard()
         return SettingsStore::standard().integerValue(LargeFileSetting::key).value_or(100);
     };
     e.largeFileLabel = &LargeFileSetting::label;
-    e.quit = [] { QCoreApplication::quit(); };
     e.trackActivity = [](const QString &surface) { Telemetry::shared().trackActivity(surface); };
     e.floating = [] { return StatusModel::shared().floating(); };
     e.toggleFloating = [] { FloatingMonitor::shared().toggle(); };
@@ -269,10 +268,7 @@ MenuBarPanel::MenuBarPanel(StatusModel &status, AppModel &model, Environment env
             m_status.registerLaunchAtLogin(on);
     });
     menu->addSeparator();
-    menu->addAction(tr("Quit Vellumo"), this, [this] {
-        if (m_env.quit)
-            m_env.quit();
-    });
+    menu->addAction(tr("Quit Vellumo"), this, &MenuBarPanel::quitRequested);
     m_more->setMenu(menu);
     footer->addWidget(m_more);
     root->addLayout(footer);

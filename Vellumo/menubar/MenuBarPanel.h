@@ -37,7 +37,6 @@ public:
         std::function<QString(qint64 megabytes)> largeFileLabel;
         std::function<void()> openMainWindow; // empty: openMainWindowRequested()
         std::function<void()> openSettings;   // empty: openSettingsRequested()
-        std::function<void()> quit;
         std::function<void(const QString &surface)> trackActivity;
         std::function<void(AppModel *model)> setSmartCleanerModel;
         std::function<bool()> floating;                   // whether the monitor shows
@@ -81,6 +80,8 @@ signals:
     // Asked when the environment gives no action of its own; the app answers them.
     void openMainWindowRequested();
     void openSettingsRequested();
+    // "Quit Vellumo": the app ends by its own quit, which no window can refuse.
+    void quitRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -328,7 +328,7 @@ bool App::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         const auto *key = static_cast<const QKeyEvent *>(event);
         if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
-            QCoreApplication::quit();
+            quit();
             return true;
         }
     }
@@ -352,7 +352,24 @@ bool App::anyWindowShown()
 void App::quitWhenNoWindowIsLeft()
 {
     if (!keepsRunningWithoutWindows() && !anyWindowShown())
-        QCoreApplication::quit();
+        quit();
+}
+
+void App::quit()
+{
+    // Not QCoreApplication::quit(): it gives up at the first window that ignores its close, and
+    // Smart Clean's review window does (closing it hides it for the next review), as does a
+    // message box without an escape button. Each window still gets its close, as the
+    // application's own rather than the user's (the floating monitor then stays on for the next
+    // launch); then every event loop ends, a modal one's too. Held weakly: closing one window
+    // may take another with it.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows.append(window);
+    for (const QPointer<QWidget> &window : windows)
+        if (window && window->isVisible() && !window->testAttribute(Qt::WA_DontShowOnScreen))
+            window->close();
+    QCoreApplication::exit(0);
 }
 
 void App::setUpTray()
@@ -394,7 +411,7 @@ void App::settleTray(bool hostUsable)
     m_trayMenu->addAction(tr("Open Vellumo"), this, &App::showMainWindow);
     m_services.addApplicationCommands(m_trayMenu);
     m_trayMenu->addSeparator();
-    m_trayMenu->addAction(tr("Quit Vellumo"), qApp, &QCoreApplication::quit);
+    m_trayMenu->addAction(tr("Quit Vellumo"), this, &App::quit);
     m_tray->setContextMenu(m_trayMenu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -473,6 +490,8 @@ void App::showTrayPanelAt(const QRect &anchor, PanelOpening opening)
         connect(m_trayPanel, SIGNAL(openMainWindowRequested()), this, SLOT(openMainWindowFromPanel()));
     if (m_trayPanel->metaObject()->indexOfSignal("openSettingsRequested()") >= 0)
         connect(m_trayPanel, SIGNAL(openSettingsRequested()), this, SLOT(openSettingsFromPanel()));
+    if (m_trayPanel->metaObject()->indexOfSignal("quitRequested()") >= 0)
+        connect(m_trayPanel, SIGNAL(quitRequested()), this, SLOT(quit()));
     // Opened by the pointer while the main window is shown, a popup of that window: every
     // window system places a popup relative to its parent and dismisses it on a click outside.
     // Otherwise a window of its own, focused, that closes when it loses activation: a parentless

@@ -73,8 +73,9 @@ private:
 };
 
 // The application: owns the one model for the life of the process, the main window (made
-// again when it was closed), the tray icon, the start-up sequence and the quit key (Ctrl+Q
-// in any of its windows, from start() on).
+// again when it was closed), the tray icon, the start-up sequence and its one way to end,
+// quit() (Ctrl+Q in any of its windows from start() on, "Quit Vellumo" in the tray's menu and
+// panel, the last window gone without a tray).
 class App final : public QObject
 {
     Q_OBJECT
@@ -127,6 +128,13 @@ public:
     void showTrayPanelAt(const QRect &anchor, PanelOpening opening);
     // Whether closing the last window keeps the process: only while a tray icon is shown.
     bool keepsRunningWithoutWindows() const;
+
+public slots:
+    // Ends the app from any state: every shown window is closed as the user would close it, so
+    // each ends what it shows (Smart Clean's review is cancelled), then the event loop ends
+    // whether or not a window agreed. A removal under way stops after its current item when the
+    // model goes with the app.
+    void quit();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

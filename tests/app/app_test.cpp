@@ -1,10 +1,15 @@
 #include "AppTestSupport.h"
 
+#include "../menubar/MenubarFixture.h"
 #include "App.h"
 #include "AppInfo.h"
+#include "ArmingClock.h"
 #include "Brand.h"
 #include "Fixtures.h"
 #include "MainView.h"
+#include "MenuBarPanel.h"
+#include "SmartCleanReviewWindow.h"
+#include "SmartCleaner.h"
 #include "Trash.h"
 #include "WindowFit.h"
 
@@ -16,6 +21,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,6 +60,16 @@ struct Recorder {
         return s;
     }
 };
+
+// Runs the event loop until the app ends it (0), or a guard does (1) long after a quit would have.
+int execUntilQuit()
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(20000);
+    return QCoreApplication::exec();
+}
 
 App::Options options(QJsonObject info = {})
 {
@@ -225,13 +241,94 @@ TEST(App, CtrlQQuitsFromAnyWindow)
             QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
             pressed = true;
         });
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        guard.start(20000);
-        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_EQ(execUntilQuit(), 0);
         EXPECT_TRUE(pressed);
         other.reset();
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(true); // as start() found it
+}
+
+// Quit ends the app with Smart Clean's review window open, a window that keeps itself when
+// closed (it hides for the next review): Ctrl+Q in it, in the main window or in a modal message
+// box that refuses its close too, and "Quit Vellumo" in the tray panel, each end the running
+// loop at once, and the review window was closed on the way. Without it the loop runs on until
+// the guard ends it.
+TEST(App, QuitEndsTheAppWithSmartCleansReviewOpen)
+{
+    struct Case {
+        const char *how;
+        std::function<void(App &app, QWidget *review)> quit;
+    };
+    const QList<Case> cases = {
+        {"Ctrl+Q in the review", [](App &, QWidget *review) { QTest::keyClick(review, Qt::Key_Q, Qt::ControlModifier); }},
+        {"Ctrl+Q in the main window",
+         [](App &app, QWidget *) { QTest::keyClick(app.mainWindow(), Qt::Key_Q, Qt::ControlModifier); }},
+        {"the tray panel's Quit Vellumo",
+         [](App &app, QWidget *) {
+             app.showTrayPanelAt(QRect(), App::PanelOpening::byKeyboard);
+             auto *panel = qobject_cast<MenuBarPanel *>(app.trayPanel());
+             ASSERT_NE(panel, nullptr);
+             QAction *quit = panel->moreMenu()->menu()->actions().last();
+             ASSERT_EQ(quit->text(), QStringLiteral("Quit Vellumo"));
+             quit->trigger();
+         }},
+        {"Ctrl+Q in a message box of its own loop, which refuses its close (it has no escape button)",
+         [](App &app, QWidget *) {
+             QMessageBox box(QMessageBox::Warning, QStringLiteral("Remove?"), QString(),
+                             QMessageBox::Yes | QMessageBox::Apply, app.mainWindow());
+             QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Q, Qt::ControlModifier); });
+             box.exec();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        SteppedArmingClock clock;
+        StatusFixture status;
+        Recorder r;
+        ShellServices services = r.services();
+        services.makeTrayPanel = [&status](AppModel &model, QWidget *parent) -> QWidget * {
+            MenuBarPanel::Environment env;
+            env.accent = [] { return QColor(Qt::green); };
+            env.alertRule = [] { return StorageAlertRule::defaultRule(); };
+            env.largeFileMegabytes = [] { return qint64(100); };
+            env.largeFileLabel = [](qint64 mb) { return QString::number(mb) + " MB"; };
+            env.trackActivity = [](const QString &) {};
+            env.setSmartCleanerModel = [](AppModel *) {};
+            env.floating = [] { return false; };
+            env.toggleFloating = [] {};
+            env.reveal = [](const QString &) { return true; };
+            return new MenuBarPanel(*status.status, model, env, parent);
+        };
+        auto settings = SettingsStore::inMemory();
+        App app(std::move(services), *settings, options());
+        app.start();
+
+        const std::shared_ptr<SmartCleaner::Presenter> presenter = SmartCleanReviewWindow::presenter(settings.get());
+        SmartCleaner::Services cleaning;
+        cleaning.settings = settings.get();
+        cleaning.presenter = presenter;
+        SmartCleaner cleaner(std::move(cleaning));
+        SmartClean::Plan plan;
+        plan.items.append(DiskEntry(QStringLiteral("/home/test/Library/Caches/org.example.Cache"), 4096, true, false,
+                                    std::nullopt, {}, false));
+        plan.foundBytes = 4096;
+        cleaner.setModel(&app.model());
+
+        bool quitAsked = false;
+        QPointer<QWidget> review;
+        QTimer::singleShot(0, &app, [&] {
+            presenter->show(SmartCleaner::Review{QUuid::createUuid(), plan}, cleaner);
+            review = SmartCleanReviewWindow::windowOf(*presenter);
+            ASSERT_TRUE(review);
+            review->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(review));
+            clock.passHold();
+            c.quit(app, review);
+            quitAsked = true;
+        });
+        EXPECT_EQ(execUntilQuit(), 0);
+        EXPECT_TRUE(quitAsked);
+        EXPECT_TRUE(review && !review->isVisible()) << "the review was not closed";
     }
     QGuiApplication::setQuitOnLastWindowClosed(true); // as start() found it
 }

@@ -359,6 +359,61 @@ TEST(SafeFocus, TheDestructiveButtonIsDrawnDisabledUntilItCanAct)
     EXPECT_EQ(QApplication::focusWidget(), s.remove);
 }
 
+// Drawing a held button disabled leaves it as the sheet set it: one the sheet (or the sheet
+// as a whole) disabled before or during its first second is still disabled after it, is drawn
+// so, and takes no click nor Space.
+TEST(SafeFocus, ADisabledDestructiveButtonStaysDisabledAfterItsSecond)
+{
+    using namespace std::chrono_literals;
+    QImage disabledLook;
+    {
+        SteppedArmingClock clock;
+        Sheet s;
+        clock.pass(5s);
+        s.remove->setEnabled(false);
+        disabledLook = look(s.remove);
+    }
+    struct Case {
+        const char *name;
+        std::function<void(Sheet &)> disable;
+        std::chrono::milliseconds at; // into the window's first second
+    };
+    const QList<Case> cases = {
+        {"the button, as the window opens", [](Sheet &s) { s.remove->setEnabled(false); }, 0ms},
+        {"the button, after it was drawn held", [](Sheet &s) { s.remove->setEnabled(false); }, 500ms},
+        {"the whole sheet", [](Sheet &s) { s.dialog.setEnabled(false); }, 300ms},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SteppedArmingClock clock;
+        Sheet s;
+        clock.pass(200ms);
+        look(s.remove); // drawn held
+        clock.pass(c.at);
+        c.disable(s);
+        // Drawn (and so held) again while disabled, and once more at the end of the second.
+        look(s.remove);
+        QCoreApplication::processEvents();
+        clock.passHold();
+        look(s.remove);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(s.remove->isEnabled());
+        EXPECT_EQ(look(s.remove), disabledLook);
+        QTest::mouseClick(s.remove, Qt::LeftButton);
+        s.remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(s.remove, Qt::Key_Space);
+        EXPECT_EQ(s.removed, 0);
+        // Enabled again by the sheet, it waits its own second and then acts.
+        s.dialog.setEnabled(true);
+        s.remove->setEnabled(true);
+        QTest::mouseClick(s.remove, Qt::LeftButton);
+        EXPECT_EQ(s.removed, 0) << "enabled this moment";
+        clock.passHold();
+        QTest::mouseClick(s.remove, Qt::LeftButton);
+        EXPECT_EQ(s.removed, 1);
+    }
+}
+
 TEST(SafeFocus, TheSecondStartsAgainWhenTheWindowComesBack)
 {
     using namespace std::chrono_literals;

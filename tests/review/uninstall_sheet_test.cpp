@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,38 @@ TEST(UninstallSheet, NoApplicationNoContentAndUnanalysedShowsNothingToRemove)
     EXPECT_TRUE(unanalysed.areaBoxes().isEmpty());
     EXPECT_EQ(unanalysed.countText(), QStringLiteral("0 item(s) · Zero KB"));
     EXPECT_FALSE(unanalysed.removalButton()->isEnabled());
+}
+
+// The application found running in the sheet's first second: "Move to Trash" is disabled then
+// and stays disabled (and drawn so) after the second in which it was drawn held; no click takes.
+TEST(UninstallSheet, FoundRunningInItsFirstSecondTheButtonStaysDisabled)
+{
+    using namespace std::chrono_literals;
+    ModelFixture f;
+    analysed(*f.model, QStringLiteral("/home/test/Applications/Fixture.app"), QStringLiteral("/home/test/Library"));
+    f.model->reviewUninstall();
+    SteppedArmingClock clock;
+    UninstallSheet sheet(*f.model);
+    sheet.stopWatching();
+    sheet.setRunning(false);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QAbstractButton *button = sheet.removalButton();
+    ASSERT_TRUE(button->isEnabled());
+    clock.pass(300ms);
+    button->grab(); // drawn held
+    sheet.setRunning(true);
+    ASSERT_FALSE(button->isEnabled());
+    const QImage disabled = button->grab().toImage();
+    clock.pass(2200ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(button->isEnabled()) << "at 2.5 s";
+    EXPECT_EQ(button->grab().toImage(), disabled);
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_TRUE(f.model->showUninstall());
 }
 
 // A fixture bundle whose program is a copy of sleep: the banner shows within about a second,
