@@ -1,4 +1,5 @@
 #include "ItemTable.h"
+#include "Elision.h"
 
 #include "DisplayText.h"
 #include "FocusRing.h"
@@ -40,7 +41,7 @@ void drawLine(QPainter *p, const QRect &rect, const QString &raw, const QFont &f
     // One for one, so that match positions still hold.
     const QString text = DisplayText::drawable(raw);
     const QFontMetrics fm(font);
-    const QString shown = fm.elidedText(text, elide, rect.width());
+    const QString shown = Elision::elided(fm, text, elide, rect.width());
     QList<QTextLayout::FormatRange> formats;
     if (!marks.isEmpty() && elide == Qt::ElideRight) {
         // Marks keep their places in the kept start of an elided name.

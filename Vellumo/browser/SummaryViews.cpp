@@ -1,4 +1,5 @@
 #include "SummaryViews.h"
+#include "Elision.h"
 
 #include "BrowserRules.h"
 #include "ByteCountFormatter.h"
@@ -79,7 +80,7 @@ void CardButton::paintEvent(QPaintEvent *)
     p.setPen(Style::white(0.85));
     const QRect titleRect(content.left() + 17, y, content.width() - 17, 15);
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(titleFont).elidedText(m_title, Qt::ElideMiddle, titleRect.width()));
+               Elision::elided(QFontMetrics(titleFont), m_title, Qt::ElideMiddle, titleRect.width()));
     y += 15 + (m_kind == Kind::group ? 7 : 5);
 
     const QFont sizeFont = m_kind == Kind::group ? Style::font(19, Style::Weight::semibold)
@@ -106,7 +107,7 @@ void CardButton::paintEvent(QPaintEvent *)
     p.setFont(Style::font(10));
     p.setPen(Style::color(Style::Color::secondaryText));
     p.drawText(QRect(content.left(), y, content.width(), 13), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(p.font()).elidedText(m_detail, Qt::ElideRight, content.width()));
+               Elision::elided(QFontMetrics(p.font()), m_detail, Qt::ElideRight, content.width()));
 }
 
 // ---- SummaryHint ----

@@ -1,4 +1,5 @@
 #include "ElidedLabel.h"
+#include "Elision.h"
 
 #include <QPainter>
 
@@ -11,7 +12,7 @@ ElidedLabel::ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *p
 
 QString ElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(flatText(), m_mode, width());
+    return Elision::elided(fontMetrics(), flatText(), m_mode, width());
 }
 
 void ElidedLabel::setElideMode(Qt::TextElideMode mode)

@@ -1,4 +1,5 @@
 #include "FittingLabel.h"
+#include "Elision.h"
 
 #include <QPainter>
 
@@ -42,5 +43,5 @@ void FittingLabel::paintEvent(QPaintEvent *)
     const QFont f = fittedFont();
     p.setFont(f);
     p.setPen(textColor());
-    p.drawText(rect(), int(alignment()) | Qt::TextSingleLine, QFontMetrics(f).elidedText(flatText(), Qt::ElideRight, width()));
+    p.drawText(rect(), int(alignment()) | Qt::TextSingleLine, Elision::elided(QFontMetrics(f), flatText(), Qt::ElideRight, width()));
 }

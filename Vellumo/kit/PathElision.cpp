@@ -1,6 +1,7 @@
 #include "PathElision.h"
 
 #include "DisplayText.h"
+#include "Elision.h"
 #include "Style.h"
 #include "WrappedText.h"
 
@@ -36,13 +37,19 @@ QList<qsizetype> graphemeBoundaries(const QString &text)
     return out;
 }
 
+// The text through DisplayText::oneLine, cut to what maxLines lines of width could show.
+QString shownText(const QString &text, int width, int maxLines)
+{
+    return DisplayText::oneLine(Elision::bounded(text, Qt::ElideMiddle, width * maxLines));
+}
+
 } // namespace
 
 QString middleElided(const QString &text, const QFont &font, int width, int maxLines)
 {
     if (width <= 0 || maxLines <= 0)
         return QString();
-    const QString shown = DisplayText::oneLine(text);
+    const QString shown = shownText(text, width, maxLines);
     if (fits(shown, font, width, maxLines))
         return shown;
     const QList<qsizetype> bounds = graphemeBoundaries(shown);
@@ -69,7 +76,7 @@ int lineCount(const QString &text, const QFont &font, int width, int maxLines)
 {
     if (width <= 0 || maxLines <= 0)
         return 1;
-    QTextLayout layout(DisplayText::oneLine(text), font);
+    QTextLayout layout(shownText(text, width, maxLines), font);
     return qBound(1, layoutLines(layout, width, maxLines), maxLines);
 }
 
@@ -78,7 +85,7 @@ void draw(QPainter &painter, const QRect &rect, const QString &text, const QFont
     if (rect.width() <= 0 || maxLines <= 0)
         return;
     // Most texts fit: laid out once, and elided only when they do not.
-    QTextLayout layout(DisplayText::oneLine(text), font);
+    QTextLayout layout(shownText(text, rect.width(), maxLines), font);
     if (layoutLines(layout, rect.width(), maxLines) > maxLines) {
         layout.setText(middleElided(text, font, rect.width(), maxLines));
         layoutLines(layout, rect.width(), maxLines);
@@ -119,7 +126,7 @@ QSize ElidedPathLabel::sizeHint() const
 {
     const QFontMetrics m(font());
     // Wide enough for a typical path on one line; the layout gives what it has.
-    const int natural = m.horizontalAdvance(DisplayText::oneLine(m_text)) + 2;
+    const int natural = m.horizontalAdvance(DisplayText::oneLine(Elision::bounded(m_text, Qt::ElideRight, 1 << 14))) + 2;
     return {qMin(natural, 400), m.lineSpacing()};
 }
 

@@ -1,4 +1,5 @@
 #include "MenuBarPanel.h"
+#include "Elision.h"
 
 #include "Brand.h"
 #include "ByteCountFormatter.h"
@@ -366,7 +367,7 @@ void MenuBarPanel::rebuildBusiest()
             auto *name = Style::plainLabel(QString(), Style::font(11), Style::color(Style::Color::primaryText), lineWidget);
             const int room = (kWidth - 32 - 10) / 2 - 20 - QFontMetrics(Style::figures(11)).horizontalAdvance(value) - 6;
             const QString shown = DisplayText::oneLine(row.name);
-            name->setText(QFontMetrics(name->font()).elidedText(shown, Qt::ElideRight, std::max(20, room)));
+            name->setText(Elision::elided(QFontMetrics(name->font()), shown, Qt::ElideRight, std::max(20, room)));
             name->setToolTip(Style::plainToolTip(shown));
             line->addWidget(name);
             line->addStretch(1);
@@ -403,7 +404,7 @@ void MenuBarPanel::rebuildFiles()
         const QString size = ByteCountFormatter::file(entry.bytes());
         const int room = kWidth - 32 - 18 - QFontMetrics(Style::figures(11)).horizontalAdvance(size) - 16;
         auto *name = Style::plainLabel(QString(), Style::font(11), Style::color(Style::Color::primaryText), button);
-        name->setText(QFontMetrics(name->font()).elidedText(DisplayText::oneLine(entry.name()), Qt::ElideMiddle, room));
+        name->setText(Elision::elided(QFontMetrics(name->font()), DisplayText::oneLine(entry.name()), Qt::ElideMiddle, room));
         line->addWidget(name);
         line->addStretch(1);
         line->addWidget(Style::plainLabel(size, Style::figures(11), secondary, button));

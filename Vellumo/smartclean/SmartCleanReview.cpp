@@ -1,4 +1,5 @@
 #include "SmartCleanReview.h"
+#include "Elision.h"
 
 #include "ByteCountFormatter.h"
 #include "DisplayText.h"
@@ -192,18 +193,18 @@ public:
             p->setFont(font);
             p->setPen(Style::color(Style::Color::primaryText));
             p->drawText(QRect(textLeft, textTop, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                        QFontMetrics(font).elidedText(title, Qt::ElideRight, textWidth));
+                        Elision::elided(QFontMetrics(font), title, Qt::ElideRight, textWidth));
         } else {
             const QFont font = Style::font(12);
             p->setFont(font);
             p->setPen(Style::color(Style::Color::primaryText));
             p->drawText(QRect(textLeft, textTop, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                        QFontMetrics(font).elidedText(title, Qt::ElideMiddle, textWidth));
+                        Elision::elided(QFontMetrics(font), title, Qt::ElideMiddle, textWidth));
             const QFont small = Style::font(10);
             p->setFont(small);
             p->setPen(Style::color(Style::Color::secondaryText));
             p->drawText(QRect(textLeft, textTop + 16, textWidth, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                        QFontMetrics(small).elidedText(index.data(FolderRole).toString(), Qt::ElideMiddle, textWidth));
+                        Elision::elided(QFontMetrics(small), index.data(FolderRole).toString(), Qt::ElideMiddle, textWidth));
         }
         p->restore();
     }

@@ -2,6 +2,7 @@
 #include "ChartSegment.h"
 #include "DonutChart.h"
 #include "ElidedLabel.h"
+#include "Elision.h"
 #include "FittingLabel.h"
 #include "HoverTip.h"
 #include "LegendRow.h"
@@ -393,4 +394,35 @@ TEST(ElidedLabel, ShowsOutsideTextAsPlainOneLineText)
     ElidedLabel label(QStringLiteral("<b>a</b>\nb"), Qt::ElideRight);
     label.resize(500, 20);
     EXPECT_EQ(label.shownText(), QStringLiteral("<b>a</b>\uFFFDb"));
+}
+
+TEST(Elision, AHugeTextShowsWhatItsWholeWouldShow)
+{
+    // A path thousands of folders deep: only its ends are measured, and the line reads the same.
+    QString deep;
+    for (int level = 1; level <= 4000; ++level)
+        deep += QStringLiteral("/level%1").arg(level, 5, 10, QLatin1Char('0'));
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const QFontMetrics metrics(Style::font(10));
+    struct Case {
+        const char *name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("/home/me/notes.txt")},
+        {"deep path", deep},
+        {"surrogate pairs at the cuts", QString(pair).repeated(9000)},
+    };
+    for (const Case &c : cases) {
+        for (const Qt::TextElideMode mode : {Qt::ElideLeft, Qt::ElideMiddle, Qt::ElideRight}) {
+            for (const int width : {0, 40, 300}) {
+                SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(int(mode)) + ", width " + std::to_string(width));
+                const QString bounded = Elision::bounded(c.text, mode, width);
+                EXPECT_LE(bounded.size(), 4 * width + 34);
+                EXPECT_FALSE(bounded.isEmpty() || bounded.front().isLowSurrogate() || bounded.back().isHighSurrogate());
+                EXPECT_EQ(Elision::elided(metrics, c.text, mode, width), metrics.elidedText(c.text, mode, width));
+            }
+        }
+    }
+    EXPECT_EQ(Elision::bounded(cases[0].text, Qt::ElideMiddle, 0), cases[0].text);
 }
