@@ -8,6 +8,7 @@
 #include "RemovalError.h"
 #include "Remover.h"
 #include "SettingsStore.h"
+#include "Spotlight.h"
 #include "Trash.h"
 
 #include <QCoreApplication>
@@ -1534,6 +1535,45 @@ TEST(RemovalFromTheReviewedFolder, AFolderSwappedForALinkAfterTheReviewIsRefused
             EXPECT_FALSE(r.model->toast());
             EXPECT_EQ(r.model->message(), changedLine("log.bin") + "\n" + changedLine("other.bin"));
             EXPECT_TRUE(r.cleanedUp.isEmpty());
+        }
+    }
+}
+
+// A found item goes only from the folder it was listed in: that folder swapped for a link
+// between the listing and the review is refused at the removal, and nothing outside is
+// touched, whichever way the search found it.
+TEST(RemovalFromTheReviewedFolder, AFolderSwappedForALinkBeforeTheReviewIsRefusedForFoundItems)
+{
+    Spotlight::setToolPathForTesting(qEnvironmentVariable("VELLUMO_TOOLS_DIR") + "/vellumo-mdfind");
+    const auto restore = qScopeGuard([] { Spotlight::setToolPathForTesting(QString()); });
+    const EnvironmentScope mode("VELLUMO_MDFIND_MODE", "walk");
+    for (const bool walk : {false, true}) {
+        for (const bool toTrash : {true, false}) {
+            SCOPED_TRACE(std::string(walk ? "every folder" : "the index tool") + (toTrash ? ", to the Trash" : ", for good"));
+            Removal r;
+            const QString item = r.t.file("home/Documents/proj/proj-notes.txt", 4000);
+            r.t.file("elsewhere/proj-notes.txt", QByteArray(4000, 'o'));
+            QList<DiskEntry> found;
+            if (walk)
+                NameSearch::fullWalkSearch("proj-notes", r.home, {}, 2000, nullptr, [&](QList<DiskEntry> b) { found += b; });
+            else
+                found = NameSearch::spotlightSearch("proj-notes", r.home, {}, 2000).entries;
+            ASSERT_EQ(found.size(), 1);
+            r.model->setRemovalMovesToTrash(toTrash);
+            r.model->setPage(Page::find);
+            r.model->setFindResults(found);
+
+            swapForLink(r.path("home/Documents/proj"), r.path("elsewhere"));
+            const Snapshot outside = snapshot(r.path("elsewhere"));
+            r.model->setSelected({item});
+            ASSERT_TRUE(reviewAndWait(*r.model));
+            ASSERT_EQ(r.model->pending().size(), 1);
+            ASSERT_TRUE(removeAndWait(*r.model));
+
+            EXPECT_EQ(snapshot(r.path("elsewhere")), outside);
+            EXPECT_TRUE(exists(r.path("home/Documents/proj.moved/proj-notes.txt")));
+            EXPECT_FALSE(exists(r.homeTrash + "/files/proj-notes.txt"));
+            EXPECT_EQ(r.model->message(), changedLine("proj-notes.txt"));
         }
     }
 }
