@@ -9,6 +9,10 @@
 //   QUERY:  kMDItemFSName == "PATTERN"[cd]   (* and ? are wildcards, \ escapes)
 //           kMDItemFSSize OP BYTES           (OP: == != > >= < <=)
 //
+// Exit status: 0 when it printed all it found; 3 (Spotlight::kIncompleteExit) when it did, but
+// its walk could not open some folder, so the answer may miss items; 1 when it failed; 2 on a
+// usage error. The output is the same in the first two cases.
+//
 // Environment: VELLUMO_MDFIND_MODE (auto, index or walk), VELLUMO_MDFIND_DB (the plocate
 // database), VELLUMO_MDFIND_PLOCATE (the plocate executable). The names in the index that are
 // not ASCII are kept in $XDG_CACHE_HOME/vellumo until the index changes.
@@ -530,8 +534,10 @@ IndexAnswer searchIndex(const Search &search, Output &out, bool required)
             // The other query brings the names that are not ASCII.
             if ((asciiQuery && !isAscii(name)) || !nameMatches(q, name))
                 continue;
+            // Gone since the index was built. Any other failure (a path longer than PATH_MAX, a
+            // folder on the way that cannot be searched) is left to the caller to read.
             struct stat item;
-            if (::lstat(path.constData(), &item) != 0) // gone since the index was built
+            if (::lstat(path.constData(), &item) != 0 && (errno == ENOENT || errno == ENOTDIR))
                 continue;
             found.append(path);
         }
@@ -592,6 +598,7 @@ int runTool(int argc, char **argv)
 
     Output out(separator);
     int status = 0;
+    bool incomplete = false;
     for (const QByteArray &given : folders) {
         search.folder = absoluteFolder(given);
         struct stat st;
@@ -614,10 +621,12 @@ int runTool(int argc, char **argv)
         }
         ToolWalk walk(search, out);
         walk.run(search.folder);
+        if (walk.incomplete())
+            incomplete = true;
     }
     if (!out.finish())
         return kFailure;
-    return status;
+    return status == 0 && incomplete ? Spotlight::kIncompleteExit : status;
 }
 
 } // namespace

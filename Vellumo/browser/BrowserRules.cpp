@@ -47,7 +47,9 @@ QString iconName(const DiskEntry &entry)
 
 QString sizeText(const DiskEntry &entry, Page page)
 {
-    // Found folders are listed first and measured afterwards.
+    // Found folders are listed first and measured afterwards; one whose measuring failed says so.
+    if (page == Page::find && NameSearch::measuringFailed(entry))
+        return tr("Unknown");
     if (page == Page::find && entry.isDirectory() && entry.bytes() == 0 && !entry.incomplete())
         return QStringLiteral("…");
     const QString size = ByteCountFormatter::file(entry.bytes());
@@ -56,6 +58,8 @@ QString sizeText(const DiskEntry &entry, Page page)
 
 QString detailText(const AppModel &model, const DiskEntry &entry)
 {
+    if (model.page() == Page::find && NameSearch::measuringFailed(entry))
+        return tr("Size unknown · the folder could not be read");
     if (entry.incomplete())
         return tr("Partial size · some items could not be read");
     return model.areaTitle(entry.path());

@@ -226,13 +226,13 @@ void AppModel::findWithSpotlight(const TaskHandle &task, const QString &query, c
     // dropped. Only the model's end stops it.
     const TaskHandle detached;
     auto *guard = new ModelTasks::Guard(this, {detached});
-    Tasks::runDetached<QList<DiskEntry>>(
+    Tasks::runDetached<NameSearch::Found>(
         this, detached,
-        [search, query, root, excluded](std::stop_token stop) -> QList<DiskEntry> {
+        [search, query, root, excluded](std::stop_token stop) {
             return search ? search(query, root, excluded, kFindLimit, stop)
                           : NameSearch::spotlightSearch(query, root, excluded, kFindLimit, stop);
         },
-        [this, task, query, guard](TaskResult<QList<DiskEntry>> r) {
+        [this, task, query, guard](TaskResult<NameSearch::Found> r) {
             guard->release();
             if (!isCurrentFind(task))
                 return;
@@ -241,13 +241,16 @@ void AppModel::findWithSpotlight(const TaskHandle &task, const QString &query, c
                 setStatus(StatusOf::find, tr("Search failed: ") + r.error);
                 return;
             }
-            QList<DiskEntry> found = std::move(*r.value);
+            QList<DiskEntry> found = std::move(r.value->entries);
             DiskEntry::sortBySizeThenName(found);
             const qsizetype count = found.size();
             setFindResults(std::move(found));
             setFoundQuery(query);
-            setStatus(StatusOf::find,
-                      count == 0 ? nothingFoundText(query) : foundText(count, query) + tr(". Measuring folders…"));
+            // What the search missed is told as the walk tells it, never as "nothing there".
+            setFindIncomplete(!r.value->complete);
+            setStatus(StatusOf::find, count != 0        ? foundText(count, query) + tr(". Measuring folders…")
+                                      : m_findIncomplete ? incompleteFindText(query)
+                                                         : nothingFoundText(query));
             setFinding(false);
             measureFoundFolders(task);
         });

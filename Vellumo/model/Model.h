@@ -4,6 +4,7 @@
 #include "CleanupTypes.h"
 #include "DiskEntry.h"
 #include "ListingFilter.h"
+#include "NameSearch.h"
 #include "RemovalServices.h"
 #include "ScanProgress.h"
 #include "ScanSummary.h"
@@ -26,11 +27,8 @@
 
 class SettingsStore;
 
-// Defined with the file kinds and the name search; the model only stores them.
+// Defined with the file kinds; the model only stores them.
 enum class FileKind;
-namespace NameSearch {
-enum class Scope;
-}
 
 // The main window's seven pages, in sidebar order.
 enum class Page { overview, activity, applications, cleanup, explorer, large, find };
@@ -102,8 +100,9 @@ public:
         std::function<ApplicationReport(const InstalledApplication &application, const QString &home,
                                         bool includeContainers, ScanProgress *progress, std::stop_token stop)>
             applicationReport;
-        std::function<QList<DiskEntry>(const QString &query, const QString &root, const QSet<QString> &excluded,
-                                       qint64 limit, std::stop_token stop)>
+        // Found.complete is false when the answer may miss items.
+        std::function<NameSearch::Found(const QString &query, const QString &root, const QSet<QString> &excluded,
+                                        qint64 limit, std::stop_token stop)>
             spotlightSearch;
         using FoundBatch = std::function<void(QList<DiskEntry> batch)>;
         // False when the walk was incomplete.

@@ -13,10 +13,10 @@
 
 namespace FolderListing {
 
-int openPath(const QByteArray &path)
+int openPath(const QByteArray &path, int flags)
 {
     if (path.size() < PATH_MAX)
-        return ::open(path.constData(), kFolderFlags);
+        return ::open(path.constData(), flags);
     int dir = AT_FDCWD;
     qsizetype start = 0;
     while (true) {
@@ -32,7 +32,7 @@ int openPath(const QByteArray &path)
         }
         const bool last = end == path.size();
         const QByteArray stretch = path.mid(start, end - start);
-        const int next = ::openat(dir, stretch.constData(), last ? kFolderFlags : O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int next = ::openat(dir, stretch.constData(), last ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (dir != AT_FDCWD)
             ::close(dir);
         if (next < 0 || last)

@@ -34,8 +34,10 @@ struct Names {
 };
 
 // Opens the folder at path for listing, never through a link at its end; a path longer than
-// PATH_MAX is opened a stretch at a time. -1 with errno on failure.
-int openPath(const QByteArray &path);
+// PATH_MAX is opened a stretch at a time, each stretch resolved as open() resolves a path.
+// flags open the last stretch (without O_NOFOLLOW a link at the end is followed, as a
+// removal's open by path follows it). -1 with errno on failure.
+int openPath(const QByteArray &path, int flags = kFolderFlags);
 // Reads every name of the open folder but "." and ".." into names (appended), using buffer
 // (kBufferBytes). False when reading broke off.
 bool readNames(int fd, char *buffer, Names &names);

@@ -125,11 +125,12 @@ protected:
         struct stat st;
         if (!item.stat(&st))
             return Continue;
+        // One shared folder for the entries found in it, as the walk listed it.
         if (!m_folderDecoded) {
             m_folderDecoded = true;
-            m_folder = Paths::decoded(item.folder);
+            m_folder = DiskEntry::ParentPath(Paths::decoded(item.folder), item.folderIdentity);
         }
-        m_batch.append(Spotlight::entryFromStat(m_folder, Paths::decoded(name), st));
+        m_batch.append(Spotlight::entryFromStat(m_folder, name, st));
         return ++m_found >= m_cap ? Stop : Continue;
     }
 
@@ -149,7 +150,7 @@ private:
     QByteArrayList m_excludedNames;
     QSet<QString> m_resolvedExcluded;
     bool m_folderDecoded = false;
-    QString m_folder;
+    DiskEntry::ParentPath m_folder;
 
     qint64 m_visited = 0;
     qint64 m_found = 0;
@@ -242,8 +243,8 @@ QString spotlightQuery(const QString &query)
     return QStringLiteral("kMDItemFSName == \"*") + escaped + QStringLiteral("*\"cd");
 }
 
-QList<DiskEntry> spotlightSearch(const QString &query, const QString &rootFolder, const QSet<QString> &excluded,
-                                 qint64 limit, std::stop_token stop)
+Found spotlightSearch(const QString &query, const QString &rootFolder, const QSet<QString> &excluded, qint64 limit,
+                      std::stop_token stop)
 {
     const Matcher matcher(query);
     if (matcher.isEmpty())
@@ -256,6 +257,7 @@ QList<DiskEntry> spotlightSearch(const QString &query, const QString &rootFolder
     const QByteArrayList arguments = {"-0", "-onlyin", Paths::encoded(rootPath), spotlightQuery(query).toUtf8()};
 
     QList<DiskEntry> found;
+    bool unread = false;
     const auto isExcluded = [&](const QString &path) {
         for (const QString &e : excluded) {
             if (Paths::isAtOrUnder(path, e))
@@ -269,8 +271,11 @@ QList<DiskEntry> spotlightSearch(const QString &query, const QString &rootFolder
             return false;
         const std::optional<QString> path = Spotlight::foundPath(piece, rootPath, resolvedRoot);
         if (path && !isExcluded(*path) && matcher.matches(Paths::lastComponent(*path))) {
-            if (std::optional<DiskEntry> entry = entryAtPath(*path))
+            int error = 0;
+            if (std::optional<DiskEntry> entry = Spotlight::entryAtPath(*path, nullptr, &error))
                 found.append(*entry);
+            else if (!Spotlight::isGone(error))
+                unread = true; // it is there, and may be what was asked for
         }
         return found.size() < limit;
     };
@@ -283,7 +288,7 @@ QList<DiskEntry> spotlightSearch(const QString &query, const QString &rootFolder
         splitter.finish(onPiece);
     throwIfStopped(stop);
     Spotlight::throwIfCrashed(ran, program);
-    return found;
+    return Found(std::move(found), !unread && ran.exitCode != Spotlight::kIncompleteExit);
 }
 
 bool fullWalkSearch(const QString &query, const QString &rootFolder, const QSet<QString> &excluded, qint64 limit,
@@ -317,12 +322,23 @@ DiskEntry sized(const DiskEntry &entry, std::stop_token stop)
 {
     if (!entry.isDirectory() || entry.isSymbolicLink())
         return entry;
+    // A size that cannot be read is shown as such, never as one still to come.
+    const DiskEntry failed = entry.withChildren({}, 0).withIncomplete(true);
     try {
         const DiskEntry tree = DiskScanner::scan(entry.path(), nullptr, stop);
+        if (!tree.isDirectory() || tree.isSymbolicLink())
+            return failed; // swapped for a link or a file since it was listed
         return entry.withChildren({}, tree.bytes()).withIncomplete(tree.incomplete());
-    } catch (...) {
+    } catch (const Cancelled &) {
         return entry;
+    } catch (...) {
+        return stop.stop_requested() ? entry : failed;
     }
+}
+
+bool measuringFailed(const DiskEntry &entry)
+{
+    return entry.isDirectory() && !entry.isSymbolicLink() && entry.bytes() == 0 && entry.incomplete();
 }
 
 QByteArray TreeWalk::Item::path() const
@@ -431,7 +447,8 @@ bool TreeWalk::run(const QByteArray &root)
                 type = IFTODT(st.st_mode);
                 known = &st;
             }
-            const Item item{level.path, name, qsizetype(std::strlen(name)), type, fd, known};
+            const Item item{level.path, name, qsizetype(std::strlen(name)), type, fd, known,
+                            FolderIdentity{quint64(level.device), quint64(level.inode)}};
             const Step step = visit(item);
             if (step == Stop)
                 return false;

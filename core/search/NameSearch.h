@@ -12,12 +12,14 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <utility>
 
 #include <sys/stat.h>
 
 // Finds files and folders whose name contains a text, through the Spotlight tool or by a
 // full walk. Both re-check every name with one rule and build entries from an lstat of the
-// found path; found folders come back with 0 bytes until sized() measures them.
+// found item in its open folder, recording that folder's identity; found folders come back
+// with 0 bytes until sized() measures them.
 namespace NameSearch {
 
 enum class Scope { home, mac };
@@ -57,13 +59,24 @@ bool matches(const QString &name, const QString &query);
 // kMDItemFSName == "*term*"cd, with " \ * ? in the term escaped by a backslash.
 QString spotlightQuery(const QString &query);
 
+// What a search through the Spotlight tool found.
+struct Found {
+    // A list alone is a complete answer.
+    Found(QList<DiskEntry> entries = {}, bool complete = true) : entries(std::move(entries)), complete(complete) {}
+    QList<DiskEntry> entries;
+    // False when the answer may miss items: a result could not be read (other than being
+    // gone), or the tool could not open some folder of its walk.
+    bool complete = true;
+};
+
 // Asks the Spotlight tool for items under root whose name contains query; keeps, in the
 // tool's order, at most limit entries that are not excluded (the path or anything below it),
-// whose names match, and that lstat can examine. An empty query starts nothing.
+// whose names match, and that can be read in their folder (Spotlight::entryAtPath: each entry
+// carries its folder's identity). An empty query starts nothing.
 // Blocks; throws std::system_error when the tool cannot be started, Spotlight::ToolError when
 // it crashes, and Cancelled on stop (the tool is terminated and reaped first).
-QList<DiskEntry> spotlightSearch(const QString &query, const QString &root, const QSet<QString> &excluded,
-                                 qint64 limit, std::stop_token stop = {});
+Found spotlightSearch(const QString &query, const QString &root, const QSet<QString> &excluded, qint64 limit,
+                      std::stop_token stop = {});
 
 // Receives found entries while a full walk runs; the walk waits for it to return.
 using BatchCallback = std::function<void(QList<DiskEntry> batch)>;
@@ -79,15 +92,20 @@ bool fullWalkSearch(const QString &query, const QString &root, const QSet<QStrin
                     ScanProgress *progress, const BatchCallback &onBatch, std::stop_token stop = {},
                     const PlatformProfile *profile = nullptr);
 
-// The entry of path from its lstat; none when lstat fails.
+// The entry of path read in its folder, with that folder's identity (Spotlight::entryAtPath);
+// none when it cannot be read.
 std::optional<DiskEntry> entryAtPath(const QString &path);
 
 // The home folder's Library/Containers and Library/Group Containers.
 QSet<QString> containerPaths(const QString &home);
 
-// A found folder (not a link) measured by the disk scanner, without its children; any
-// other entry, or one whose scan fails or is cancelled, comes back unchanged.
+// A found folder (not a link) measured by the disk scanner, without its children. One that
+// cannot be measured (gone, no longer a folder, unreadable) comes back with 0 bytes and
+// marked incomplete: measuringFailed() then holds. Any other entry, or a cancelled
+// measurement, comes back unchanged.
 DiskEntry sized(const DiskEntry &entry, std::stop_token stop = {});
+// A found folder whose size could not be read at all.
+bool measuringFailed(const DiskEntry &entry);
 
 // A pre-order walk of a folder tree, folder by folder, each folder opened relative to its
 // parent (no depth limit from PATH_MAX; a folder swapped for a link is not entered). It holds
@@ -110,6 +128,7 @@ public:
         unsigned char type; // DT_DIR, DT_REG, DT_LNK... (looked up when the listing had none)
         int folderFd;
         const struct stat *known; // the lstat made to learn the type, if one was
+        FolderIdentity folderIdentity; // the listed folder, as the walk opened it
 
         QByteArrayView nameView() const { return QByteArrayView(name, nameLength); }
         QByteArray path() const;

@@ -1,7 +1,9 @@
 #include "Spotlight.h"
 
 #include "Cancellation.h"
+#include "FileDescriptor.h"
 #include "FileSystem.h"
+#include "FolderListing.h"
 #include "Paths.h"
 
 #include <QCoreApplication>
@@ -39,22 +41,6 @@ QString toolOverride;
 // keep the pipe open after it exited.
 constexpr std::chrono::milliseconds kLingerGrace{2000};
 constexpr qsizetype kStandardErrorLimit = 64 * 1024;
-
-struct FileDescriptor {
-    int fd = -1;
-    FileDescriptor() = default;
-    explicit FileDescriptor(int f) : fd(f) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor() { close(); }
-    void close()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-    bool isOpen() const { return fd >= 0; }
-};
 
 // The started child. Its process group (its own pid, when it leads one) stays ours until it
 // is reaped, so the group is signalled only before that; the destructor kills and reaps a
@@ -195,16 +181,16 @@ RunResult run(const QByteArray &program, const QByteArrayList &arguments,
         int errPipe[2];
         if (pipe2(errPipe, O_CLOEXEC) != 0)
             throwErrno(errno, "pipe");
-        err.fd = errPipe[0];
-        errWrite.fd = errPipe[1];
+        err.reset(errPipe[0]);
+        errWrite.reset(errPipe[1]);
     }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outWrite.fd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
     if (errWrite.isOpen())
-        posix_spawn_file_actions_adddup2(&actions, errWrite.fd, STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errWrite.get(), STDERR_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // Nothing else of ours leaks into the tool, whoever opened it without close-on-exec.
@@ -242,16 +228,16 @@ RunResult run(const QByteArray &program, const QByteArrayList &arguments,
         child.pid = -1;
         throwErrno(spawned, program.constData());
     }
-    outWrite.close();
-    errWrite.close();
+    outWrite.reset();
+    errWrite.reset();
 
     FileDescriptor stopEvent;
     std::optional<std::stop_callback<std::function<void()>>> onStop;
     if (options.stop.stop_possible()) {
-        stopEvent.fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        stopEvent.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
         if (!stopEvent.isOpen())
             throwErrno(errno, "eventfd");
-        const int fd = stopEvent.fd;
+        const int fd = stopEvent.get();
         onStop.emplace(options.stop, std::function<void()>([fd] {
                            const uint64_t one = 1;
                            [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
@@ -278,8 +264,8 @@ RunResult run(const QByteArray &program, const QByteArrayList &arguments,
         result.terminated = true;
         killAt = now + options.grace;
         child.signalGroup(SIGTERM);
-        out.close();
-        err.close();
+        out.reset();
+        err.reset();
     };
 
     while (true) {
@@ -295,8 +281,8 @@ RunResult run(const QByteArray &program, const QByteArrayList &arguments,
                 exitedAt = now;
             if (now - *exitedAt >= kLingerGrace) {
                 child.signalGroup(SIGKILL);
-                out.close();
-                err.close();
+                out.reset();
+                err.reset();
                 break;
             }
             until(*exitedAt + kLingerGrace);
@@ -326,10 +312,10 @@ RunResult run(const QByteArray &program, const QByteArrayList &arguments,
             fds[count] = pollfd{fd, POLLIN, 0};
             return int(count++);
         };
-        const int outIndex = watch(out.fd);
-        const int errIndex = watch(err.fd);
-        const int stopIndex = watch(cancelled ? -1 : stopEvent.fd);
-        watch(exited ? -1 : exitEvent.fd); // only wakes the poll when the child exits
+        const int outIndex = watch(out.get());
+        const int errIndex = watch(err.get());
+        const int stopIndex = watch(cancelled ? -1 : stopEvent.get());
+        watch(exited ? -1 : exitEvent.get()); // only wakes the poll when the child exits
         int timeout = -1;
         if (deadline)
             timeout = std::max(0, int(std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count()));
@@ -347,7 +333,7 @@ RunResult run(const QByteArray &program, const QByteArrayList &arguments,
             terminate(Clock::now());
         }
         if (ready(outIndex) && out.isOpen()) {
-            const ssize_t n = ::read(out.fd, buffer.data(), buffer.size());
+            const ssize_t n = ::read(out.get(), buffer.data(), buffer.size());
             if (n > 0) {
                 total += n;
                 if (total > options.outputLimit) {
@@ -358,16 +344,16 @@ RunResult run(const QByteArray &program, const QByteArrayList &arguments,
                     terminate(Clock::now());
                 }
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                out.close();
+                out.reset();
             }
         }
         if (ready(errIndex) && err.isOpen()) {
-            const ssize_t n = ::read(err.fd, buffer.data(), buffer.size());
+            const ssize_t n = ::read(err.get(), buffer.data(), buffer.size());
             if (n > 0) {
                 const qsizetype room = kStandardErrorLimit - result.standardError.size();
                 result.standardError.append(buffer.data(), std::min<qsizetype>(room, n));
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                err.close();
+                err.reset();
             }
         }
     }
@@ -442,24 +428,58 @@ std::optional<QString> foundPath(QByteArrayView piece, const QString &root, cons
     return path;
 }
 
+namespace {
+
+qint64 foundBytes(const struct stat &st) { return S_ISDIR(st.st_mode) ? 0 : qint64(st.st_blocks) * 512; }
+qint64 modifiedSeconds(const struct stat &st) { return qint64(st.st_mtim.tv_sec) * 1'000'000'000; }
+
+} // namespace
+
 DiskEntry entryFromStat(const QString &parentPath, const QString &name, const struct stat &st)
 {
-    const bool directory = S_ISDIR(st.st_mode);
-    const qint64 bytes = directory ? 0 : qint64(st.st_blocks) * 512;
-    return DiskEntry::make(parentPath, name, bytes, directory, S_ISLNK(st.st_mode), true,
-                           qint64(st.st_mtim.tv_sec) * 1'000'000'000, {}, false);
+    return DiskEntry::make(parentPath, name, foundBytes(st), S_ISDIR(st.st_mode), S_ISLNK(st.st_mode), true,
+                           modifiedSeconds(st), {}, false);
 }
 
-std::optional<DiskEntry> entryAtPath(const QString &path, unsigned *mode)
+DiskEntry entryFromStat(const DiskEntry::ParentPath &parent, QByteArrayView name, const struct stat &st)
 {
-    struct stat st;
-    if (path.isEmpty() || FileSystem::lstat(Paths::encoded(path), &st) != 0)
+    return DiskEntry::make(parent, name, foundBytes(st), S_ISDIR(st.st_mode), S_ISLNK(st.st_mode), true,
+                           modifiedSeconds(st), {}, false);
+}
+
+std::optional<DiskEntry> entryAtPath(const QString &path, unsigned *mode, int *error)
+{
+    const auto failed = [error](int e) -> std::optional<DiskEntry> {
+        if (error)
+            *error = e;
         return std::nullopt;
+    };
+    if (path.isEmpty())
+        return failed(ENOENT);
+    struct stat st;
+    if (path == QLatin1String("/")) {
+        if (FileSystem::lstat(Paths::encoded(path), &st) != 0)
+            return failed(errno);
+        if (mode)
+            *mode = st.st_mode;
+        return entryFromStat(QString(), path, st);
+    }
+    // The folder the removal will open: it must be the one read now, so its identity goes with
+    // the entry and a folder swapped for a link later is refused.
+    const QString folder = Paths::parent(path);
+    const QByteArray folderBytes = Paths::encoded(folder);
+    const QByteArray name = Paths::encoded(Paths::lastComponent(path));
+    if (const int e = FileSystem::faultFor(folderBytes, FileSystem::Open))
+        return failed(e);
+    const FileDescriptor fd(FolderListing::openPath(folderBytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat folderInfo;
+    if (!fd.isOpen() || ::fstat(fd.get(), &folderInfo) != 0)
+        return failed(errno);
+    if (FileSystem::fstatat(fd.get(), folderBytes, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return failed(errno);
     if (mode)
         *mode = st.st_mode;
-    if (path == QLatin1String("/"))
-        return entryFromStat(QString(), path, st);
-    return entryFromStat(Paths::parent(path), Paths::lastComponent(path), st);
+    return entryFromStat(DiskEntry::ParentPath(folder, FolderIdentity::of(folderInfo)), name, st);
 }
 
 QList<DiskEntry> spotlightLargeFiles(const QString &folder, qint64 minimum, qint64 limit)

@@ -6,6 +6,7 @@
 #include <QByteArrayList>
 #include <QString>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -95,11 +96,23 @@ private:
 // else is not a found item and is dropped.
 std::optional<QString> foundPath(QByteArrayView piece, const QString &root, const QString &resolvedRoot);
 
+// The exit status with which our search tool says it printed all it found, but some folder
+// could not be walked: the answer may miss items.
+inline constexpr int kIncompleteExit = 3;
+
 // The entry of a found item from its lstat (links not followed): a folder with 0 bytes,
 // anything else with its allocated size, the modification time in whole seconds.
 DiskEntry entryFromStat(const QString &parentPath, const QString &name, const struct stat &st);
-// The same from an lstat of path; none when lstat fails. mode receives the item's mode.
-std::optional<DiskEntry> entryAtPath(const QString &path, unsigned *mode = nullptr);
+// The same in a folder that entries found in it share (and with its identity, if it has one).
+DiskEntry entryFromStat(const DiskEntry::ParentPath &parent, QByteArrayView name, const struct stat &st);
+// The same for a path the tool printed, read in its folder: the folder is opened as a removal
+// opens it (by its path, links on the way followed; a path longer than PATH_MAX a stretch at a
+// time, each stretch resolved the same way), its identity recorded in the entry, and the item
+// examined by name without following it. None when it cannot be read; mode receives the
+// item's mode, error the errno (ENOENT or ENOTDIR: it is gone).
+std::optional<DiskEntry> entryAtPath(const QString &path, unsigned *mode = nullptr, int *error = nullptr);
+// Whether an error of entryAtPath says only that the item is gone (it hides nothing).
+inline bool isGone(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // The large-file query ------------------------------------------------------------------
 

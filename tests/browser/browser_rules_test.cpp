@@ -85,7 +85,11 @@ TEST(BrowserRules, IconsSizesAndHelps)
     // A found folder not measured yet, then measured; incomplete folders never show "…".
     EXPECT_EQ(sizeText(dir(QStringLiteral("/d"), 0), Page::find), QStringLiteral("…"));
     EXPECT_EQ(sizeText(dir(QStringLiteral("/d"), 0), Page::explorer), QStringLiteral("Zero KB"));
-    EXPECT_EQ(sizeText(dir(QStringLiteral("/d"), 0, true), Page::find), QStringLiteral("≥ Zero KB"));
+    EXPECT_EQ(sizeText(dir(QStringLiteral("/d"), 0, true), Page::explorer), QStringLiteral("≥ Zero KB"));
+    // One whose measuring failed says so, for good.
+    EXPECT_EQ(sizeText(NameSearch::sized(dir(QStringLiteral("/nonexistent/d"), 0)), Page::find), QStringLiteral("Unknown"));
+    EXPECT_EQ(sizeText(dir(QStringLiteral("/d"), 0, true), Page::find), QStringLiteral("Unknown"));
+    EXPECT_EQ(sizeText(dir(QStringLiteral("/d"), 2'500'000, true), Page::find), QStringLiteral("≥ 2.5 MB"));
     EXPECT_EQ(sizeText(dir(QStringLiteral("/d"), 2'500'000, true), Page::explorer), QStringLiteral("≥ 2.5 MB"));
     EXPECT_EQ(sizeText(fileEntry(QStringLiteral("/f"), 0), Page::find), QStringLiteral("Zero KB"));
 

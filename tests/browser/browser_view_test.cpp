@@ -225,6 +225,26 @@ TEST(BrowserView, BusyDisablesExactlyTheListedControls)
     EXPECT_FALSE(b.model().showReview());
 }
 
+// A found folder whose measuring failed says so on its row, for good; one still to be
+// measured shows "…".
+TEST(BrowserView, AFoundFolderWhoseSizeCannotBeReadSaysSo)
+{
+    BrowserFixture b(Page::find);
+    const DiskEntry waiting(kHome + QStringLiteral("/Waiting"), 0, true, false, std::nullopt, {}, false);
+    const DiskEntry gone(kHome + QStringLiteral("/Gone"), 0, true, false, std::nullopt, {}, false);
+    b.model().setFindResults({waiting, NameSearch::sized(gone)});
+    b.settle();
+    const DrawnText::Painted painted = DrawnText::painted(b.view.get());
+    const std::string lines = painted.lines.join(QLatin1Char('|')).toStdString();
+    // Each row's name, then its size, then its detail line.
+    const auto after = [&](const QString &name, const QString &text) {
+        return painted.lines.indexOf(text, painted.lines.indexOf(name)) == painted.lines.indexOf(name) + 1;
+    };
+    EXPECT_TRUE(after(QStringLiteral("Waiting"), QStringLiteral("…"))) << lines;
+    EXPECT_TRUE(after(QStringLiteral("Gone"), QStringLiteral("Unknown"))) << lines;
+    EXPECT_TRUE(after(QStringLiteral("Unknown"), QStringLiteral("Size unknown · the folder could not be read"))) << lines;
+}
+
 TEST(BrowserView, TrashButtonReviewsOneItem)
 {
     BrowserFixture b(Page::find);

@@ -55,13 +55,15 @@ struct FindFixture : ModelFixture {
     std::shared_ptr<Calls> calls;
 
     static AppModel::Environment make(const std::shared_ptr<Calls> &calls, QList<DiskEntry> spotlight,
-                                      QList<QList<DiskEntry>> walkBatches, bool walkComplete = true)
+                                      QList<QList<DiskEntry>> walkBatches, bool walkComplete = true,
+                                      bool spotlightComplete = true)
     {
         AppModel::Environment env = fakeEnvironment();
-        env.spotlightSearch = [calls, spotlight](const QString &query, const QString &root, const QSet<QString> &excluded,
-                                                 qint64 limit, std::stop_token) {
+        env.spotlightSearch = [calls, spotlight, spotlightComplete](const QString &query, const QString &root,
+                                                                    const QSet<QString> &excluded, qint64 limit,
+                                                                    std::stop_token) {
             calls->add({query, root, excluded, limit});
-            return spotlight.mid(0, limit);
+            return NameSearch::Found(spotlight.mid(0, limit), spotlightComplete);
         };
         env.fullWalkSearch = [calls, walkBatches, walkComplete](const QString &query, const QString &root, const QSet<QString> &excluded,
                                                   qint64 limit, ScanProgress *progress, const AppModel::Environment::FoundBatch &onBatch,
@@ -87,8 +89,10 @@ struct FindFixture : ModelFixture {
     }
 
     explicit FindFixture(QList<DiskEntry> spotlight = {}, QList<QList<DiskEntry>> walkBatches = {},
-                         std::shared_ptr<Calls> c = std::make_shared<Calls>(), bool walkComplete = true)
-        : ModelFixture(make(c, std::move(spotlight), std::move(walkBatches), walkComplete)), calls(std::move(c))
+                         std::shared_ptr<Calls> c = std::make_shared<Calls>(), bool walkComplete = true,
+                         bool spotlightComplete = true)
+        : ModelFixture(make(c, std::move(spotlight), std::move(walkBatches), walkComplete, spotlightComplete)),
+          calls(std::move(c))
     {
     }
 
@@ -183,9 +187,10 @@ TEST(Find, NothingFoundTextStays)
     }
 }
 
-// A walk that could not open some folder says so instead of "Nothing named…", with or
-// without results; the next search starts complete again.
-TEST(Find, AnIncompleteWalkSaysSo)
+// A search that could not open some folder (or read some result) says so instead of
+// "Nothing named…", with or without results, in either mode; the next search starts complete
+// again.
+TEST(Find, AnIncompleteSearchSaysSo)
 {
     const QString incomplete =
         QStringLiteral("Search incomplete: some folders could not be opened, so “\u2068zebra\u2069” may be in one of them.");
@@ -197,19 +202,22 @@ TEST(Find, AnIncompleteWalkSaysSo)
         {{{fileEntry(QStringLiteral("/home/test/zebra"), 1)}},
          QStringLiteral("Found 1 item named “\u2068zebra\u2069”. Some folders could not be opened.")},
     };
-    for (const auto &c : cases) {
-        FindFixture f({}, c.batches, std::make_shared<Calls>(), false);
-        f.find(QStringLiteral("zebra"), true);
-        ASSERT_TRUE(f.waitForFinalText());
-        settle();
-        EXPECT_EQ(f.model->status(), c.status);
-        EXPECT_TRUE(f.model->findIncomplete());
-        // Another search: the mark goes with the answer it belonged to.
-        f.model->setFindDeep(false);
-        EXPECT_FALSE(f.model->findIncomplete());
-        f.model->find();
-        ASSERT_TRUE(f.waitForFinalText());
-        EXPECT_FALSE(f.model->findIncomplete());
+    for (const bool deep : {true, false}) {
+        for (const auto &c : cases) {
+            // Only the mode searched first is incomplete.
+            FindFixture f(c.batches.value(0), c.batches, std::make_shared<Calls>(), !deep, deep);
+            f.find(QStringLiteral("zebra"), deep);
+            ASSERT_TRUE(f.waitForFinalText());
+            settle();
+            EXPECT_EQ(f.model->status(), c.status) << (deep ? "walk" : "index");
+            EXPECT_TRUE(f.model->findIncomplete());
+            // Another search: the mark goes with the answer it belonged to.
+            f.model->setFindDeep(!deep);
+            EXPECT_FALSE(f.model->findIncomplete());
+            f.model->find();
+            ASSERT_TRUE(f.waitForFinalText());
+            EXPECT_FALSE(f.model->findIncomplete());
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "RemovalError.h"
 #include "Remover.h"
 #include "SettingsStore.h"
+#include "Spotlight.h"
 #include "Trash.h"
 
 #include <QCoreApplication>
@@ -1538,34 +1539,57 @@ TEST(RemovalFromTheReviewedFolder, AFolderSwappedForALinkAfterTheReviewIsRefused
     }
 }
 
-// What the review shows was listed from a folder: one swapped between the listing and the
-// review is refused just the same, and an item listed without its folder is never taken.
-TEST(RemovalFromTheListedFolder, ASwapBeforeTheReviewOrAFolderNeverReadIsRefused)
+// An item listed without the folder it lies in (nothing read it) is never taken: nothing can
+// tell that folder is still the one the review showed.
+TEST(RemovalFromTheListedFolder, AnItemListedWithoutItsFolderIsRefused)
 {
-    struct Case {
-        const char *name;
-        bool swapBeforeReview;
-        bool folderRecorded;
-        QString reason;
-    };
-    const Case cases[] = {
-        {"swapped before the review", true, true, RemovalError::changedSinceReview().description()},
-        {"folder not read at the listing", false, false, RemovalError::folderNotRead().description()},
-    };
-    for (const Case &c : cases) {
+    for (const bool toTrash : {true, false}) {
+        SCOPED_TRACE(toTrash ? "to the Trash" : "for good");
+        Removal r;
+        const QString item = r.t.file("home/Race/dir3/log.bin", 40000);
+        const QString kept = r.t.file("home/Race/kept.bin", 30000);
+        r.model->setRemovalMovesToTrash(toTrash);
+        r.model->setPage(Page::find);
+        r.model->setFindResults({DiskEntry(item, 40000, false, false, std::nullopt, {}, false), fileEntry(kept, 30000)});
+        r.model->setSelected({item, kept});
+        ASSERT_TRUE(reviewAndWait(*r.model));
+        ASSERT_EQ(r.model->pending().size(), 2);
+        ASSERT_TRUE(removeAndWait(*r.model));
+
+        EXPECT_TRUE(exists(item));
+        EXPECT_FALSE(exists(kept));
+        EXPECT_FALSE(exists(r.homeTrash + "/files/log.bin"));
+        ASSERT_TRUE(r.model->toast());
+        r.model->toast()->action->perform();
+        EXPECT_EQ(r.model->message(), "\u2068log.bin\u2069: " + RemovalError::folderNotRead().description());
+    }
+}
+
+// A found item goes only from the folder it was listed in: that folder swapped for a link
+// between the listing and the review is refused at the removal, and nothing outside is
+// touched, whichever way the search found it.
+TEST(RemovalFromTheReviewedFolder, AFolderSwappedForALinkBeforeTheReviewIsRefusedForFoundItems)
+{
+    Spotlight::setToolPathForTesting(qEnvironmentVariable("VELLUMO_TOOLS_DIR") + "/vellumo-mdfind");
+    const auto restore = qScopeGuard([] { Spotlight::setToolPathForTesting(QString()); });
+    const EnvironmentScope mode("VELLUMO_MDFIND_MODE", "walk");
+    for (const bool walk : {false, true}) {
         for (const bool toTrash : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (toTrash ? ", to the Trash" : ", for good"));
+            SCOPED_TRACE(std::string(walk ? "every folder" : "the index tool") + (toTrash ? ", to the Trash" : ", for good"));
             Removal r;
-            const QString item = r.t.file("home/Race/dir3/log.bin", 40000);
-            const QString kept = r.t.file("home/Race/kept.bin", 30000);
-            r.t.file("elsewhere/log.bin", QByteArray(40000, 'o'));
+            const QString item = r.t.file("home/Documents/proj/proj-notes.txt", 4000);
+            r.t.file("elsewhere/proj-notes.txt", QByteArray(4000, 'o'));
+            QList<DiskEntry> found;
+            if (walk)
+                NameSearch::fullWalkSearch("proj-notes", r.home, {}, 2000, nullptr, [&](QList<DiskEntry> b) { found += b; });
+            else
+                found = NameSearch::spotlightSearch("proj-notes", r.home, {}, 2000).entries;
+            ASSERT_EQ(found.size(), 1);
             r.model->setRemovalMovesToTrash(toTrash);
             r.model->setPage(Page::find);
-            const DiskEntry listed = c.folderRecorded ? fileEntry(item, 40000)
-                                                      : DiskEntry(item, 40000, false, false, std::nullopt, {}, false);
-            r.model->setFindResults({listed, fileEntry(kept, 30000)});
-            if (c.swapBeforeReview)
-                swapForLink(r.path("home/Race/dir3"), r.path("elsewhere"));
+            r.model->setFindResults(found);
+
+            swapForLink(r.path("home/Documents/proj"), r.path("elsewhere"));
             const Snapshot outside = snapshot(r.path("elsewhere"));
             r.model->setSelected({item});
             ASSERT_TRUE(reviewAndWait(*r.model));
@@ -1573,12 +1597,9 @@ TEST(RemovalFromTheListedFolder, ASwapBeforeTheReviewOrAFolderNeverReadIsRefused
             ASSERT_TRUE(removeAndWait(*r.model));
 
             EXPECT_EQ(snapshot(r.path("elsewhere")), outside);
-            EXPECT_TRUE(exists(c.swapBeforeReview ? r.path("home/Race/dir3.moved/log.bin") : item));
-            EXPECT_TRUE(exists(kept));
-            EXPECT_FALSE(exists(r.homeTrash + "/files/log.bin"));
-            EXPECT_FALSE(r.model->toast());
-            EXPECT_EQ(r.model->message(), "\u2068log.bin\u2069: " + c.reason);
-            EXPECT_TRUE(r.cleanedUp.isEmpty());
+            EXPECT_TRUE(exists(r.path("home/Documents/proj.moved/proj-notes.txt")));
+            EXPECT_FALSE(exists(r.homeTrash + "/files/proj-notes.txt"));
+            EXPECT_EQ(r.model->message(), changedLine("proj-notes.txt"));
         }
     }
 }

@@ -271,7 +271,7 @@ TEST_F(SearchToolTest, HostileQueriesFromTheAppStayOneLiteralArgument)
         EnvironmentScope modeScope("VELLUMO_MDFIND_MODE", mode);
         EnvironmentScope dbScope("VELLUMO_MDFIND_DB", db);
         for (const QString &q : queries) {
-            const QList<DiskEntry> found = NameSearch::spotlightSearch(q, tree.root(), {}, 2000);
+            const QList<DiskEntry> found = NameSearch::spotlightSearch(q, tree.root(), {}, 2000).entries;
             for (const DiskEntry &e : found) {
                 EXPECT_TRUE(NameSearch::matches(e.name(), q)) << mode << ": " << e.path().toStdString();
                 EXPECT_TRUE(e.path().startsWith(tree.root()));
@@ -294,7 +294,7 @@ TEST_F(SearchToolTest, TheAppsQueriesEndToEnd)
 
     QStringList found;
     for (const DiskEntry &e : NameSearch::spotlightSearch(QStringLiteral("report"), tree.root(),
-                                                          {tree.path(QStringLiteral("Projects"))}, 2000))
+                                                          {tree.path(QStringLiteral("Projects"))}, 2000).entries)
         found << e.path();
     found.sort();
     EXPECT_EQ(found, under({"Documents/Report 2024.pdf", "Documents/-rf report", "report-link"}));
@@ -399,4 +399,175 @@ TEST_F(SearchToolTest, AFolderWhoseNameIsNotUtf8IsSearchedByItsBytes)
     EXPECT_EQ(walked.exitCode, 0) << walked.error.toStdString();
     ASSERT_EQ(walked.paths.size(), 1);
     EXPECT_TRUE(walked.paths.first().endsWith("/report-odd.txt"));
+}
+
+namespace {
+
+QStringList pathsOf(const QList<DiskEntry> &entries)
+{
+    QStringList out;
+    for (const DiskEntry &e : entries)
+        out << e.path();
+    out.sort();
+    return out;
+}
+
+// Moves the folder at path aside and puts a link to target in its place.
+void swapForLink(const QString &path, const QString &target)
+{
+    ASSERT_EQ(::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + ".moved").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+// A chain of levels folders named level0, level1... below folder, each made relative to the
+// one above (the whole path is far longer than PATH_MAX); calls atLevel with each open level.
+void makeChain(const QString &folder, int levels, const std::function<void(int depth, int fd)> &atLevel)
+{
+    int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int depth = 0; depth < levels; ++depth) {
+        const QByteArray name = "level" + QByteArray::number(depth);
+        ASSERT_EQ(::mkdirat(fd, name.constData(), 0755), 0);
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        atLevel(depth, fd);
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+// Every listed item carries the folder it was listed in, as a removal would open it then: a
+// folder swapped for a link between the listing and the review is told apart from it, whichever
+// way the item was found.
+TEST_F(SearchToolTest, ListedItemsCarryTheFolderTheyWereListedIn)
+{
+    const QByteArray db = buildIndex();
+    ToolScope scope(builtSearchTool());
+    EnvironmentScope dbScope("VELLUMO_MDFIND_DB", db);
+    const QString notes = tree.path(QStringLiteral("Documents/notes.txt"));
+    const auto byTool = [&](const char *mode) {
+        EnvironmentScope modeScope("VELLUMO_MDFIND_MODE", mode);
+        return NameSearch::spotlightSearch(QStringLiteral("notes"), tree.root(), {}, 2000).entries;
+    };
+    const struct {
+        const char *how;
+        std::function<QList<DiskEntry>()> list;
+        QString expected;
+    } cases[] = {
+        {"the tool's walk", [&] { return byTool("walk"); }, notes},
+        {"the tool's index", [&] { return byTool("index"); }, notes},
+        {"the full walk",
+         [&] {
+             QList<DiskEntry> found;
+             NameSearch::fullWalkSearch(QStringLiteral("notes"), tree.root(), {}, 2000, nullptr,
+                                        [&](QList<DiskEntry> batch) { found += batch; });
+             return found;
+         },
+         notes},
+        {"the large-file query",
+         [&] {
+             EnvironmentScope modeScope("VELLUMO_MDFIND_MODE", "walk");
+             return Spotlight::spotlightLargeFiles(tree.root(), 1'000'000, 5);
+         },
+         big},
+    };
+    QList<DiskEntry> listed;
+    for (const auto &c : cases) {
+        const QList<DiskEntry> found = c.list();
+        ASSERT_EQ(pathsOf(found), QStringList{c.expected}) << c.how;
+        listed << found.first();
+    }
+
+    outside.file(QStringLiteral("Documents/notes.txt"), 10);
+    outside.file(QStringLiteral("Media/big.bin"), 2'000'000);
+    for (const char *folder : {"Documents", "Media"})
+        swapForLink(tree.path(QString::fromUtf8(folder)), outside.path(QString::fromUtf8(folder)));
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const DiskEntry &e = listed[i];
+        ASSERT_TRUE(e.parentIdentity()) << cases[i].how;
+        EXPECT_EQ(e.parentIdentity(), FolderIdentity::at(e.parentPath() + QStringLiteral(".moved"))) << cases[i].how;
+        EXPECT_NE(e.parentIdentity(), FolderIdentity::at(e.parentPath())) << cases[i].how;
+    }
+}
+
+// A result deeper than PATH_MAX is read in its folder, opened a stretch at a time, in either of
+// the tool's ways: found with the folder it lies in, never "nothing there".
+TEST_F(SearchToolTest, ResultsBelowPathMaxAreFoundWithTheirFolder)
+{
+    const QString top = tree.mkdir(QStringLiteral("Deep"));
+    tree.file(QStringLiteral("Deep/bottom"), 10);
+    std::optional<FolderIdentity> deepest, aboveLevel4000;
+    makeChain(top, 4100, [&](int depth, int fd) {
+        struct stat st;
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        if (depth == 3999)
+            aboveLevel4000 = FolderIdentity::of(st);
+        if (depth == 4099) {
+            deepest = FolderIdentity::of(st);
+            ASSERT_EQ(::close(::openat(fd, "bottom", O_CREAT | O_WRONLY | O_CLOEXEC, 0644)), 0);
+        }
+    });
+    ASSERT_TRUE(deepest && aboveLevel4000);
+    const QByteArray db = buildIndex();
+    ToolScope scope(builtSearchTool());
+    EnvironmentScope dbScope("VELLUMO_MDFIND_DB", db);
+    for (const char *mode : {"walk", "index"}) {
+        SCOPED_TRACE(mode);
+        EnvironmentScope modeScope("VELLUMO_MDFIND_MODE", mode);
+        const NameSearch::Found level = NameSearch::spotlightSearch(QStringLiteral("level4000"), top, {}, 2000);
+        EXPECT_TRUE(level.complete);
+        ASSERT_EQ(level.entries.size(), 1);
+        EXPECT_TRUE(level.entries[0].isDirectory());
+        EXPECT_GT(level.entries[0].pathBytes().size(), PATH_MAX);
+        EXPECT_EQ(level.entries[0].parentIdentity(), aboveLevel4000);
+
+        const NameSearch::Found bottoms = NameSearch::spotlightSearch(QStringLiteral("bottom"), top, {}, 2000);
+        EXPECT_TRUE(bottoms.complete);
+        ASSERT_EQ(bottoms.entries.size(), 2);
+        QList<std::optional<FolderIdentity>> folders;
+        for (const DiskEntry &e : bottoms.entries)
+            folders << e.parentIdentity();
+        EXPECT_TRUE(folders.contains(deepest));
+        EXPECT_TRUE(folders.contains(FolderIdentity::at(top)));
+    }
+}
+
+// A folder the tool's walk cannot open, or a listed result that cannot be read, leaves the
+// answer incomplete: the tool says so by its exit status, with the same output, and the search
+// tells its caller.
+TEST_F(SearchToolTest, UnprivilegedWhatCannotBeReadLeavesTheSearchIncomplete)
+{
+    tree.file(QStringLiteral("Locked/report-locked.txt"), 10);
+    const QByteArray db = buildIndex();
+    const QByteArray folder = QFile::encodeName(tree.root());
+    const QByteArrayList arguments = {"-0", "-onlyin", folder, nameQuery("report")};
+    const QStringList readable = under({"Documents/Report 2024.pdf", "Documents/-rf report", "Projects/Reports",
+                                        "Projects/Tool.app/Contents/report.plist", "report-link"});
+    ToolScope scope(builtSearchTool());
+    EnvironmentScope dbScope("VELLUMO_MDFIND_DB", db);
+    {
+        const ToolAnswer walked = runTool(arguments, {kWalk});
+        EXPECT_EQ(walked.exitCode, 0) << walked.error.toStdString();
+        EXPECT_EQ(walked.paths, under({"Documents/Report 2024.pdf", "Documents/-rf report", "Projects/Reports",
+                                       "Projects/Tool.app/Contents/report.plist", "report-link",
+                                       "Locked/report-locked.txt"}));
+        EnvironmentScope modeScope("VELLUMO_MDFIND_MODE", "walk");
+        EXPECT_TRUE(NameSearch::spotlightSearch(QStringLiteral("report"), tree.root(), {}, 2000).complete);
+    }
+
+    tree.chmod(QStringLiteral("Locked"), 0);
+    requireUnreadable(tree.path(QStringLiteral("Locked")));
+    const ToolAnswer walked = runTool(arguments, {kWalk});
+    EXPECT_EQ(walked.exitCode, Spotlight::kIncompleteExit) << walked.error.toStdString();
+    EXPECT_EQ(walked.paths, readable);
+    for (const char *mode : {"walk", "index"}) {
+        SCOPED_TRACE(mode);
+        EnvironmentScope modeScope("VELLUMO_MDFIND_MODE", mode);
+        const NameSearch::Found found = NameSearch::spotlightSearch(QStringLiteral("report"), tree.root(), {}, 2000);
+        EXPECT_FALSE(found.complete);
+        EXPECT_EQ(pathsOf(found.entries), readable);
+    }
 }

@@ -188,7 +188,7 @@ TEST(NameSearch, SpotlightSearchArgumentsFilteringAndOrder)
                    + QFile::encodeName(group) + '\0' + QFile::encodeName(folder) + '\0' + QFile::encodeName(notes));
     ToolScope scope(stub.path());
 
-    const QList<DiskEntry> found = NameSearch::spotlightSearch(QStringLiteral(" notes "), home.root(), excluded, 2000);
+    const QList<DiskEntry> found = NameSearch::spotlightSearch(QStringLiteral(" notes "), home.root(), excluded, 2000).entries;
     EXPECT_EQ(stub.arguments(), (QByteArrayList{"-0", "-onlyin", QFile::encodeName(home.root()),
                                                 R"(kMDItemFSName == "*notes*"cd)"}));
     EXPECT_EQ(paths(found), (QStringList{old, cafe, folder, notes}));
@@ -196,7 +196,7 @@ TEST(NameSearch, SpotlightSearchArgumentsFilteringAndOrder)
     EXPECT_EQ(found.at(2).bytes(), 0);
 
     // Without exclusions the containers' items come back too.
-    EXPECT_EQ(paths(NameSearch::spotlightSearch(QStringLiteral("notes"), home.root(), {}, 2000)),
+    EXPECT_EQ(paths(NameSearch::spotlightSearch(QStringLiteral("notes"), home.root(), {}, 2000).entries),
               (QStringList{old, contained, cafe, group, folder, notes}));
 }
 
@@ -210,14 +210,14 @@ TEST(NameSearch, SpotlightSearchLimitsAndEmptyQueries)
     stub.setOutputPaths(printed);
     ToolScope scope(stub.path());
 
-    EXPECT_EQ(paths(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, 3)), printed.mid(0, 3));
-    EXPECT_EQ(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, 10).size(), 10);
-    EXPECT_TRUE(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, 0).isEmpty());
-    EXPECT_TRUE(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, -4).isEmpty());
+    EXPECT_EQ(paths(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, 3).entries), printed.mid(0, 3));
+    EXPECT_EQ(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, 10).entries.size(), 10);
+    EXPECT_TRUE(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, 0).entries.isEmpty());
+    EXPECT_TRUE(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, -4).entries.isEmpty());
 
     // An empty query starts nothing: not even a missing tool is noticed.
     ToolScope missing(tree.path(QStringLiteral("no-tool")));
-    EXPECT_TRUE(NameSearch::spotlightSearch(QStringLiteral(" \t "), tree.root(), {}, 10).isEmpty());
+    EXPECT_TRUE(NameSearch::spotlightSearch(QStringLiteral(" \t "), tree.root(), {}, 10).entries.isEmpty());
     EXPECT_THROW(NameSearch::spotlightSearch(QStringLiteral("match"), tree.root(), {}, 10), std::system_error);
 }
 
@@ -420,7 +420,7 @@ TEST(NameSearch, SpotlightResultsKeepNamesByteForByte)
     StubTool stub;
     stub.setOutput(names.chosen + '\0' + names.repaired + '\0');
     ToolScope scope(stub.path());
-    const QList<DiskEntry> found = NameSearch::spotlightSearch(QStringLiteral("report"), home.root(), {}, 2000);
+    const QList<DiskEntry> found = NameSearch::spotlightSearch(QStringLiteral("report"), home.root(), {}, 2000).entries;
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found[0].pathBytes(), names.chosen);
     EXPECT_EQ(found[1].pathBytes(), names.repaired);
@@ -707,10 +707,31 @@ TEST(NameSearch, SizedMeasuresRealFoldersOnly)
         faults.fail(tree.path(QStringLiteral("dir/sub")), EACCES, FileSystem::OpenDir);
         EXPECT_TRUE(NameSearch::sized(found).incomplete());
     }
-    // A folder that vanished, or a cancelled measurement, keeps the entry as it was.
-    const DiskEntry vanished(tree.path(QStringLiteral("gone")), 0, true, false, QDateTime::fromSecsSinceEpoch(5), {}, false);
-    EXPECT_TRUE(DiskEntry::identical(NameSearch::sized(vanished), vanished));
+    EXPECT_FALSE(NameSearch::measuringFailed(measured));
+    // A cancelled measurement keeps the entry as it was.
     std::stop_source stop;
     stop.request_stop();
     EXPECT_TRUE(DiskEntry::identical(NameSearch::sized(found, stop.get_token()), found));
+
+    // A folder that vanished, or was swapped for a link or a file, since it was listed (or
+    // measured before) cannot be measured, and comes back marked so, never as still to come.
+    const DiskEntry vanished(tree.path(QStringLiteral("gone")), 0, true, false, QDateTime::fromSecsSinceEpoch(5), {}, false);
+    const QString elsewhere = tree.mkdir(QStringLiteral("elsewhere"));
+    tree.file(QStringLiteral("elsewhere/big"), 50'000);
+    const QString swapped = tree.mkdir(QStringLiteral("swapped"));
+    const DiskEntry listed = *NameSearch::entryAtPath(swapped);
+    const DiskEntry measuredBefore = NameSearch::sized(listed).withBytes(4096);
+    ASSERT_EQ(::rename(QFile::encodeName(swapped).constData(), QFile::encodeName(swapped + ".moved").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(swapped).constData()), 0);
+    const QString nowFile = tree.mkdir(QStringLiteral("nowFile"));
+    const DiskEntry folderThen = *NameSearch::entryAtPath(nowFile);
+    ASSERT_TRUE(QDir(nowFile).removeRecursively());
+    tree.file(QStringLiteral("nowFile"), 3000);
+    for (const DiskEntry &e : {vanished, listed, measuredBefore, folderThen}) {
+        const DiskEntry failed = NameSearch::sized(e);
+        EXPECT_TRUE(NameSearch::measuringFailed(failed)) << e.path().toStdString();
+        EXPECT_EQ(failed.bytes(), 0) << e.path().toStdString();
+        EXPECT_EQ(failed.path(), e.path());
+        EXPECT_EQ(failed.parentIdentity(), e.parentIdentity());
+    }
 }
