@@ -11,13 +11,21 @@
 
 #include <QDir>
 
-const PlatformProfile &ModelTasks::profileFor(const QString &home)
+#include <mutex>
+
+std::shared_ptr<const PlatformProfile> ModelTasks::profileFor(const QString &home)
 {
-    static std::optional<PlatformProfile> cached;
-    if (!cached || cached->home != Paths::standardized(home))
-        cached = Paths::standardized(home) == Paths::standardized(QDir::homePath()) ? PlatformProfile::current()
-                                                                                       : PlatformProfile::linux(home);
-    return *cached;
+    // Building one resolves the protected places' links: a worker's first judge does it, and
+    // the GUI thread then finds it made.
+    static std::mutex mutex;
+    static std::shared_ptr<const PlatformProfile> cached;
+    const QString standard = Paths::standardized(home);
+    std::lock_guard lock(mutex);
+    if (!cached || cached->home != standard)
+        cached = std::make_shared<const PlatformProfile>(standard == Paths::standardized(QDir::homePath())
+                                                             ? PlatformProfile::current()
+                                                             : PlatformProfile::linux(home));
+    return cached;
 }
 
 std::optional<InstalledApplication> AppModel::selectedApplication() const

@@ -92,9 +92,8 @@ RunResult removeEach(const QList<DiskEntry> &items, const AppModel::RemovalOpera
 class RemovalRules
 {
 public:
-    // GUI thread.
-    explicit RemovalRules(const AppModel &model)
-        : m_profile(std::make_shared<const PlatformProfile>(ModelTasks::profileFor(model.environment().home)))
+    // GUI thread; the rules are worked out where they are used.
+    explicit RemovalRules(const AppModel &model) : m_home(model.environment().home)
     {
         for (const ApplicationReport &report : model.applicationReports())
             for (const ApplicationArea &area : report.areas)
@@ -121,11 +120,14 @@ public:
 private:
     TrashPolicy::Judge &judge()
     {
-        if (!m_judge)
+        if (!m_judge) {
+            m_profile = ModelTasks::profileFor(m_home);
             m_judge.emplace(*m_profile);
+        }
         return *m_judge;
     }
 
+    QString m_home;
     std::shared_ptr<const PlatformProfile> m_profile;
     QSet<QString> m_areaRoots;
     std::optional<TrashPolicy::Judge> m_judge;
@@ -885,11 +887,11 @@ void AppModel::uninstallSelectedApplication()
     const QList<DiskEntry> items = DiskEntry::outermost(chosen);
 
     const bool toTrash = m_removalMovesToTrash;
-    const PlatformProfile &profile = ModelTasks::profileFor(m_env.home);
+    const std::shared_ptr<const PlatformProfile> profile = ModelTasks::profileFor(m_env.home);
     // Whole areas are what an uninstall removes: the policy alone decides here.
     const RunResult run = removeEach(
         items, toTrash ? m_moveToTrash : m_deletePermanently,
-        [&profile](const DiskEntry &e) { return !TrashPolicy::allowsTrash(e.path(), profile); },
+        [&profile](const DiskEntry &e) { return !TrashPolicy::allowsTrash(e.path(), *profile); },
         [&application](const DiskEntry &e, const QString &error) {
             // A bundle whose folder changed since the review is named as any item is.
             if (e.path() == application.path && error != RemovalError::changedSinceReview().description())

@@ -246,7 +246,7 @@ void AppModel::discoverApplications()
     const TaskHandle workerHandle;
     setDiscoveryWorker(workerHandle);
     auto list = m_env.installedApplications;
-    const QStringList roots = ModelTasks::profileFor(m_env.home).applicationRoots;
+    const QStringList roots = ModelTasks::profileFor(m_env.home)->applicationRoots;
     runScan<QList<InstalledApplication>>(
         *this, workerHandle, std::nullopt,
         [list, roots](std::stop_token stop) {

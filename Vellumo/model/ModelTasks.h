@@ -48,8 +48,9 @@ inline void stopTicker(AppModel &model, const TaskHandle &ticker)
         model.setProgressTicker(std::nullopt);
 }
 
-// The platform's fixed path lists for a home folder, built once per home (GUI thread only).
-const PlatformProfile &profileFor(const QString &home);
+// The platform's fixed path lists for a home folder, built once per home (any thread; the
+// first call for a home reads the protected places' links, so it belongs on a worker).
+std::shared_ptr<const PlatformProfile> profileFor(const QString &home);
 
 // "1 item", "2,000 items": the count with the locale's grouping.
 QString itemCount(qint64 count);

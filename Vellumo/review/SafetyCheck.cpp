@@ -99,10 +99,10 @@ QHash<QString, SafeToDelete::Verdict> SafetyCheck::standardVerdicts(const QStrin
             running.insert(app.bundleID);
     const SafeToDelete::Apps apps = SafeToDelete::Apps::from(installed, running);
     const ItemMetadata metadata;
-    const PlatformProfile &profile = ModelTasks::profileFor(home);
+    const std::shared_ptr<const PlatformProfile> profile = ModelTasks::profileFor(home);
     const QDateTime now = QDateTime::currentDateTime();
     QHash<QString, SafeToDelete::Verdict> out;
     for (const QString &path : paths)
-        out.insert(path, SafeToDelete::evaluate(path, SafeToDelete::gatherFacts(path, metadata), apps, home, now, &profile));
+        out.insert(path, SafeToDelete::evaluate(path, SafeToDelete::gatherFacts(path, metadata), apps, home, now, profile.get()));
     return out;
 }

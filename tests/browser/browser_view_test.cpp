@@ -983,10 +983,8 @@ TEST(BrowserView, RowsAreJudgedWhenListedNeverWhilePainted)
     {
         FileSystem::ThreadWatch watch;
         f.model->setFindResults(found);
-        QApplication::processEvents();
-        view.flush();
-        QApplication::processEvents();
-        ASSERT_EQ(table.rows()->rowCount(), found.size());
+        // Waited for by the event loop: a flush would run a job not started yet on this thread.
+        ASSERT_TRUE(waitUntil([&] { return table.rows()->rowCount() == found.size() && f.model->canRemove(found[0]); }));
         (void)view.grab();
         QWidget *viewport = table.list()->viewport();
         for (int row = 0; row < table.rows()->rowCount(); ++row) {
