@@ -124,3 +124,30 @@ inline void report(const char *phase, const std::vector<double> &stalls, double 
     std::printf("%s: ticks=%zu max_stall_ms=%.1f (gui_cpu_ms=%.1f) p99_ms=%.1f\n", phase, stalls.size(), worst, worstCpu,
                 percentile(stalls, 0.99));
 }
+
+// One phase of a benchmark that acts as the user would.
+struct Phase {
+    std::vector<double> stalls;
+    double worst = 0;
+};
+
+// Measures one phase: the probe ticks first, then the action is posted to the event loop (as a
+// click comes) and the loop runs until it has run and done() holds, and a little longer for
+// what follows. Prints the phase's line.
+inline Phase measureAction(LatenessProbe &probe, const char *name, const std::function<void()> &action,
+                           const std::function<bool()> &done, int limitMs, int afterMs = 300)
+{
+    probe.start();
+    bool ran = false;
+    probe.act([&] {
+        action();
+        ran = true;
+    });
+    settle([&] { return ran && done(); }, limitMs);
+    pause(afterMs);
+    Phase phase{probe.stop(), 0};
+    for (double s : phase.stalls)
+        phase.worst = std::max(phase.worst, s);
+    report(name, phase.stalls, probe.worstStallCpuMs());
+    return phase;
+}

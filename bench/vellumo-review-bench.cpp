@@ -11,14 +11,13 @@
 // in each phase. Prints a line per phase and last
 //   select_stall_ms=.. review_open_stall_ms=.. removal_max_stall_ms=.. cancel_stall_ms=.. removal_seconds=..
 // The folder is removed at the end, whatever happened.
+#include "BenchWindow.h"
 #include "BrowserView.h"
 #include "LatenessProbe.h"
-#include "MainView.h"
 #include "Paths.h"
 #include "RemovalButton.h"
 #include "RemovalReviewSheet.h"
-#include "Remover.h"
-#include "ReviewSheets.h"
+#include "ScratchFolder.h"
 #include "SettingsStore.h"
 #include "Trash.h"
 
@@ -30,8 +29,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -43,16 +40,6 @@ namespace {
 
 constexpr int kFolders = 1'000;
 constexpr int kFilesPerFolder = 3;
-
-bool writeSmallFile(const QByteArray &path, int size)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const QByteArray data(size, 'x');
-    const bool ok = ::write(fd, data.constData(), size_t(data.size())) == data.size();
-    return ::close(fd) == 0 && ok;
-}
 
 bool buildTree(const QByteArray &root, int looseFiles)
 {
@@ -72,68 +59,12 @@ bool buildTree(const QByteArray &root, int looseFiles)
     return true;
 }
 
-// Removes the scratch folder when main returns, however it returns.
-struct Scratch {
-    QString path;
-    ~Scratch()
-    {
-        if (path.isEmpty())
-            return;
-        const Remover::Report report = Remover::remove(path);
-        if (!report.ok())
-            std::fprintf(stderr, "vellumo-review-bench: %s was not removed completely\n", qPrintable(path));
-    }
-};
-
-struct Phase {
-    std::vector<double> stalls;
-    double worst = 0;
-};
-
-// Measures one phase: the probe ticks first, then the action is posted to the event loop (as
-// a click comes) and the loop runs until it has run and done() holds, and a little longer for
-// what follows.
-Phase measure(LatenessProbe &probe, const char *name, const std::function<void()> &action,
-              const std::function<bool()> &done, int limitMs, int afterMs = 300)
-{
-    probe.start();
-    bool ran = false;
-    probe.act([&] {
-        action();
-        ran = true;
-    });
-    settle([&] { return ran && done(); }, limitMs);
-    pause(afterMs);
-    Phase phase{probe.stop(), 0};
-    for (double s : phase.stalls)
-        phase.worst = std::max(phase.worst, s);
-    report(name, phase.stalls, probe.worstStallCpuMs());
-    return phase;
-}
-
 int run(int argc, char **argv, const QByteArray &parentArg, int looseFiles, Scratch &scratch)
 {
-    QByteArray parent = !parentArg.isEmpty() ? parentArg : qgetenv("TMPDIR");
-    if (parent.isEmpty())
-        parent = "/tmp";
-    QByteArray pattern = parent + "/vellumo-review-bench-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("vellumo-review-bench: mkdtemp");
-        return 1;
-    }
-    scratch.path = QString::fromLocal8Bit(pattern);
-    const QByteArray base = pattern;
     // Settings, caches and above all the Trash stay in the scratch folder.
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QByteArray dir = base + "/" + QByteArray(name).toLower();
-        ::mkdir(dir.constData(), 0700);
-        qputenv(name, dir);
-    }
-    const QByteArray runtime = base + "/runtime";
-    ::mkdir(runtime.constData(), 0700);
-    qputenv("XDG_RUNTIME_DIR", runtime);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray base = makeScratch(scratch, parentArg, false);
+    if (base.isEmpty())
+        return 1;
     QApplication app(argc, argv);
 
     const QByteArray tree = base + "/tree";
@@ -157,15 +88,8 @@ int run(int argc, char **argv, const QByteArray &parentArg, int looseFiles, Scra
     env.removal.trackCleanedUp = {};
     auto *model = new AppModel(&AppModel::defaultMoveToTrash, &AppModel::defaultDeletePermanently, *settings, env);
     model->setRemovalMovesToTrash(true);
-    ShellServices services;
-    services.makePage = [](Page page, AppModel &m, QWidget *parent) -> QWidget * {
-        return BrowserRules::serves(page) ? new BrowserView(m, BrowserView::Look{}, parent) : nullptr;
-    };
-    ReviewSheets::install(services);
-    auto *window = new MainView(*model, services, *settings, QStringLiteral("bench"));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->resize(MainView::kDefaultSize);
-    window->show();
+    const BenchWindow shell(*model, *settings);
+    MainView *window = shell.window;
     model->setPage(Page::explorer);
     pause(200);
 
@@ -184,7 +108,7 @@ int run(int argc, char **argv, const QByteArray &parentArg, int looseFiles, Scra
 
     LatenessProbe probe;
     // Until the ticks are shown and counted, and the review can be asked for.
-    const Phase select = measure(probe, "select", [table] { table->selectVisibleButton()->click(); },
+    const Phase select = measureAction(probe, "select", [table] { table->selectVisibleButton()->click(); },
                                  [&] { return !model->selected().isEmpty() && table->reviewButton()->isEnabled(); },
                                  600'000);
     std::printf("select: selected=%lld\n", qint64(model->selected().size()));
@@ -193,7 +117,7 @@ int run(int argc, char **argv, const QByteArray &parentArg, int looseFiles, Scra
     const auto review = [&](const char *name, Phase &phase) -> RemovalReviewSheet * {
         clock.restart();
         double openMs = 0;
-        phase = measure(probe, name, [table] { table->reviewButton()->click(); }, [&] {
+        phase = measureAction(probe, name, [table] { table->reviewButton()->click(); }, [&] {
             if (!window->reviewSheet())
                 return false;
             openMs = double(clock.elapsed());
@@ -213,10 +137,10 @@ int run(int argc, char **argv, const QByteArray &parentArg, int looseFiles, Scra
         return 1;
     const qint64 total = model->pending().size();
     const auto remove = [&sheet] { sheet->removalButton()->click(); };
-    const Phase started = measure(probe, "removal_started", remove, [&] {
+    const Phase started = measureAction(probe, "removal_started", remove, [&] {
         return !model->removing() || model->removalProgress().done >= total / 3;
     }, 3'600'000, 0);
-    const Phase cancel = measure(probe, "cancel", [sheet] { sheet->cancelButton()->click(); },
+    const Phase cancel = measureAction(probe, "cancel", [sheet] { sheet->cancelButton()->click(); },
                                  [&] { return !model->removing() && !window->reviewSheet() && table->reviewButton()->isEnabled(); },
                                  600'000);
     std::printf("cancel: rows_left=%lld selected=%lld status=\"%s\"\n",
@@ -229,7 +153,7 @@ int run(int argc, char **argv, const QByteArray &parentArg, int looseFiles, Scra
     if (!sheet)
         return 1;
     clock.restart();
-    const Phase rest = measure(probe, "removal", remove, [&] { return !model->removing(); }, 3'600'000);
+    const Phase rest = measureAction(probe, "removal", remove, [&] { return !model->removing(); }, 3'600'000);
     const double removalSeconds = clock.elapsed() / 1e3;
     const qint64 trashed = QDir(trash + QStringLiteral("/files"), QString(), QDir::NoSort,
                                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
@@ -251,26 +175,7 @@ int run(int argc, char **argv, const QByteArray &parentArg, int looseFiles, Scra
 
 int main(int argc, char **argv)
 {
-    int looseFiles = 99'000;
-    QByteArray parent;
-    bool ok = true;
-    for (int i = 1; i < argc && ok; ++i) {
-        if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
-            looseFiles = std::atoi(argv[++i]);
-        else if (parent.isEmpty() && argv[i][0] != '-')
-            parent = argv[i];
-        else
-            ok = false;
-    }
-    if (!ok || looseFiles < 1) {
-        std::fprintf(stderr, "usage: vellumo-review-bench [--files N] [PARENT]\n");
-        return 2;
-    }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    int code = 0;
-    {
-        Scratch scratch;
-        code = run(argc, argv, parent, looseFiles, scratch);
-    }
-    return code;
+    return scratchMain(argc, argv, "vellumo-review-bench", 99'000, [&](const ScratchArguments &arguments, Scratch &scratch) {
+        return run(argc, argv, arguments.parent, arguments.files, scratch);
+    });
 }

@@ -1,7 +1,7 @@
-// Review, removal, uninstall and quitting. A review's checks and a review's removals run on a
-// worker so that tens of thousands of items never freeze the window; the lists, status line
-// and toast are updated on the GUI thread once they end. Items are removed one at a time, in
-// order; a failure never stops the run and becomes one line of the summary.
+// Review, removal, uninstall and quitting. A review's checks, a review's removals and an
+// uninstall run on a worker so that tens of thousands of items never freeze the window; the
+// lists, status line and toast are updated on the GUI thread once they end. Items are removed
+// one at a time, in order; a failure never stops the run and becomes one line of the summary.
 #include "Model.h"
 
 #include "ByteCountFormatter.h"
@@ -550,25 +550,6 @@ void AppModel::removePending()
     dropReviewCheck();
     const bool toTrash = m_removalMovesToTrash;
     const QList<DiskEntry> items = m_pending;
-    const TaskHandle run;
-    m_removalRun = run;
-    m_removing = true;
-    emit removingChanged();
-    m_removalProgress = {0, items.size()};
-    emit removalProgressChanged();
-
-    // The worker counts; the GUI thread reads the count a few times a second.
-    const auto tried = std::make_shared<std::atomic<qint64>>(0);
-    auto *ticker = new QTimer(this);
-    ticker->setInterval(100);
-    connect(ticker, &QTimer::timeout, this, [this, tried, total = items.size()] {
-        const RemovalProgress now{tried->load(std::memory_order_relaxed), total};
-        if (now != m_removalProgress) {
-            m_removalProgress = now;
-            emit removalProgressChanged();
-        }
-    });
-    ticker->start();
 
     // The worker holds copies only: the items, the operation and the rules as they are now,
     // and what it prunes afterwards (the tree, the listing and the selection).
@@ -577,15 +558,16 @@ void AppModel::removePending()
         RemovalAftermath aftermath;
     };
     const Listing shown = listing();
-    Tasks::runDetached<Outcome>(
-        this, run,
-        [items, operation = toTrash ? m_moveToTrash : m_deletePermanently, rules = RemovalRules(*this), tried,
-         root = m_root, shown, index = listingFilter(shown), selected = m_selected](std::stop_token stop) mutable {
+    runRemoval<Outcome>(
+        items.size(),
+        [items, operation = toTrash ? m_moveToTrash : m_deletePermanently, rules = RemovalRules(*this), root = m_root,
+         shown, index = listingFilter(shown), selected = m_selected](std::stop_token stop,
+                                                                     std::atomic<qint64> &tried) mutable {
             Outcome outcome;
             outcome.run = removeEach(
                 items, operation, [&rules](const DiskEntry &e) { return !rules.allows(e); },
                 [](const DiskEntry &e, const QString &error) { return failureLine(e.path(), error); }, stop,
-                tried.get());
+                &tried);
             // Stopped or not, what went is pruned here rather than on the GUI thread.
             const QSet<QString> &removed = outcome.run.removed;
             RemovalAftermath &after = outcome.aftermath;
@@ -610,9 +592,7 @@ void AppModel::removePending()
             }
             return outcome;
         },
-        [this, toTrash, ticker](TaskResult<Outcome> result) {
-            delete ticker;
-            m_removalRun.reset();
+        [this, toTrash](TaskResult<Outcome> result) {
             Outcome outcome = result.value.value_or(Outcome());
             RunResult &run = outcome.run;
             if (!result.value && !result.error.isEmpty())
@@ -663,8 +643,6 @@ void AppModel::endRemoval(bool toTrash, const QSet<QString> &removed, qint64 rem
                       : tr("Deleted %1 item(s). Remaining scan results are ready to review.").arg(count));
     const QString title = removed.isEmpty() ? QString() : removalSummaryTitle(removed.size(), removedBytes, toTrash);
     showRemovalToast(title, toTrash, failures);
-    m_removing = false;
-    emit removingChanged();
 }
 
 void AppModel::applyRemoval(const QSet<QString> &removedPaths, qint64 /*removedBytes*/, bool movedToTrash)
@@ -867,41 +845,102 @@ void AppModel::quitSelectedApplication()
         Tasks::workPool().start([end = m_env.removal.endLeftovers, top, others] { end(top, others); });
 }
 
+template <typename Outcome>
+void AppModel::runRemoval(qsizetype total, std::function<Outcome(std::stop_token, std::atomic<qint64> &tried)> work,
+                          std::function<void(TaskResult<Outcome>)> end)
+{
+    const TaskHandle run;
+    m_removalRun = run;
+    m_removing = true;
+    emit removingChanged();
+    m_removalProgress = {0, total};
+    emit removalProgressChanged();
+
+    // The worker counts; the GUI thread reads the count a few times a second.
+    const auto tried = std::make_shared<std::atomic<qint64>>(0);
+    auto *ticker = new QTimer(this);
+    ticker->setInterval(100);
+    connect(ticker, &QTimer::timeout, this, [this, tried, total] {
+        const RemovalProgress now{tried->load(std::memory_order_relaxed), total};
+        if (now != m_removalProgress) {
+            m_removalProgress = now;
+            emit removalProgressChanged();
+        }
+    });
+    ticker->start();
+
+    Tasks::runDetached<Outcome>(
+        this, run, [work = std::move(work), tried](std::stop_token stop) { return work(stop, *tried); },
+        [this, end = std::move(end), ticker](TaskResult<Outcome> result) {
+            delete ticker;
+            m_removalRun.reset();
+            end(std::move(result));
+            m_removing = false;
+            emit removingChanged();
+        });
+}
+
 void AppModel::uninstallSelectedApplication()
 {
+    if (m_removing)
+        return;
     const std::optional<InstalledApplication> found = selectedApplication();
     const auto reportIt = m_applicationReports.constFind(m_applicationID);
     if (!found || reportIt == m_applicationReports.cend())
         return;
     const InstalledApplication application = *found;
-    const ApplicationReport report = *reportIt;
-    if (isApplicationRunning(application)) {
-        setMessage(tr("Quit ") + DisplayText::isolated(application.name) + tr(" before uninstalling it."));
-        return;
-    }
 
     QList<DiskEntry> chosen;
-    for (const ApplicationArea &area : report.areas)
+    for (const ApplicationArea &area : reportIt->areas)
         if (m_uninstallSelection.contains(area.tree.path()))
             chosen.append(area.tree);
     const QList<DiskEntry> items = DiskEntry::outermost(chosen);
 
     const bool toTrash = m_removalMovesToTrash;
-    const std::shared_ptr<const PlatformProfile> profile = ModelTasks::profileFor(m_env.home);
-    // Whole areas are what an uninstall removes: the policy alone decides here.
-    const RunResult run = removeEach(
-        items, toTrash ? m_moveToTrash : m_deletePermanently,
-        [&profile](const DiskEntry &e) { return !TrashPolicy::allowsTrash(e.path(), *profile); },
-        [&application](const DiskEntry &e, const QString &error) {
-            // A bundle whose folder changed since the review is named as any item is.
-            if (e.path() == application.path && error != RemovalError::changedSinceReview().description())
-                return DisplayText::isolated(application.name) + tr(" is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password.");
-            return failureLine(e.path(), error);
+    struct Outcome {
+        bool running = false;
+        RunResult run;
+    };
+    // The worker holds copies only. The running check comes first and is the worker's too: it
+    // reads the process table and the bundle's real path.
+    runRemoval<Outcome>(
+        items.size(),
+        [items, application, services = m_env.removal, operation = toTrash ? m_moveToTrash : m_deletePermanently,
+         home = m_env.home](std::stop_token stop, std::atomic<qint64> &tried) {
+            Outcome outcome;
+            if (AppModel::isApplicationRunning(application, services)) {
+                outcome.running = true;
+                return outcome;
+            }
+            // Whole areas are what an uninstall removes: the policy alone decides here.
+            const std::shared_ptr<const PlatformProfile> profile = ModelTasks::profileFor(home);
+            outcome.run = removeEach(
+                items, operation, [&profile](const DiskEntry &e) { return !TrashPolicy::allowsTrash(e.path(), *profile); },
+                [&application](const DiskEntry &e, const QString &error) {
+                    // A bundle whose folder changed since the review is named as any item is.
+                    if (e.path() == application.path && error != RemovalError::changedSinceReview().description())
+                        return DisplayText::isolated(application.name) + AppModel::tr(" is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password.");
+                    return failureLine(e.path(), error);
+                },
+                stop, &tried);
+            return outcome;
+        },
+        [this, application, toTrash](TaskResult<Outcome> result) {
+            if (result.value && result.value->running) {
+                setMessage(tr("Quit ") + DisplayText::isolated(application.name) + tr(" before uninstalling it."));
+                return;
+            }
+            Outcome outcome = result.value.value_or(Outcome());
+            RunResult &run = outcome.run;
+            if (!result.value && !result.error.isEmpty())
+                run.failures.append(DisplayText::oneLine(result.error));
+            endUninstall(application, toTrash, run.removed, run.bytes, run.failures);
         });
-    const QSet<QString> &removed = run.removed;
-    const qint64 removedBytes = run.bytes;
-    const QStringList &failures = run.failures;
+}
 
+void AppModel::endUninstall(const InstalledApplication &application, bool toTrash, const QSet<QString> &removed,
+                            qint64 removedBytes, const QStringList &failures)
+{
     applyRemoval(removed, removedBytes, toTrash);
     setShowUninstall(false);
     setUninstallSelection({});

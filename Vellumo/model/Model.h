@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -360,13 +361,14 @@ public:
     // A change of the selection or the listing meanwhile checks again; only the newest lands.
     void reviewSelection();
     // Removes pending on a worker, one item at a time; the lists, status line and toast follow
-    // on the GUI thread when it ends. Does nothing while a run goes on.
+    // on the GUI thread when it ends. Does nothing while a run (this or an uninstall) goes on.
     void removePending();
-    // Stops the run after the item under way; what went is pruned and reported as usual.
+    // Stops the run (a removal or an uninstall) after the item under way; what went is pruned
+    // and reported as usual.
     void cancelRemoval();
     // Between reviewSelection and its result.
     bool preparingReview() const { return m_preparingReview; }
-    // While removePending's run goes on.
+    // While removePending's or uninstallSelectedApplication's run goes on.
     bool removing() const { return m_removing; }
     struct RemovalProgress {
         qint64 done = 0;
@@ -396,6 +398,9 @@ public:
     // The same test with the given services; safe on any thread (the sheets poll it off the GUI thread).
     static bool isApplicationRunning(const InstalledApplication &application, const RemovalServices &services);
     void quitSelectedApplication();
+    // Checks that the application is not running, then removes the ticked areas, both on a
+    // worker with the progress in removalProgress; the sheet closes and the model is pruned on
+    // the GUI thread when it ends. Does nothing while a run goes on.
     void uninstallSelectedApplication();
 
 signals:
@@ -481,6 +486,14 @@ private:
     };
     void endRemoval(bool toTrash, const QSet<QString> &removed, qint64 removedBytes, const QStringList &failures,
                     std::optional<RemovalAftermath> aftermath = std::nullopt);
+    // The run both removals share: removing and removalProgress follow work, which runs on a
+    // worker with copies only and counts the items it tried; end runs on the GUI thread before
+    // removing turns false. cancelRemoval and the model's end stop it.
+    template <typename Outcome>
+    void runRemoval(qsizetype total, std::function<Outcome(std::stop_token, std::atomic<qint64> &tried)> work,
+                    std::function<void(TaskResult<Outcome>)> end);
+    void endUninstall(const InstalledApplication &application, bool toTrash, const QSet<QString> &removed,
+                      qint64 removedBytes, const QStringList &failures);
     // root without the removed paths; its counts follow from what went, not from a recount.
     void pruneRoot(const QSet<QString> &removedPaths);
     std::optional<RemovalAftermath> m_aftermath;

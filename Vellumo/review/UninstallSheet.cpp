@@ -5,6 +5,7 @@
 #include "Model.h"
 #include "PathElision.h"
 #include "RemovalButton.h"
+#include "RemovalReviewSheet.h"
 #include "SafeFocus.h"
 #include "ScrollColumn.h"
 #include "Style.h"
@@ -65,6 +66,8 @@ UninstallSheet::UninstallSheet(AppModel &model, QWidget *parent) : QWidget(paren
 
     connect(&m_model, &AppModel::uninstallSelectionChanged, this, &UninstallSheet::schedule);
     connect(&m_model, &AppModel::removalMovesToTrashChanged, this, &UninstallSheet::refresh);
+    connect(&m_model, &AppModel::removingChanged, this, &UninstallSheet::refresh);
+    connect(&m_model, &AppModel::removalProgressChanged, this, &UninstallSheet::refresh);
 
     // The running watch: a first check at once, then one a second while the sheet exists.
     m_watch = new QTimer(this);
@@ -129,6 +132,7 @@ void UninstallSheet::build()
 
     // The areas.
     auto *scroll = new FixedScrollArea(this);
+    m_areaList = scroll;
     scroll->setFixedHeight(kListHeight);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -208,7 +212,14 @@ void UninstallSheet::build()
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setAutoDefault(false);
     m_cancel->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.setShowUninstall(false); });
+    // While the areas go, Cancel stops the run after the area under way; the model then closes
+    // the sheet and reports what went.
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_model.removing())
+            m_model.cancelRemoval();
+        else
+            m_model.setShowUninstall(false);
+    });
     buttons->addWidget(m_cancel, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
     m_count = Style::plainLabel(QString(), Style::font(12), Style::color(Style::Color::secondaryText), this);
@@ -321,9 +332,15 @@ void UninstallSheet::refresh()
         const QSignalBlocker block(m_boxes[i]);
         m_boxes[i]->setChecked(selection.contains(m_boxPaths[i]));
     }
-    m_count->setText(countLine(count, bytes));
-    m_banner->setVisible(m_running);
     const bool toTrash = m_model.removalMovesToTrash();
+    const bool removing = m_model.removing();
+    const AppModel::RemovalProgress progress = m_model.removalProgress();
+    m_count->setText(removing ? RemovalReviewSheet::progressText(toTrash, progress.done, progress.total) : countLine(count, bytes));
+    m_banner->setVisible(m_running);
     m_remove->setToTrash(toTrash);
-    m_remove->setEnabled(count > 0 && !m_running);
+    // The run reads the ticks and the choice once; nothing in the sheet changes while it goes.
+    m_remove->setEnabled(count > 0 && !m_running && !removing);
+    m_areaList->setEnabled(!removing);
+    m_trashChoice->setEnabled(!removing);
+    m_quit->setEnabled(!removing);
 }

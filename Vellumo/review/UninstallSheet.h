@@ -16,8 +16,9 @@ class TrashChoice;
 
 // The uninstall sheet: the selected application's areas to tick and untick, a banner with
 // "Quit" while the application runs (checked once a second, off the GUI thread), the
-// Trash-or-delete choice, and the button that runs the model's uninstall (the model then
-// closes the sheet). "Cancel" only clears showUninstall. The main window makes a new one for
+// Trash-or-delete choice, and the button that runs the model's uninstall. While the uninstall
+// runs the sheet shows its progress and only "Cancel" acts, stopping it; the model closes the
+// sheet when it ends. Otherwise "Cancel" only clears showUninstall. The main window makes a new one for
 // each presentation and deletes it when the sheet closes.
 class UninstallSheet final : public QWidget
 {
@@ -70,6 +71,7 @@ private:
     QLabel *m_bannerText = nullptr;
     QPushButton *m_quit = nullptr;
     QVBoxLayout *m_areas = nullptr;
+    QWidget *m_areaList = nullptr;
     QList<QCheckBox *> m_boxes;
     QStringList m_boxPaths;
     QLabel *m_count = nullptr;

@@ -64,8 +64,8 @@ inline void settle()
     }
 }
 
-// The review's checks and the removal run go on off the GUI thread: these start one and run
-// the event loop until the model says it has ended. False when it did not end in time.
+// The review's checks, the removal run and the uninstall go on off the GUI thread: these start
+// one and run the event loop until the model says it has ended. False when it did not end in time.
 inline bool reviewAndWait(AppModel &model, int timeoutMs = 30000)
 {
     model.reviewSelection();
@@ -75,6 +75,12 @@ inline bool reviewAndWait(AppModel &model, int timeoutMs = 30000)
 inline bool removeAndWait(AppModel &model, int timeoutMs = 30000)
 {
     model.removePending();
+    return waitUntil([&] { return !model.removing(); }, timeoutMs);
+}
+
+inline bool uninstallAndWait(AppModel &model, int timeoutMs = 30000)
+{
+    model.uninstallSelectedApplication();
     return waitUntil([&] { return !model.removing(); }, timeoutMs);
 }
 

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -1061,7 +1062,7 @@ TEST(UninstallSelectedApplication, EverythingTickedRemovesTheApplication)
     for (const ApplicationArea &area : a.report.areas)
         bytes += area.tree.bytes();
 
-    a.model().uninstallSelectedApplication();
+    ASSERT_TRUE(uninstallAndWait(a.model()));
 
     EXPECT_EQ(without(snapshot(a.r.t.root()), {a.r.homeTrash}),
               without(before, {a.bundle, a.support, a.caches, a.logs, a.prefs}));
@@ -1087,7 +1088,7 @@ TEST(UninstallSelectedApplication, EverythingTickedRemovesTheApplication)
     last.model().setApplications({last.app});
     last.model().setRemovalMovesToTrash(false);
     last.model().setUninstallSelection({last.bundle});
-    last.model().uninstallSelectedApplication();
+    ASSERT_TRUE(uninstallAndWait(last.model()));
     EXPECT_EQ(last.model().applicationID(), QString());
     EXPECT_EQ(last.model().status(), "Deleted \u2068Example\u2069 and 0 related item(s).");
 }
@@ -1098,7 +1099,7 @@ TEST(UninstallSelectedApplication, OnlyTheCachesKeepsTheApplication)
     a.model().setUninstallSelection({a.caches});
     a.model().setSelected({a.support});
     a.model().setSearch("Ex");
-    a.model().uninstallSelectedApplication();
+    ASSERT_TRUE(uninstallAndWait(a.model()));
     EXPECT_FALSE(exists(a.caches));
     EXPECT_TRUE(exists(a.bundle));
     EXPECT_EQ(a.model().status(), "Moved 1 item(s) related to \u2068Example\u2069 to Trash.");
@@ -1124,7 +1125,7 @@ TEST(UninstallSelectedApplication, BundleThatWillNotMove)
         Trash(a.r.homeTrash).moveToTrash(p);
     };
     a.model().setUninstallSelection({a.bundle, a.support, a.caches});
-    a.model().uninstallSelectedApplication();
+    ASSERT_TRUE(uninstallAndWait(a.model()));
     EXPECT_TRUE(exists(a.bundle));
     EXPECT_FALSE(exists(a.support));
     EXPECT_FALSE(exists(a.caches));
@@ -1142,7 +1143,7 @@ TEST(UninstallSelectedApplication, NothingTickedClosesQuietly)
 {
     App a;
     a.model().setShowUninstall(true);
-    a.model().uninstallSelectedApplication();
+    ASSERT_TRUE(uninstallAndWait(a.model()));
     EXPECT_FALSE(a.model().showUninstall());
     EXPECT_EQ(a.model().status(), "Moved 0 item(s) related to \u2068Example\u2069 to Trash.");
     EXPECT_FALSE(a.model().toast());
@@ -1158,7 +1159,7 @@ TEST(UninstallSelectedApplication, ProtectedAreaIsOneLine)
     report.areas.append({{library, "Caches", ApplicationDataKind::cache, false}, scanned(library)});
     a.model().setApplicationReports({{a.app.path, report}});
     a.model().setUninstallSelection({library, a.support});
-    a.model().uninstallSelectedApplication();
+    ASSERT_TRUE(uninstallAndWait(a.model()));
     EXPECT_TRUE(exists(library));
     EXPECT_FALSE(exists(a.support));
     a.model().toast()->action->perform();
@@ -1195,12 +1196,70 @@ TEST(UninstallSelectedApplication, RefusedWhileTheApplicationRuns)
     a.r.processes = {RunningProcess{{4242, 77}, 1000, program}};
     a.model().setUninstallSelection({a.bundle, a.caches});
     a.model().setShowUninstall(true);
-    a.model().uninstallSelectedApplication();
+    ASSERT_TRUE(uninstallAndWait(a.model()));
     EXPECT_EQ(a.model().message(), QString("Quit \u2068Example\u2069 before uninstalling it."));
     EXPECT_EQ(a.model().uninstallSelection(), (QSet<QString>{a.bundle, a.caches}));
     EXPECT_TRUE(a.model().showUninstall());
     EXPECT_TRUE(a.r.calls.isEmpty());
     EXPECT_TRUE(exists(a.bundle));
+}
+
+// The uninstall goes on a worker: the model shows its progress, refuses a second uninstall or a
+// removal meanwhile, and stops after the area under way when cancelled or when the model goes
+// (as at quitting); a cancelled run is reported as usual.
+TEST(UninstallSelectedApplication, RunsOffTheGuiThreadAndStopsBetweenAreas)
+{
+    for (const bool modelGoes : {false, true}) {
+        SCOPED_TRACE(modelGoes ? "the model goes" : "cancelled");
+        App a;
+        const QString elsewhere = a.r.t.file("home/work/keep.txt", 10);
+        QThread *const gui = QThread::currentThread();
+        auto onGui = std::make_shared<std::atomic<int>>(0);
+        auto gate = std::make_shared<Gate>();
+        // Never held on the GUI thread: there it would never be opened.
+        a.r.moveOp = [&a, gui, onGui, gate](const QString &p) {
+            if (QThread::currentThread() == gui)
+                ++*onGui;
+            else if (p == a.bundle)
+                gate->pass();
+            Trash(a.r.homeTrash).moveToTrash(p);
+        };
+        a.model().setUninstallSelection({a.support, a.bundle, a.caches});
+        a.model().setShowUninstall(true);
+        QSignalSpy removing(&a.model(), &AppModel::removingChanged);
+
+        a.model().uninstallSelectedApplication();
+        EXPECT_TRUE(a.model().removing());
+        EXPECT_EQ(a.model().removalProgress(), (AppModel::RemovalProgress{0, 3}));
+        ASSERT_TRUE(waitUntil([&] { return a.model().removalProgress().done == 1; }, 30000)) << "progress follows the run";
+        EXPECT_EQ(gate->entered, 1);
+        EXPECT_TRUE(a.model().showUninstall()) << "the sheet stays while the areas go";
+        a.model().uninstallSelectedApplication();
+        a.model().setPending({scanned(elsewhere)});
+        a.model().removePending();
+
+        if (modelGoes)
+            a.r.model.reset();
+        else
+            a.model().cancelRemoval();
+        gate->open = true;
+        if (modelGoes)
+            Tasks::workPool().waitForDone();
+        else
+            ASSERT_TRUE(waitUntil([&] { return !a.model().removing(); }, 30000));
+
+        EXPECT_EQ(*onGui, 0);
+        EXPECT_EQ(a.r.calls, (QStringList{"trash " + a.support, "trash " + a.bundle}));
+        EXPECT_FALSE(exists(a.bundle)) << "the area under way finished";
+        EXPECT_TRUE(exists(a.caches));
+        EXPECT_TRUE(exists(elsewhere));
+        if (modelGoes)
+            continue;
+        EXPECT_EQ(a.model().status(), "Moved \u2068Example\u2069 and 1 related item(s) to Trash.");
+        EXPECT_FALSE(a.model().showUninstall());
+        EXPECT_EQ(a.model().applications().size(), 1);
+        EXPECT_EQ(removing.count(), 2);
+    }
 }
 
 TEST(RemovalServices, StandardGuardRefusesSystemApplications)
@@ -1279,7 +1338,7 @@ TEST(QuitSelectedApplication, TwoRunningInstancesBothGetSigterm)
 
     ASSERT_TRUE(waitUntil([&] { return a.model().isApplicationRunning(a.app); }));
     a.model().setUninstallSelection({a.bundle});
-    a.model().uninstallSelectedApplication();
+    ASSERT_TRUE(uninstallAndWait(a.model()));
     EXPECT_EQ(a.model().message(), QString("Quit \u2068Example\u2069 before uninstalling it."));
     EXPECT_TRUE(exists(a.bundle));
 
@@ -1297,7 +1356,7 @@ TEST(QuitSelectedApplication, TwoRunningInstancesBothGetSigterm)
 
     EXPECT_FALSE(a.model().isApplicationRunning(a.app));
     a.model().setMessage(std::nullopt);
-    a.model().uninstallSelectedApplication();
+    ASSERT_TRUE(uninstallAndWait(a.model()));
     EXPECT_FALSE(exists(a.bundle));
     EXPECT_EQ(a.model().status(), "Moved \u2068Example\u2069 and 0 related item(s) to Trash.");
 }
@@ -1458,7 +1517,7 @@ TEST(NamesThatAreNotUtf8, UninstallRemovesOnlyTheTickedArea)
                     {{other.path(), "Caches", ApplicationDataKind::cache, false}, other}};
     a.model().setApplicationReports({{a.app.path, report}});
     a.model().setUninstallSelection({chosen.id()});
-    a.model().uninstallSelectedApplication();
+    ASSERT_TRUE(uninstallAndWait(a.model()));
     EXPECT_EQ(s.remaining(), (s.others() | QSet<QByteArray>{s.chosenFile, s.otherFile}));
     EXPECT_TRUE(Remover::remove(a.r.home).ok());
 }
@@ -1649,7 +1708,7 @@ TEST(RemovalFromTheReviewedFolder, UninstallRefusesWhatLiesInASwappedFolder)
         swapForLink(a.r.path("home/Library/Caches"), a.r.path("cachesElsewhere"));
         const Snapshot outside = snapshot(a.r.path("elsewhere"));
         const Snapshot outsideCaches = snapshot(a.r.path("cachesElsewhere"));
-        a.model().uninstallSelectedApplication();
+        ASSERT_TRUE(uninstallAndWait(a.model()));
 
         EXPECT_EQ(snapshot(a.r.path("elsewhere")), outside);
         EXPECT_EQ(snapshot(a.r.path("cachesElsewhere")), outsideCaches);

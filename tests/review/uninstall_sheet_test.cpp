@@ -17,10 +17,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +176,55 @@ TEST(UninstallSheet, FoundRunningInItsFirstSecondTheButtonStaysDisabled)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 0);
     EXPECT_TRUE(f.model->showUninstall());
+}
+
+// While the areas go, on a worker, the sheet stays open, counts them and lets nothing change the
+// run but Cancel, which stops it after the area under way.
+TEST(UninstallSheet, ShowsTheRunAndCancelStopsIt)
+{
+    QThread *const gui = QThread::currentThread();
+    auto entered = std::make_shared<std::atomic<int>>(0);
+    auto onGui = std::make_shared<std::atomic<int>>(0);
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    const auto settings = SettingsStore::inMemory();
+    AppModel model(
+        [gui, entered, onGui, open](const QString &) {
+            ++*entered;
+            // Never held on the GUI thread: nothing would open it there.
+            if (QThread::currentThread() == gui) {
+                ++*onGui;
+                return;
+            }
+            while (!*open)
+                QThread::msleep(1);
+        },
+        [](const QString &) {}, *settings, fakeEnvironment());
+    analysed(model, QStringLiteral("/home/test/Applications/Fixture.app"), QStringLiteral("/home/test/Library"));
+    model.reviewUninstall();
+    UninstallSheet sheet(model);
+    sheet.stopWatching();
+    ASSERT_TRUE(sheet.removalButton()->isEnabled());
+
+    sheet.removalButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return *entered == 1; }, 30000));
+    EXPECT_EQ(*onGui, 0);
+    EXPECT_EQ(sheet.countText(), QStringLiteral("Moving to Trash… 0 of 2"));
+    EXPECT_FALSE(sheet.removalButton()->isEnabled());
+    EXPECT_FALSE(sheet.trashChoice()->isEnabled());
+    for (QCheckBox *box : sheet.areaBoxes())
+        EXPECT_FALSE(box->isEnabled()) << box->accessibleName().toStdString();
+    EXPECT_TRUE(sheet.cancelButton()->isEnabled());
+
+    sheet.cancelButton()->click();
+    EXPECT_TRUE(model.showUninstall()) << "the sheet waits for the area under way";
+    *open = true;
+    ASSERT_TRUE(waitUntil([&] { return !model.removing(); }, 30000));
+    EXPECT_EQ(*entered, 1);
+    EXPECT_FALSE(model.showUninstall());
+    EXPECT_EQ(model.status(), QStringLiteral("Moved \u2068Fixture\u2069 and 0 related item(s) to Trash."));
+    // The rows come back as they were: the protected one stays disabled.
+    EXPECT_TRUE(boxNamed(sheet, QStringLiteral("Caches"))->isEnabled());
+    EXPECT_FALSE(boxNamed(sheet, QStringLiteral("Shared data"))->isEnabled());
 }
 
 // A fixture bundle whose program is a copy of sleep: the banner shows within about a second,

@@ -1,0 +1,157 @@
+// How late the GUI thread's event loop runs while an application of many small files is
+// uninstalled for good, offscreen:
+//   vellumo-uninstall-bench [--files N] [PARENT]
+// Builds, in a new folder under PARENT (default $TMPDIR, else /tmp), an application bundle
+// Applications/Big.app of N small files (default 100,000) in folders of 1,000, with HOME and
+// the XDG folders pointed inside that folder. The model holds the bundle as its analysis would
+// (the bundle scanned, one area); the main window shows the applications page; the uninstall
+// sheet opens as the page's "Uninstall" opens it; once its held second has passed, its button
+// deletes the bundle permanently. A 4 ms timer measures how late each of its ticks comes, from
+// the click until the sheet has closed. Prints a line per phase and last
+//   open_stall_ms=.. uninstall_max_stall_ms=.. uninstall_seconds=..
+// The folder is removed at the end, whatever happened.
+#include "BenchWindow.h"
+#include "DiskScanner.h"
+#include "LatenessProbe.h"
+#include "RemovalButton.h"
+#include "ScratchFolder.h"
+#include "SettingsStore.h"
+#include "UninstallSheet.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFilesPerFolder = 1'000;
+
+// The bundle: its program, and the files in Contents/Resources/part-K, a thousand a folder.
+bool buildBundle(const QByteArray &bundle, int files)
+{
+    for (const QByteArray &folder : {bundle, bundle + "/Contents", bundle + "/Contents/MacOS", bundle + "/Contents/Resources"})
+        if (::mkdir(folder.constData(), 0755) != 0)
+            return false;
+    if (!writeSmallFile(bundle + "/Contents/MacOS/Big", 4096))
+        return false;
+    for (int made = 1, part = 0; made < files; ++part) {
+        const QByteArray folder = bundle + "/Contents/Resources/part-" + QByteArray::number(part);
+        if (::mkdir(folder.constData(), 0755) != 0)
+            return false;
+        for (int i = 0; i < kFilesPerFolder && made < files; ++i, ++made)
+            if (!writeSmallFile(folder + "/resource-" + QByteArray::number(i), 100 + made % 900))
+                return false;
+    }
+    // Written back before the run: the kernel flushing the new files meanwhile would take the
+    // cores the measurement is about.
+    const int fd = ::open(bundle.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::syncfs(fd);
+    ::close(fd);
+    return true;
+}
+
+int run(int argc, char **argv, const QByteArray &parentArg, int files, Scratch &scratch)
+{
+    // The home, its settings, caches and Trash stay in the scratch folder.
+    const QByteArray base = makeScratch(scratch, parentArg, true);
+    if (base.isEmpty())
+        return 1;
+    QApplication app(argc, argv);
+
+    const QByteArray applications = base + "/Applications";
+    const QByteArray bundleBytes = applications + "/Big.app";
+    QElapsedTimer clock;
+    clock.start();
+    if (::mkdir(applications.constData(), 0755) != 0 || !buildBundle(bundleBytes, files)) {
+        std::perror("vellumo-uninstall-bench: building the bundle");
+        return 1;
+    }
+    const QString bundle = QString::fromLocal8Bit(bundleBytes);
+    std::printf("build: files=%d seconds=%.2f\n", files, clock.elapsed() / 1e3);
+
+    // What the application's analysis leaves in the model: the bundle measured, as one area.
+    clock.restart();
+    const DiskEntry tree = DiskScanner::scan(bundle);
+    const InstalledApplication big{QStringLiteral("Big"), QStringLiteral("org.example.Big"), bundle};
+    ApplicationReport analysis;
+    analysis.application = big;
+    analysis.areas = {ApplicationArea{ApplicationLocation{bundle, QStringLiteral("Application"), ApplicationDataKind::bundle, false}, tree}};
+    std::printf("analysis: entries=%lld seconds=%.2f\n", qint64(DiskEntry::counts(tree).files), clock.elapsed() / 1e3);
+
+    const std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
+    AppModel::Environment env = AppModel::Environment::standard();
+    env.trackJunkScanned = {};
+    env.removal.trackCleanedUp = {};
+    env.removal.trackAppUninstalled = {};
+    // The applications page lists the bench's application alone.
+    env.installedApplications = [big](std::stop_token) { return QList<InstalledApplication>{big}; };
+    auto *model = new AppModel(&AppModel::defaultMoveToTrash, &AppModel::defaultDeletePermanently, *settings, env);
+    // Deleted for good: the sheet's choice, as the user left it.
+    model->setRemovalMovesToTrash(false);
+    const BenchWindow shell(*model, *settings);
+    MainView *window = shell.window;
+    model->setPage(Page::applications);
+    settle([&] { return model->applicationsLoaded() && !model->busy(); }, 60'000);
+    model->setApplicationReports({{bundle, analysis}});
+    model->setApplicationID(bundle);
+    pause(300);
+
+    LatenessProbe probe;
+    UninstallSheet *sheet = nullptr;
+    const double open = measureAction(probe, "open", [model] { model->reviewUninstall(); }, [&] {
+        QDialog *dialog = window->uninstallSheet();
+        sheet = dialog && dialog->isVisible() ? dialog->findChild<UninstallSheet *>() : nullptr;
+        return sheet != nullptr;
+    }, 60'000).worst;
+    if (!sheet || !sheet->removalButton() || !model->uninstallSelection().contains(bundle)) {
+        std::fprintf(stderr, "vellumo-uninstall-bench: the sheet did not open with the bundle ticked (%s)\n",
+                     qPrintable(model->message().value_or(model->status())));
+        return 1;
+    }
+    // The sheet's held second, and its first running check.
+    pause(1'500);
+    if (!sheet->removalButton()->isEnabled()) {
+        std::fprintf(stderr, "vellumo-uninstall-bench: the sheet's button is disabled\n");
+        return 1;
+    }
+
+    clock.restart();
+    const double uninstall =
+        measureAction(probe, "uninstall", [sheet] { sheet->removalButton()->click(); },
+                      [&] { return !model->removing() && !window->uninstallSheet(); }, 3'600'000)
+            .worst;
+    const double seconds = clock.elapsed() / 1e3;
+    const bool gone = !QFileInfo::exists(bundle);
+    std::printf("uninstall: seconds=%.2f bundle_gone=%d applications_left=%lld status=\"%s\"\n", seconds, int(gone),
+                qint64(model->applications().size()), qPrintable(model->status()));
+    if (!gone) {
+        std::fprintf(stderr, "vellumo-uninstall-bench: the bundle is still there (%s)\n",
+                     qPrintable(model->message().value_or(QString())));
+        return 1;
+    }
+
+    std::printf("open_stall_ms=%.1f uninstall_max_stall_ms=%.1f uninstall_seconds=%.2f\n", open, uninstall, seconds);
+    std::fflush(stdout);
+    delete window;
+    delete model;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return scratchMain(argc, argv, "vellumo-uninstall-bench", 100'000, [&](const ScratchArguments &arguments, Scratch &scratch) {
+        return run(argc, argv, arguments.parent, arguments.files, scratch);
+    });
+}
