@@ -830,19 +830,22 @@ void AppModel::quitSelectedApplication()
     const std::optional<InstalledApplication> application = selectedApplication();
     if (!application || !m_env.removal.terminate)
         return;
-    // A polite quit asks the application, not its helpers: it ends those itself. Helpers that
-    // outlive it get the same signal once it has gone (waited for on a worker).
-    const QList<ResourceMonitor::GroupMember> members = membersOf(*application, m_env.removal);
-    const QList<ProcessIdentity> top = ResourceMonitor::topProcesses(members);
-    if (top.isEmpty())
-        return;
-    m_env.removal.terminate(top);
-    QList<ProcessIdentity> others;
-    for (const ResourceMonitor::GroupMember &member : members)
-        if (!top.contains(member.identity))
-            others.append(member.identity);
-    if (!others.isEmpty() && m_env.removal.endLeftovers)
-        Tasks::workPool().start([end = m_env.removal.endLeftovers, top, others] { end(top, others); });
+    // On a worker: the process table is read and the bundle's real path resolved there. A polite
+    // quit asks the application, not its helpers: it ends those itself. Helpers that outlive it
+    // get the same signal once it has gone (waited for there too).
+    Tasks::workPool().start([services = m_env.removal, application = *application] {
+        const QList<ResourceMonitor::GroupMember> members = membersOf(application, services);
+        const QList<ProcessIdentity> top = ResourceMonitor::topProcesses(members);
+        if (top.isEmpty())
+            return;
+        services.terminate(top);
+        QList<ProcessIdentity> others;
+        for (const ResourceMonitor::GroupMember &member : members)
+            if (!top.contains(member.identity))
+                others.append(member.identity);
+        if (!others.isEmpty() && services.endLeftovers)
+            services.endLeftovers(top, others);
+    });
 }
 
 template <typename Outcome>

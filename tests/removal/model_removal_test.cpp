@@ -1277,7 +1277,9 @@ TEST(QuitSelectedApplication, AsksEveryInstanceInListOrder)
     const QString program = a.bundle + "/Contents/MacOS/example";
     a.r.processes = {RunningProcess{{30, 5}, 1000, program}, RunningProcess{{31, 6}, 1000, "/usr/bin/other"},
                      RunningProcess{{12, 7}, 1000, program}, RunningProcess{{40, 8}, 0, program}};
+    // The table is read and the processes asked on a worker.
     a.model().quitSelectedApplication();
+    Tasks::workPool().waitForDone();
     ASSERT_EQ(a.r.terminated.size(), 1);
     EXPECT_EQ(a.r.terminated[0], (QList<ProcessIdentity>{{30, 5}, {12, 7}}));
 
@@ -1289,6 +1291,7 @@ TEST(QuitSelectedApplication, AsksEveryInstanceInListOrder)
                      RunningProcess{{35, 2}, 1000, "/usr/bin/other", 30}, RunningProcess{{36, 3}, 1000, helper, 35},
                      RunningProcess{{50, 4}, 1000, program, 1},   RunningProcess{{51, 8}, 1000, helper, 50}};
     a.model().quitSelectedApplication();
+    Tasks::workPool().waitForDone();
     ASSERT_EQ(a.r.terminated.size(), 2);
     EXPECT_EQ(a.r.terminated[1], (QList<ProcessIdentity>{{30, 5}, {36, 3}, {50, 4}}));
     a.r.terminated.removeLast();
@@ -1304,6 +1307,7 @@ TEST(QuitSelectedApplication, AsksEveryInstanceInListOrder)
     // No selected application: nothing is asked.
     a.model().setApplicationID(QString());
     a.model().quitSelectedApplication();
+    Tasks::workPool().waitForDone();
     EXPECT_EQ(a.r.terminated.size(), 1);
 }
 

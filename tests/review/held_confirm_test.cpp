@@ -34,7 +34,7 @@ const QString kBundle = QStringLiteral("/home/test/Applications/Fixture.app");
 struct SheetWindow {
     SteppedArmingClock clock;
     std::atomic<int> removals = 0; // counted on the removal's worker
-    int quits = 0;
+    std::atomic<int> quits = 0; // asked on a worker
     bool running = false;
     std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
     std::unique_ptr<AppModel> model;
@@ -109,7 +109,7 @@ TEST(HeldConfirmation, EverySheetThatRemovesOrQuitsHoldsItsButtonForASecond)
              sheet->setRunning(true);
              return sheet->quitButton();
          },
-         [](const SheetWindow &w) { return w.quits; }},
+         [](const SheetWindow &w) { return w.quits.load(); }},
     };
     for (const Case &c : cases) {
         for (const bool keyboard : {false, true}) {
