@@ -286,6 +286,10 @@ bool isAtOrUnder(const QString &path, const QString &root)
 
 bool isAtOrUnderAny(const QString &path, const QSet<QString> &roots)
 {
+    // Each folder above path costs a copy and a hash of its path: for a path thousands of
+    // folders deep, fewer roots than folders are cheaper compared one by one.
+    if (roots.size() < path.count(QLatin1Char('/')))
+        return std::any_of(roots.begin(), roots.end(), [&](const QString &root) { return isAtOrUnder(path, root); });
     QString p = path;
     while (true) {
         if (roots.contains(p))

@@ -48,7 +48,8 @@ QByteArray appendingBytes(const QByteArray &parent, QByteArrayView name);
 bool isAtOrUnder(const QString &path, const QString &root);
 // path lies strictly below root.
 bool isStrictlyUnder(const QString &path, const QString &root);
-// path is one of roots, or lies below one; one look-up per folder above path, however many roots.
+// path is one of roots, or lies below one: one look-up per folder above path, or one comparison
+// per root when there are fewer roots than folders above it.
 bool isAtOrUnderAny(const QString &path, const QSet<QString> &roots);
 
 } // namespace Paths

@@ -123,6 +123,40 @@ TEST(Paths, ComponentsAndContainment)
     EXPECT_FALSE(Paths::isStrictlyUnder("/a/b", "/a/b"));
 }
 
+TEST(Paths, AtOrUnderAnyOfFewOrManyRoots)
+{
+    // Whichever way it looks (folder by folder, or root by root when roots are fewer than the
+    // folders above the path), the answer is the same.
+    QSet<QString> many;
+    for (int i = 0; i < 50; ++i)
+        many.insert(QStringLiteral("/x/y%1").arg(i));
+    struct Case {
+        const char *path;
+        QSet<QString> roots;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"/a/b/c/d", {"/a/b"}, true},
+        {"/a/b/c/d", {"/a/b/c/d"}, true},
+        {"/a/bc/d", {"/a/b"}, false},
+        {"/a/b", {"/a/b/c"}, false},
+        {"/a/b/c/d", {"/"}, true},
+        {"/a", {"/"}, true},
+        {"/x/y7/z", many, true},
+        {"/x/y70/z", many, false},
+        {"/x/y7", many + QSet<QString>{"/x"}, true},
+        {"/a/b", {}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Paths::isAtOrUnderAny(QString::fromUtf8(c.path), c.roots), c.expected) << c.path;
+    QString deep;
+    for (int level = 0; level < 4000; ++level)
+        deep += QStringLiteral("/level%1").arg(level);
+    EXPECT_TRUE(Paths::isAtOrUnderAny(deep, {QStringLiteral("/level0/level1")}));
+    EXPECT_TRUE(Paths::isAtOrUnderAny(deep, {deep}));
+    EXPECT_FALSE(Paths::isAtOrUnderAny(deep, {deep + QStringLiteral("0"), QStringLiteral("/level1")}));
+}
+
 TEST(Paths, ResolvingSymlinksOfLongestExistingPrefix)
 {
     FixtureTree t;
