@@ -183,7 +183,8 @@ bool SafeFocus::keyMayAct(QObject *watched, QEvent *event)
             m_armedKeys.remove(code);
         return true;
     }
-    if (actsAtOnce(code))
+    // Quitting the app changes nothing in the window: the app's own Ctrl+Q goes on at once.
+    if (actsAtOnce(code) || key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q))
         return true;
     if (!repeat && event->type() != QEvent::KeyRelease) {
         const bool mayStart = pressMayStart(code, widget);

@@ -258,9 +258,13 @@ TEST(App, QuitEndsTheAppWithSmartCleansReviewOpen)
     struct Case {
         const char *how;
         std::function<void(App &app, QWidget *review)> quit;
+        bool pastItsFirstSecond = true;
     };
     const QList<Case> cases = {
         {"Ctrl+Q in the review", [](App &, QWidget *review) { QTest::keyClick(review, Qt::Key_Q, Qt::ControlModifier); }},
+        // Quitting changes nothing in the window: it is no key the window's first second holds back.
+        {"Ctrl+Q in the review's first second",
+         [](App &, QWidget *review) { QTest::keyClick(review, Qt::Key_Q, Qt::ControlModifier); }, false},
         {"Ctrl+Q in the main window",
          [](App &app, QWidget *) { QTest::keyClick(app.mainWindow(), Qt::Key_Q, Qt::ControlModifier); }},
         {"the tray panel's Quit Vellumo",
@@ -322,7 +326,8 @@ TEST(App, QuitEndsTheAppWithSmartCleansReviewOpen)
             ASSERT_TRUE(review);
             review->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(review));
-            clock.passHold();
+            if (c.pastItsFirstSecond)
+                clock.passHold();
             c.quit(app, review);
             quitAsked = true;
         });
