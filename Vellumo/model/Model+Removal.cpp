@@ -322,12 +322,13 @@ void AppModel::watchListing()
 
 void AppModel::forgetVerdicts()
 {
-    // A judge under way answers by the old rules: its answer is dropped and the rows judged again.
+    // A judge under way answers by the old rules: its answer is dropped and every row judged
+    // again. The old verdicts are shown until the new ones land (no row flickers); the review
+    // and the removal judge by the new rules in any case.
     ++m_verdictGeneration;
+    m_judgeAfresh = true;
     if (m_judgeStop)
         m_judgeStop->request_stop();
-    m_verdicts = std::make_shared<const Verdicts>();
-    emit verdictsChanged();
     queueVerdicts();
 }
 
@@ -366,13 +367,15 @@ void AppModel::judgeListing()
     auto *watcher = new QFutureWatcher<std::shared_ptr<const Verdicts>>(this);
     m_judging = watcher;
     m_judgingGeneration = m_verdictGeneration;
+    const std::shared_ptr<const Verdicts> known =
+        std::exchange(m_judgeAfresh, false) ? std::make_shared<const Verdicts>() : m_verdicts;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         finishJudging(watcher);
         Tasks::deleteLater(watcher);
     });
     watcher->setFuture(QtConcurrent::run(
         &Tasks::workPool(),
-        [entries = std::move(entries), areas, known = m_verdicts, rules = RemovalRules(*this),
+        [entries = std::move(entries), areas, known, rules = RemovalRules(*this),
          stop = stop->get_token()]() mutable -> std::shared_ptr<const Verdicts> {
             Verdicts verdicts = known->size() > kMostKept ? Verdicts() : *known;
             bool added = false;
@@ -396,7 +399,7 @@ void AppModel::judgeListing()
             }
             // Lets go of the listing here, not on the GUI thread.
             entries.clear();
-            return added ? std::make_shared<const Verdicts>(std::move(verdicts)) : known;
+            return added || known->isEmpty() ? std::make_shared<const Verdicts>(std::move(verdicts)) : known;
         }));
 }
 

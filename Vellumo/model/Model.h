@@ -616,6 +616,7 @@ private:
     quint64 m_judgingGeneration = 0;
     bool m_judgeQueued = false;
     bool m_judgeAgain = false;
+    bool m_judgeAfresh = false; // the rules changed: no verdict before counts
     // The removal run under way.
     std::optional<TaskHandle> m_removalRun;
     bool m_removing = false;
