@@ -537,7 +537,7 @@ IndexAnswer searchIndex(const Search &search, Output &out, bool required)
             // Gone since the index was built. Any other failure (a path longer than PATH_MAX, a
             // folder on the way that cannot be searched) is left to the caller to read.
             struct stat item;
-            if (::lstat(path.constData(), &item) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            if (::lstat(path.constData(), &item) != 0 && Spotlight::isGone(errno))
                 continue;
             found.append(path);
         }

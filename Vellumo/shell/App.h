@@ -130,9 +130,9 @@ public:
     bool keepsRunningWithoutWindows() const;
 
 public slots:
-    // Ends the app from any state: every shown window is closed as the user would close it, so
-    // each ends what it shows (Smart Clean's review is cancelled), then the event loop ends
-    // whether or not a window agreed. A removal under way stops after its current item when the
+    // Ends the app from any state: every shown window gets its close, so each ends what it shows
+    // (Smart Clean's review is cancelled), then the event loop ends whether or not a window
+    // agreed. A removal under way stops after its current item when the
     // model goes with the app.
     void quit();
 
