@@ -7,6 +7,7 @@
 #include "ChartPalette.h"
 #include "DesktopWindows.h"
 #include "DisplayText.h"
+#include "OutsideTextLabel.h"
 #include "PlainTextLabels.h"
 #include "ProcReader.h"
 #include "ProcessTableModel.h"
@@ -105,9 +106,8 @@ ActivityView::ActivityView(ActivityModel *model, Environment environment, QWidge
 
     // 7. Footer; 8. error.
     root->addWidget(buildFooter());
-    m_error = Style::plainLabel(QString(), Style::font(11), Style::color(Style::Color::orange), this);
+    m_error = new OutsideTextLabel(QString(), Style::font(11), Style::color(Style::Color::orange), this);
     m_error->setWordWrap(true);
-    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     root->addWidget(m_error);
 
     connect(m_header, &ProcessTableHeader::sortRequested, this, &ActivityView::sortBy);

@@ -3,6 +3,7 @@
 #include "BrowserRules.h"
 #include "ByteCountFormatter.h"
 #include "DomeButton.h"
+#include "OutsideTextLabel.h"
 #include "ScrollColumn.h"
 #include "Spinner.h"
 #include "Style.h"
@@ -92,7 +93,7 @@ EmptyState::EmptyState(QWidget *parent) : QWidget(parent)
     m_title = Style::plainLabel(QString(), Style::font(21, Style::Weight::medium), Style::white(0.95), this);
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title, 0, Qt::AlignHCenter);
-    m_detail = Style::plainLabel(QString(), Style::font(13), Style::color(Style::Color::secondaryText), this);
+    m_detail = new OutsideTextLabel(QString(), Style::font(13), Style::color(Style::Color::secondaryText), this);
     m_detail->setAlignment(Qt::AlignCenter);
     m_detail->setWordWrap(true);
     column->addWidget(m_detail);
@@ -455,10 +456,11 @@ ApplicationPanel::ApplicationPanel(AppModel &model, QWidget *parent) : QWidget(p
     controls->addWidget(m_analyze);
     column->addLayout(controls);
 
-    m_path = Style::plainLabel(QString(), Style::font(10), Style::color(Style::Color::secondaryText), this);
-    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *path = new OutsideTextLabel(QString(), Style::font(10), Style::color(Style::Color::secondaryText), this);
+    path->setElideMode(Qt::ElideMiddle);
+    m_path = path;
     column->addWidget(m_path);
-    m_hint = Style::plainLabel(QString(), Style::font(12), Style::color(Style::Color::secondaryText), this);
+    m_hint = new OutsideTextLabel(QString(), Style::font(12), Style::color(Style::Color::secondaryText), this);
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
 

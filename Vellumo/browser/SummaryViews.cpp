@@ -1,5 +1,6 @@
 #include "SummaryViews.h"
 #include "Elision.h"
+#include "OutsideTextLabel.h"
 
 #include "BrowserRules.h"
 #include "ByteCountFormatter.h"
@@ -119,7 +120,7 @@ SummaryHint::SummaryHint(QWidget *parent) : QWidget(parent)
     row->setSpacing(6);
     m_icon = new QLabel(this);
     m_icon->setFixedSize(14, 16);
-    m_text = Style::plainLabel(QString(), Style::font(12), Style::color(Style::Color::secondaryText), this);
+    m_text = new OutsideTextLabel(QString(), Style::font(12), Style::color(Style::Color::secondaryText), this);
     m_text->setWordWrap(true);
     m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     row->addWidget(m_icon, 0, Qt::AlignTop);

@@ -7,14 +7,10 @@
 
 namespace WrappedText {
 
-namespace {
-
 QString prepared(const QString &text)
 {
     return DisplayText::drawableLines(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
-
-} // namespace
 
 std::pair<int, qreal> layOut(QTextLayout &layout, int width, QTextOption::WrapMode mode, int maxLines)
 {

@@ -15,6 +15,9 @@ class QTextLayout;
 // line; its own line breaks kept, every other character through DisplayText::drawableLines, so
 // the isolates around names stay and nothing else acts.
 namespace WrappedText {
+// The text as the kit lays it out: through DisplayText::drawableLines, its line breaks as
+// line separators.
+QString prepared(const QString &text);
 // Lays layout out left to right in lines of width, stopping after maxLines + 1 lines;
 // returns (lines, height). The one line breaker of the kit's text views.
 std::pair<int, qreal> layOut(QTextLayout &layout, int width, QTextOption::WrapMode mode, int maxLines = INT_MAX - 1);

@@ -11,6 +11,7 @@
 #include "Material.h"
 #include "MeterRow.h"
 #include "Model.h"
+#include "OutsideTextLabel.h"
 #include "ReadingOrder.h"
 #include "SizeAtWidth.h"
 #include "SettingsStore.h"
@@ -275,7 +276,7 @@ MenuBarPanel::MenuBarPanel(StatusModel &status, AppModel &model, Environment env
     root->addLayout(footer);
 
     // 10. Login error.
-    m_loginError = Style::plainLabel(QString(), Style::font(10), Style::color(Style::Color::orange), this);
+    m_loginError = new OutsideTextLabel(QString(), Style::font(10), Style::color(Style::Color::orange), this);
     m_loginError->setWordWrap(true);
     root->addWidget(m_loginError);
 

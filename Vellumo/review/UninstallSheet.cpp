@@ -2,7 +2,9 @@
 
 #include "ByteCountFormatter.h"
 #include "DisplayText.h"
+#include "Elision.h"
 #include "Model.h"
+#include "OutsideTextLabel.h"
 #include "PathElision.h"
 #include "RemovalButton.h"
 #include "RemovalReviewSheet.h"
@@ -94,13 +96,13 @@ void UninstallSheet::build()
     titleRow->setSpacing(8);
     auto *titleIcon = new QLabel(this);
     titleIcon->setPixmap(Symbols::pixmap(VELLUMO_SYMBOL("trash"), 22, Style::color(Style::Color::primaryText), devicePixelRatioF()));
-    m_title = Style::plainLabel(tr("Uninstall %1").arg(DisplayText::isolated(application.name)), Style::font(23, Style::Weight::semibold),
+    m_title = new OutsideTextLabel(tr("Uninstall %1").arg(DisplayText::isolated(application.name)), Style::font(23, Style::Weight::semibold),
                                 Style::color(Style::Color::primaryText), this);
     titleRow->addWidget(titleIcon, 0, Qt::AlignVCenter);
     titleRow->addWidget(m_title, 1);
     m_stack->addLayout(titleRow);
 
-    auto *intro = Style::plainLabel(
+    auto *intro = new OutsideTextLabel(
         tr("Choose what to remove. Items matched only by name are not selected; check that they belong to %1 before including them.")
             .arg(DisplayText::isolated(application.name)),
         Style::font(12), Style::color(Style::Color::secondaryText), this);
@@ -115,12 +117,13 @@ void UninstallSheet::build()
     const QColor orange = Style::color(Style::Color::orange);
     auto *warnIcon = new QLabel(m_banner);
     warnIcon->setPixmap(Symbols::pixmap(VELLUMO_SYMBOL("exclamationmark.triangle"), 12, orange, devicePixelRatioF()));
-    m_bannerText = Style::plainLabel(tr("%1 is running. Quit it before uninstalling.").arg(DisplayText::isolated(application.name)), Style::font(12),
+    m_bannerText = new OutsideTextLabel(tr("%1 is running. Quit it before uninstalling.").arg(DisplayText::isolated(application.name)), Style::font(12),
                                      orange, m_banner);
     m_bannerText->setWordWrap(true);
-    // "&" in a button's text would mark a shortcut.
-    m_quit = new QPushButton(tr("Quit %1").arg(DisplayText::isolated(application.name)).replace(QLatin1Char('&'), QStringLiteral("&&")),
-                             m_banner);
+    // "&" in a button's text would mark a shortcut; a long name is cut in its middle, so the
+    // button leaves the banner's text its room.
+    const QString quitName = Elision::elided(QFontMetrics(Style::font(12)), DisplayText::oneLine(application.name), Qt::ElideMiddle, kWidth / 4);
+    m_quit = new QPushButton(tr("Quit %1").arg(DisplayText::isolated(quitName)).replace(QLatin1Char('&'), QStringLiteral("&&")), m_banner);
     m_quit->setAutoDefault(false);
     m_quit->setFont(Style::font(12));
     connect(m_quit, &QPushButton::clicked, this, [this] { m_model.quitSelectedApplication(); });
@@ -172,8 +175,8 @@ void UninstallSheet::build()
         texts->setSpacing(3);
         auto *titleLine = new QHBoxLayout;
         titleLine->setSpacing(6);
-        titleLine->addWidget(Style::plainLabel(DisplayText::oneLine(area.location.title), Style::font(12, Style::Weight::medium),
-                                               Style::color(Style::Color::primaryText), row),
+        titleLine->addWidget(new OutsideTextLabel(DisplayText::oneLine(area.location.title), Style::font(12, Style::Weight::medium),
+                                                  Style::color(Style::Color::primaryText), row),
                              0, Qt::AlignVCenter);
         if (area.location.inferred)
             titleLine->addWidget(Style::plainLabel(tr("NAME MATCH"), Style::font(8, Style::Weight::semibold, Style::Design::monospaced),

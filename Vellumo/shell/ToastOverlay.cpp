@@ -3,6 +3,7 @@
 #include "ChildLookup.h"
 #include "DisplayText.h"
 #include "LineLimitedLabel.h"
+#include "OutsideTextLabel.h"
 #include "Style.h"
 #include "Symbols.h"
 
@@ -56,7 +57,7 @@ ToastView::ToastView(const Toast &toast, const QColor &tint, QWidget *parent) : 
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = Style::plainLabel(DisplayText::drawableLines(toast.title), Style::font(13, Style::Weight::semibold), Style::color(Style::Color::primaryText), this);
+    m_title = new OutsideTextLabel(DisplayText::drawableLines(toast.title), Style::font(13, Style::Weight::semibold), Style::color(Style::Color::primaryText), this);
     m_title->setWordWrap(true);
     texts->addWidget(m_title);
     if (!toast.detail.isEmpty()) {
