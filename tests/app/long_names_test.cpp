@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -138,11 +139,13 @@ SafetyCheck::Environment safety()
     return env;
 }
 
-// The main window with the app's pages and sheets over the fixture.
+// The main window with the app's pages and sheets over the fixture, at its designed size: held in
+// a window of that size, since it keeps itself inside its screen and the test's screen is smaller.
 struct WindowFixture : ModelFixture {
     StatusFixture status;
     ShellServices services;
-    std::unique_ptr<MainView> view;
+    QWidget window;
+    MainView *view = nullptr;
 
     WindowFixture() : ModelFixture(environment())
     {
@@ -183,9 +186,13 @@ struct WindowFixture : ModelFixture {
         };
         services.makeUninstallSheet = [](AppModel &model, QWidget *parent) -> QWidget * { return new UninstallSheet(model, parent); };
         fill(*model);
-        view = std::make_unique<MainView>(*model, services, *settings, QStringLiteral("1.2.3"));
+        view = new MainView(*model, services, *settings, QStringLiteral("1.2.3"));
         view->setAttribute(Qt::WA_DeleteOnClose, false);
-        view->show();
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        window.resize(MainView::kDefaultSize);
+        window.show();
     }
     void settleView()
     {
@@ -247,10 +254,8 @@ TEST(LongNames, NoPageOrSheetGrowsWiderThanItsWindow)
 {
     WindowFixture f;
     MainView &view = *f.view;
-    view.resize(MainView::kDefaultSize);
     f.settleView();
-    const int width = view.width();
-    ASSERT_GE(width, MainView::kMinimumSize.width());
+    const int width = MainView::kDefaultSize.width();
 
     struct Case {
         const char *name;
@@ -267,7 +272,7 @@ TEST(LongNames, NoPageOrSheetGrowsWiderThanItsWindow)
             f.settleView();
             waitUntil([&] { return p != Page::overview || f.status.status->largestLoaded(); }, 2000);
             f.settleView();
-            return std::pair<QWidget *, int>(&view, width);
+            return std::pair<QWidget *, int>(&f.window, width);
         };
     };
     const auto sheet = [&](QWidget *shown) { return std::pair<QWidget *, int>(shown, shown ? shown->width() : 0); };
@@ -315,6 +320,9 @@ TEST(LongNames, NoPageOrSheetGrowsWiderThanItsWindow)
              f.model->setShowReview(false);
              f.model->reviewUninstall();
              waitUntil([&] { return view.uninstallSheet() && view.uninstallSheet()->isVisible(); });
+             // The banner that names the running application, with its Quit button.
+             if (auto *content = view.uninstallSheet()->findChild<UninstallSheet *>())
+                 content->setRunning(true);
              f.settleView();
              return sheet(view.uninstallSheet());
          }},
