@@ -11,8 +11,9 @@
 
 namespace {
 
-// A wrapped label shows at most this many lines of a text (a path thousands of folders deep is
-// elided in its middle past that): enough for any sentence that quotes a name.
+// A wrapped label lays out no more of a text than this many lines of its width could hold (a
+// path thousands of folders deep is cut in its middle past that): any sentence quoting a name
+// fits, and a layout never shapes more than a screenful.
 constexpr int kMostLines = 64;
 // The widest a size hint asks for, in average characters (QLabel's own choice for wrapped text).
 constexpr int kHintCharacters = 80;
@@ -35,9 +36,9 @@ void OutsideTextLabel::setElideMode(Qt::TextElideMode mode)
     update();
 }
 
-QString OutsideTextLabel::laidOutText() const
+QString OutsideTextLabel::laidOutText(int width) const
 {
-    const int width = qMax(contentsRect().width(), 1);
+    width = qMax(width, 1);
     if (!wordWrap())
         return DisplayText::drawable(Elision::bounded(text(), m_mode, width));
     return WrappedText::prepared(Elision::bounded(text(), Qt::ElideMiddle, width * kMostLines / 2));
@@ -45,7 +46,7 @@ QString OutsideTextLabel::laidOutText() const
 
 QStringList OutsideTextLabel::wrappedLines(int width) const
 {
-    QTextLayout layout(laidOutText(), font());
+    QTextLayout layout(laidOutText(width), font());
     WrappedText::layOut(layout, width, QTextOption::WrapAtWordBoundaryOrAnywhere);
     QStringList lines;
     for (int i = 0; i < layout.lineCount(); ++i) {
@@ -59,7 +60,7 @@ QString OutsideTextLabel::shownText() const
 {
     const int width = contentsRect().width();
     if (!wordWrap())
-        return Elision::elided(fontMetrics(), laidOutText(), m_mode, width);
+        return Elision::elided(fontMetrics(), laidOutText(width), m_mode, width);
     return wrappedLines(width).join(QLatin1Char('\n'));
 }
 
@@ -69,7 +70,7 @@ int OutsideTextLabel::textHeight(int width) const
         m_heightWidth = width;
         m_heightFont = font();
         m_heightText = text();
-        QTextLayout layout(WrappedText::prepared(Elision::bounded(text(), Qt::ElideMiddle, qMax(width, 1) * kMostLines / 2)), font());
+        QTextLayout layout(laidOutText(width), font());
         m_height = qCeil(WrappedText::layOut(layout, width, QTextOption::WrapAtWordBoundaryOrAnywhere).second);
     }
     return m_height;
@@ -117,7 +118,7 @@ void OutsideTextLabel::paintEvent(QPaintEvent *)
         painter.drawText(area, int(align) | Qt::TextSingleLine, shownText());
         return;
     }
-    QTextLayout layout(laidOutText(), font());
+    QTextLayout layout(laidOutText(area.width()), font());
     const qreal height = WrappedText::layOut(layout, area.width(), QTextOption::WrapAtWordBoundaryOrAnywhere).second;
     qreal top = area.top();
     if (align & Qt::AlignVCenter)

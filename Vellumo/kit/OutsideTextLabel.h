@@ -28,8 +28,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The text as laid out: bounded to what any width the label could have would show.
-    QString laidOutText() const;
+    // The text as laid out at width, cut in advance to what that width could ever show.
+    QString laidOutText(int width) const;
     QStringList wrappedLines(int width) const;
     int textHeight(int width) const;
 
