@@ -3,12 +3,13 @@
 //   vellumo-folder-panel-latency [--files N] [PARENT]
 // Builds, in a new folder under PARENT (default $TMPDIR, else /tmp), a home folder holding
 // `big`: N small files with no extension (default 50,000; a type told from the content would
-// need each one read) and ten folders. Opens the "Analyze folder" panel over a window, types
+// need each one read) and ten folders. Opens the "Analyze folder" panel over the main window, types
 // the path of `big` into its path field one key at a time (the panel lists each folder as the
 // path grows), enters one of its folders, then closes the panel, while a 4 ms timer measures how late
 // each of its ticks comes. Prints a line per phase and last
 //   open_stall_ms=.. type_max_stall_ms=.. enter_stall_ms=.. close_stall_ms=.. max_stall_ms=..
 // The folder is removed at the end, whatever happened.
+#include "BenchWindow.h"
 #include "FolderPanel.h"
 #include "LatenessProbe.h"
 #include "ScanPanels.h"
@@ -70,16 +71,19 @@ int run(int argc, char **argv, const QByteArray &parentArg, int files, Scratch &
     const QString big = QString::fromLocal8Bit(bigBytes);
     std::printf("build: files=%d seconds=%.2f\n", files, clock.elapsed() / 1e3);
 
-    QWidget window;
-    window.resize(1000, 700);
-    window.show();
-    window.activateWindow();
-    pause(200);
+    // Over the app's main window, as the app opens it.
+    const std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
+    AppModel::Environment env = AppModel::Environment::standard();
+    env.trackJunkScanned = {};
+    auto *model = new AppModel(&AppModel::defaultMoveToTrash, &AppModel::defaultDeletePermanently, *settings, env);
+    const BenchWindow shell(*model, *settings);
+    MainView *window = shell.window;
+    pause(1'000);
 
     LatenessProbe probe;
     std::unique_ptr<FolderPanel> panel;
     const double open = measureAction(probe, "open", [&] {
-        panel = ScanPanels::folderPanel(QStringLiteral("Analyze folder"), &window);
+        panel = ScanPanels::folderPanel(QStringLiteral("Analyze folder"), window);
         panel->show();
     }, [&] { return panel && panel->isVisible() && !panel->listing(); }, 10'000, 500).worst;
     QLineEdit *field = panel->pathField();
@@ -109,6 +113,8 @@ int run(int argc, char **argv, const QByteArray &parentArg, int files, Scratch &
     std::printf("open_stall_ms=%.1f type_max_stall_ms=%.1f enter_stall_ms=%.1f close_stall_ms=%.1f max_stall_ms=%.1f\n", open,
                 typed, enter, close, worst);
     std::fflush(stdout);
+    delete window;
+    delete model;
     return 0;
 }
 
