@@ -76,6 +76,18 @@ inline bool writeSmallFile(const QByteArray &path, int size)
     return ::close(fd) == 0 && ok;
 }
 
+// Writes a new tree's files back before a run: the kernel flushing them meanwhile would take the
+// cores the measurement is about.
+inline bool writtenBack(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::syncfs(fd);
+    ::close(fd);
+    return true;
+}
+
 struct ScratchArguments {
     int files = 0;
     QByteArray parent;

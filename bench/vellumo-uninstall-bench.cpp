@@ -50,14 +50,7 @@ bool buildBundle(const QByteArray &bundle, int files)
             if (!writeSmallFile(folder + "/resource-" + QByteArray::number(i), 100 + made % 900))
                 return false;
     }
-    // Written back before the run: the kernel flushing the new files meanwhile would take the
-    // cores the measurement is about.
-    const int fd = ::open(bundle.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::syncfs(fd);
-    ::close(fd);
-    return true;
+    return writtenBack(bundle);
 }
 
 int run(int argc, char **argv, const QByteArray &parentArg, int files, Scratch &scratch)

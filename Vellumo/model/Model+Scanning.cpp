@@ -135,11 +135,12 @@ void AppModel::chooseFolder()
     if (!folder || folder->isEmpty())
         return;
     setPage(Page::explorer);
-    // The panel hands back a chosen link as it is; what the user means is the folder it names.
-    scanFolder(Paths::resolvingSymlinks(*folder));
+    // The panel hands back a chosen link as it is; what the user means is the folder it names,
+    // which the scan's worker resolves.
+    scanFolder(*folder, FolderLinks::resolve);
 }
 
-void AppModel::scanFolder(const QString &folderPath)
+void AppModel::scanFolder(const QString &folderPath, FolderLinks links)
 {
     if (m_busy)
         return;
@@ -156,15 +157,18 @@ void AppModel::scanFolder(const QString &folderPath)
     auto scan = m_env.scanFolder;
     // A million entries take long to count: the worker counts them, not the GUI thread.
     auto counts = std::make_shared<RootCounts>();
+    auto scanned = std::make_shared<QString>(path);
     runScan<DiskEntry>(
         *this, workerHandle, ticker,
-        [scan, path, progress, counts](std::stop_token stop) {
-            DiskEntry tree = scan ? scan(path, progress.get(), stop) : DiskScanner::scan(path, progress.get(), stop);
+        [scan, path, links, progress, counts, scanned](std::stop_token stop) {
+            if (links == FolderLinks::resolve)
+                *scanned = Paths::resolvingSymlinks(path);
+            DiskEntry tree = scan ? scan(*scanned, progress.get(), stop) : DiskScanner::scan(*scanned, progress.get(), stop);
             const DiskEntry::Counts c = DiskEntry::counts(tree);
             *counts = {c.files, c.folders};
             return tree;
         },
-        [this, progress, path, counts](DiskEntry tree) { // finishFolderScan
+        [this, progress, scanned, counts](DiskEntry tree) { // finishFolderScan
             const bool incomplete = tree.incomplete();
             setRoot(std::move(tree), *counts);
             setTrail({});
@@ -172,7 +176,7 @@ void AppModel::scanFolder(const QString &folderPath)
                 setStatus(StatusOf::scan, tr("Scan complete with inaccessible items. Sizes may be incomplete."));
             else
                 setStatus(StatusOf::scan, tr("Scan complete · ") + ModelTasks::itemCount(progress->items())
-                          + QStringLiteral(" · ") + DisplayText::isolated(path));
+                          + QStringLiteral(" · ") + DisplayText::isolated(*scanned));
             setBusy(false);
         },
         [this](const QString &error) {

@@ -296,7 +296,9 @@ public:
     void startProgressTicker(ScanProgressPtr progress, const QString &label, StatusOf work = StatusOf::shownPage);
     void cancelScan();
     void chooseFolder();
-    void scanFolder(const QString &path);
+    // A folder the user named may be a link: resolved on the scan's worker, the folder it names is scanned.
+    enum class FolderLinks { asGiven, resolve };
+    void scanFolder(const QString &path, FolderLinks links = FolderLinks::asGiven);
     void scanJunk();
     void discoverApplications();
     void inspectApplication();

@@ -242,7 +242,7 @@ void App::configure(QApplication &app)
 
 void App::start()
 {
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Brand::appIcon())));
+    QApplication::setWindowIcon(Brand::windowIcon());
     // The process outlives its window only while the tray icon offers a way back in.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_windowGone.setSingleShot(true);
@@ -399,7 +399,7 @@ void App::settleTray(bool hostUsable)
         emit traySettled();
         return;
     }
-    m_tray = new QSystemTrayIcon(m_services.trayIcon ? m_services.trayIcon() : QIcon(QPixmap::fromImage(Brand::appIcon())), this);
+    m_tray = new QSystemTrayIcon(m_services.trayIcon ? m_services.trayIcon() : Brand::windowIcon(), this);
     m_tray->setToolTip(m_services.trayToolTip ? m_services.trayToolTip() : QStringLiteral("Vellumo"));
     m_services.observeTrayToolTip(this, [this] {
         if (m_tray && m_services.trayToolTip)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 
 static void initBrandResources() { Q_INIT_RESOURCE(brand); }
@@ -65,5 +66,19 @@ const Images &appImages()
 
 const QImage &appIcon() { return appImages().appIcon; }
 const QImage &logo() { return appImages().logo; }
+
+QList<int> windowIconSizes() { return {16, 24, 32, 48, 64, 128, 256}; }
+
+const QIcon &windowIcon()
+{
+    // Never freed: a static one would free its pixmaps after the application object is gone.
+    static const QIcon *const icon = [] {
+        auto *sized = new QIcon;
+        for (int size : windowIconSizes())
+            sized->addPixmap(QPixmap::fromImage(appIcon().scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        return sized;
+    }();
+    return *icon;
+}
 
 } // namespace Brand

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QString>
 
@@ -22,5 +23,10 @@ Images resolve(const QString &folder);
 // The app's images (from the ":/brand" resource), cached for the process.
 const QImage &appIcon();
 const QImage &logo();
+// The app icon at the sizes window managers and trays ask for (16 to 256 pixels), drawn once:
+// every new window sends each of its sizes to the display server, so it carries no larger one.
+const QIcon &windowIcon();
+// Those sizes, smallest first.
+QList<int> windowIconSizes();
 
 } // namespace Brand

@@ -1,6 +1,7 @@
 #include "ScanPanels.h"
 
 #include "DisplayText.h"
+#include "FolderPanel.h"
 #include "Permissions.h"
 #include "PlainTextLabels.h"
 #include "UrlOpener.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -18,25 +18,20 @@ namespace {
 
 std::optional<QString> chooseDirectory(const QString &acceptLabel)
 {
-    QFileDialog panel(QApplication::activeWindow());
-    // Our own panel: its confirm button can carry the action's name.
-    panel.setOption(QFileDialog::DontUseNativeDialog, true);
-    panel.setOption(QFileDialog::ShowDirsOnly, true);
-    panel.setFileMode(QFileDialog::Directory);
-    panel.setAcceptMode(QFileDialog::AcceptOpen);
-    panel.setLabelText(QFileDialog::Accept, acceptLabel);
-    panel.setDirectory(QDir::homePath());
-    if (panel.exec() != QDialog::Accepted)
+    const std::unique_ptr<FolderPanel> panel = ScanPanels::folderPanel(acceptLabel, QApplication::activeWindow());
+    if (panel->exec() != QDialog::Accepted)
         return std::nullopt;
-    const QStringList chosen = panel.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        return std::nullopt;
-    return chosen.first();
+    return panel->chosenFolder();
 }
 
 } // namespace
 
 namespace ScanPanels {
+
+std::unique_ptr<FolderPanel> folderPanel(const QString &acceptLabel, QWidget *parent)
+{
+    return std::make_unique<FolderPanel>(acceptLabel, QDir::homePath(), parent);
+}
 
 std::optional<QString> chooseFolder() { return chooseDirectory(QCoreApplication::translate("ScanPanels", "Analyze folder")); }
 

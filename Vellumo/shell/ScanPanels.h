@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class FolderPanel;
 class QMessageBox;
 class QWidget;
 
@@ -14,6 +15,9 @@ class QWidget;
 // Each is modal over the active window and runs its own event loop, so the app keeps drawing.
 namespace ScanPanels {
 
+// The folder panel on the home folder, its confirm button reading acceptLabel, built but not
+// shown; the caller owns it.
+std::unique_ptr<FolderPanel> folderPanel(const QString &acceptLabel, QWidget *parent = nullptr);
 // A folder to analyse, from a folder-only panel whose confirm button reads "Analyze folder";
 // none when the user cancels.
 std::optional<QString> chooseFolder();

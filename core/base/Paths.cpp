@@ -1,5 +1,7 @@
 #include "Paths.h"
 
+#include "FileSystem.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
@@ -207,6 +209,8 @@ QString resolvingSymlinks(const QString &path)
     QString rest;
     while (true) {
         const QByteArray bytes = encoded(current);
+        // Through the seam only to be seen: a ThreadWatch holds the GUI thread to resolving none.
+        (void)FileSystem::faultFor(bytes, FileSystem::Stat);
         std::unique_ptr<char, decltype(&free)> resolved(realpath(bytes.constData(), nullptr), &free);
         if (resolved) {
             const QString base = decoded(resolved.get());

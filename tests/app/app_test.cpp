@@ -501,6 +501,36 @@ TEST(Brand, ImagesFallBack)
     EXPECT_NE(Brand::logo(), Brand::appIcon());
 }
 
+// Each new window sends every size of the app's icon to the display server: a 512-pixel one
+// made opening Settings, a sheet or a panel's popup stall.
+TEST(Brand, WindowsGetTheSizesWindowManagersAskFor)
+{
+    QList<int> sizes;
+    for (const QSize &size : Brand::windowIcon().availableSizes()) {
+        EXPECT_EQ(size.width(), size.height());
+        sizes << size.width();
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, Brand::windowIconSizes());
+    EXPECT_EQ(sizes.value(0), 16);
+    EXPECT_EQ(sizes.value(sizes.size() - 1), 256);
+    // Drawn once: every window shares the same icon.
+    EXPECT_EQ(Brand::windowIcon().cacheKey(), Brand::windowIcon().cacheKey());
+
+    Recorder r;
+    auto settings = SettingsStore::inMemory();
+    App app(r.services(), *settings, options());
+    app.start();
+    ASSERT_NE(app.mainWindow(), nullptr);
+    const QList<QSize> given = app.mainWindow()->windowIcon().availableSizes();
+    ASSERT_FALSE(given.isEmpty());
+    for (const QSize &size : given)
+        EXPECT_LE(size.width(), 256);
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), Brand::windowIcon().cacheKey());
+    app.mainWindow()->close();
+    QGuiApplication::setQuitOnLastWindowClosed(true); // as start() found it
+}
+
 TEST(AppInfo, VersionAndUpdateFeed)
 {
     EXPECT_EQ(AppInfo::versionText({}), QStringLiteral("dev"));

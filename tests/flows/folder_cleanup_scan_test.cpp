@@ -1,6 +1,7 @@
 #include "FlowSupport.h"
 
 #include "DisplayText.h"
+#include "FileSystem.h"
 #include "Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -167,8 +168,14 @@ TEST(FolderScan, ChoosingALinkToAFolderMeasuresTheFolder)
         const QString link = tree.path(QString::fromUtf8(chosen));
         env.chooseFolderPanel = [link] { return std::optional<QString>(link); };
         ModelFixture f(env);
-        f.model->chooseFolder();
-        settle();
+        {
+            // Resolved by the scan's worker: on the GUI thread a link on a stalled disk would freeze the window.
+            FileSystem::ThreadWatch watch;
+            f.model->chooseFolder();
+            settle();
+            const QByteArrayList calls = watch.calls();
+            EXPECT_TRUE(calls.isEmpty()) << chosen << ": the GUI thread resolved " << calls.value(0).constData();
+        }
         ASSERT_TRUE(f.model->root()) << chosen;
         const QString real = QFileInfo(tree.path(QStringLiteral("Real"))).canonicalFilePath();
         EXPECT_EQ(f.model->root()->path(), real) << chosen;
