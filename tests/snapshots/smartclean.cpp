@@ -166,12 +166,13 @@ VELLUMO_SNAPSHOTS(smartclean)
         {Kind::cleaning, "cleaning"},  {Kind::nothing, "nothing", false, true},
         {Kind::failed, "failed", true}, {Kind::done, "done-deleted"},     {Kind::done, "done-trashed", false, false, true},
     };
-    // Every state at the overview's size, on one sheet and one file each.
+    // Every state at the overview's size, on one sheet and one file each. The drivers outlive
+    // the buttons: each one's end runs the event loop, which paints what is still shown.
+    std::vector<std::unique_ptr<Driven>> drivers;
     Backdrop sheet;
     auto *grid = new QGridLayout(&sheet);
     grid->setContentsMargins(24, 24, 24, 24);
     grid->setSpacing(24);
-    std::vector<std::unique_ptr<Driven>> drivers;
     int i = 0;
     for (const StateShot &shot : shots) {
         auto driver = std::make_unique<Driven>(shot.scanThrows, shot.empty, shot.toTrash);
@@ -200,9 +201,9 @@ VELLUMO_SNAPSHOTS(smartclean)
     ok = ctx.save(sheet, QStringLiteral("smartclean-button-states")) && ok;
 
     // The three sizes the status surfaces use.
+    Driven idle(false, false, false);
     Backdrop sizes;
     auto *row = new QHBoxLayout(&sizes);
-    Driven idle(false, false, false);
     for (const qreal d : {104.0, 92.0, 70.0})
         row->addWidget(new SmartCleanButton(d, *idle.cleaner), 0, Qt::AlignTop);
     sizes.resize(700, 220);
