@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListedEntries.h"
 #include "Model.h"
 #include "SettingsStore.h"
 #include "Tasks.h"
@@ -82,24 +83,4 @@ inline bool uninstallAndWait(AppModel &model, int timeoutMs = 30000)
 {
     model.uninstallSelectedApplication();
     return waitUntil([&] { return !model.removing(); }, timeoutMs);
-}
-
-// An item as a lister records it: with the identity of the folder it lies in as that is now
-// (where there is no such folder, one that no folder has), so a removal takes it from there only.
-inline DiskEntry listedNow(const DiskEntry &entry)
-{
-    return entry.withParentIdentity(FolderIdentity::at(entry.parentPath()).value_or(FolderIdentity{}));
-}
-
-inline DiskEntry fileEntry(const QString &path, qint64 bytes)
-{
-    return listedNow(DiskEntry(path, bytes, false, false, std::nullopt, {}, false));
-}
-
-inline DiskEntry folderEntry(const QString &path, QList<DiskEntry> children, bool incomplete = false)
-{
-    qint64 total = 0;
-    for (const DiskEntry &c : children)
-        total += c.bytes();
-    return listedNow(DiskEntry(path, total, true, false, std::nullopt, std::move(children), incomplete));
 }

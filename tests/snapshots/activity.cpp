@@ -122,7 +122,7 @@ VELLUMO_SNAPSHOTS(activity)
     services.sample = [tick](std::stop_token) { return fixtureReading((*tick)++, true); };
     auto *hostileModel = new ActivityModel(services);
     auto *hostileView = new ActivityView(hostileModel, env, &frame);
-    layout->replaceWidget(view, hostileView);
+    delete layout->replaceWidget(view, hostileView); // the old item is ours
     view->hide();
     hostileView->show();
     waited.restart();

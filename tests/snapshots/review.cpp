@@ -1,38 +1,52 @@
 // The removal review sheet (Trash on and off) and the uninstall sheet with its running banner.
 #include "DetailedExplanations.h"
+#include "ListedEntries.h"
 #include "RemovalReviewSheet.h"
 #include "ReviewList.h"
 #include "SnapshotSupport.h"
 #include "UninstallSheet.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 namespace {
 
-DiskEntry item(const QString &path, qint64 bytes, bool folder = false)
+// The items under review, in a home at home.
+QList<DiskEntry> reviewItems(const QString &home = QStringLiteral("/home/ada"))
 {
-    return DiskEntry(path, bytes, folder, false, std::nullopt, {}, false);
+    return {fileEntry(home + QStringLiteral("/Videos/trip.mov"), 4'200'000'000),
+            fileEntry(home + QStringLiteral("/Downloads/image.iso"), 2'700'000'000),
+            folderEntry(home + QStringLiteral("/.cache/thumbnails"), {}).withBytes(310'000'000),
+            fileEntry(home + QStringLiteral("/Projects/archive/2019/clients/northwind/deliverables/final/really-final/"
+                                            "presentation-with-a-very-long-name-v12-approved.key"),
+                      48'000'000),
+            fileEntry(home + QStringLiteral("/Downloads/two\nlines \u202Egpj.exe"), 12'000)};
 }
 
-QList<DiskEntry> reviewItems()
+// The same items made for real in a temporary home, then listed there so that a removal takes
+// them. Empty when they could not be made.
+QList<DiskEntry> madeReviewItems(const QString &home)
 {
-    return {item(QStringLiteral("/home/ada/Videos/trip.mov"), 4'200'000'000),
-            item(QStringLiteral("/home/ada/Downloads/image.iso"), 2'700'000'000),
-            item(QStringLiteral("/home/ada/.cache/thumbnails"), 310'000'000, true),
-            item(QStringLiteral("/home/ada/Projects/archive/2019/clients/northwind/deliverables/final/really-final/"
-                                "presentation-with-a-very-long-name-v12-approved.key"),
-                 48'000'000),
-            item(QStringLiteral("/home/ada/Downloads/two\nlines \u202Egpj.exe"), 12'000)};
+    for (const DiskEntry &e : reviewItems(home)) {
+        QFile file(e.path());
+        if (!QDir().mkpath(e.isDirectory() ? e.path() : e.parentPath()) || (!e.isDirectory() && !file.open(QIODevice::WriteOnly)))
+            return {};
+    }
+    return reviewItems(home);
 }
 
 ApplicationArea area(const QString &path, const QString &title, ApplicationDataKind kind, qint64 bytes, bool inferred = false)
 {
-    return ApplicationArea{ApplicationLocation{path, title, kind, inferred}, item(path, bytes, true)};
+    return ApplicationArea{ApplicationLocation{path, title, kind, inferred}, folderEntry(path, {}).withBytes(bytes)};
 }
 
 // A model that answers at once with a fixed explanation, in three snapshots.
@@ -56,7 +70,7 @@ bool waitFor(const std::function<bool()> &done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 5000) {
+    while (!done() && timer.elapsed() < 30000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
@@ -79,20 +93,26 @@ VELLUMO_SNAPSHOTS(review)
         ok = ctx.save(sheet, trash ? QStringLiteral("review-sheet-trash") : QStringLiteral("review-sheet-delete")) && ok;
     }
 
-    // While the removal runs: the third item's move is held until the picture is taken.
+    // While the removal runs, over items made for the purpose: the third item's removal is held
+    // until the picture is taken. Each goes for good, even "to the Trash", so no Trash is touched.
     {
+        QTemporaryDir home;
         auto held = std::make_shared<std::atomic<bool>>(true);
         auto started = std::make_shared<std::atomic<int>>(0);
-        AppModel running(
-            [held, started](const QString &) {
-                if (++*started == 3)
-                    while (*held)
-                        QThread::msleep(1);
-            },
-            [](const QString &) {}, ctx.settings, model.environment());
+        const AppModel::RemovalOperation remove = [held, started](AppModel::RemovalRequest &request) {
+            if (++*started == 3)
+                while (*held)
+                    QThread::msleep(1);
+            AppModel::defaultDeletePermanently(request);
+        };
+        AppModel::Environment env = model.environment();
+        env.home = home.path();
+        AppModel running(remove, remove, ctx.settings, env);
         running.setPage(Page::explorer);
         running.setRemovalMovesToTrash(true);
-        running.setPending(reviewItems());
+        const QList<DiskEntry> items = madeReviewItems(home.path());
+        ok = !items.isEmpty() && ok;
+        running.setPending(items);
         running.setShowReview(true);
         RemovalReviewSheet sheet(running);
         running.removePending();
@@ -102,6 +122,12 @@ VELLUMO_SNAPSHOTS(review)
         ok = ctx.save(sheet, QStringLiteral("review-sheet-removing")) && ok;
         *held = false;
         ok = waitFor([&] { return !running.removing(); }) && ok;
+        for (const DiskEntry &e : items) {
+            if (QFileInfo::exists(e.path())) {
+                std::fprintf(stderr, "review: %s was not removed\n", qPrintable(e.path()));
+                ok = false;
+            }
+        }
     }
 
     // After "Safe to delete?": mixed levels, one row without a verdict, one explanation written.

@@ -1,5 +1,6 @@
 // Smart Clean: the button in each state and size, the review window and the settings section.
 #include "ConfirmArming.h"
+#include "ListedEntries.h"
 #include "SettingsStore.h"
 #include "SmartCleanButton.h"
 #include "SmartCleanReview.h"
@@ -46,16 +47,15 @@ bool pump(const std::function<bool()> &done)
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > 5000)
+        if (timer.elapsed() > 30000)
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
 }
 
-DiskEntry entry(const QString &path, qint64 bytes) { return DiskEntry(path, bytes, true, false, std::nullopt, {}, false); }
-
-// A fixture home whose caches exist, so that the clean step can remove (fake) them.
+// A fixture home whose cache exists and is listed as a scan lists it, so that the clean step
+// removes it for real (for good even "to the Trash": no Trash is touched).
 struct Driven {
     QTemporaryDir dir;
     std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
@@ -66,12 +66,13 @@ struct Driven {
     Driven(bool scanThrows, bool empty, bool toTrash)
     {
         const QString home = dir.path();
-        QDir().mkpath(home + QStringLiteral("/Library/Caches/com.example.editor"));
+        const QString cache = home + QStringLiteral("/Library/Caches/com.example.editor");
+        QDir().mkpath(cache);
         settings->setBool(SmartClean::movesToTrashKey(), toTrash);
         SmartCleaner::Services s;
         s.home = home;
         s.profile = PlatformProfile::linux(home);
-        const QList<DiskEntry> found = {entry(home + QStringLiteral("/Library/Caches/com.example.editor"), 1'240'000'000)};
+        const QList<DiskEntry> found = {folderEntry(cache, {}).withBytes(1'240'000'000)};
         s.scan = [gate = scanGate, found, scanThrows, empty](const QString &, const QList<CleanupCategory> &, const QDateTime &) {
             gate->acquire();
             if (scanThrows)
@@ -80,7 +81,10 @@ struct Driven {
             r.groups.append(JunkGroup{QStringLiteral("Application caches"), {}, {}, empty ? QList<DiskEntry>{} : found});
             return r;
         };
-        s.remove = [gate = removeGate](const QString &, bool) { gate->acquire(); };
+        s.remove = [gate = removeGate](AppModel::RemovalRequest &request, bool) {
+            gate->acquire();
+            AppModel::defaultDeletePermanently(request);
+        };
         s.sleep = [](std::chrono::milliseconds, QObject *, std::function<void()>) {};
         s.settings = settings.get();
         s.presenter = std::make_shared<NoWindow>();
@@ -136,7 +140,7 @@ SmartClean::Plan samplePlan()
     };
     for (const Row &r : rows) {
         const QString path = home + QString::fromUtf8(r.path);
-        plan.items.append(entry(path, r.bytes));
+        plan.items.append(folderEntry(path, {}).withBytes(r.bytes));
         plan.categories.insert(path, QString::fromUtf8(r.category));
         plan.summaries.insert(path, QString::fromUtf8(r.summary));
         plan.foundBytes += r.bytes;
@@ -162,12 +166,13 @@ VELLUMO_SNAPSHOTS(smartclean)
         {Kind::cleaning, "cleaning"},  {Kind::nothing, "nothing", false, true},
         {Kind::failed, "failed", true}, {Kind::done, "done-deleted"},     {Kind::done, "done-trashed", false, false, true},
     };
-    // Every state at the overview's size, on one sheet and one file each.
+    // Every state at the overview's size, on one sheet and one file each. The drivers outlive
+    // the buttons: each one's end runs the event loop, which paints what is still shown.
+    std::vector<std::unique_ptr<Driven>> drivers;
     Backdrop sheet;
     auto *grid = new QGridLayout(&sheet);
     grid->setContentsMargins(24, 24, 24, 24);
     grid->setSpacing(24);
-    std::vector<std::unique_ptr<Driven>> drivers;
     int i = 0;
     for (const StateShot &shot : shots) {
         auto driver = std::make_unique<Driven>(shot.scanThrows, shot.empty, shot.toTrash);
@@ -196,9 +201,9 @@ VELLUMO_SNAPSHOTS(smartclean)
     ok = ctx.save(sheet, QStringLiteral("smartclean-button-states")) && ok;
 
     // The three sizes the status surfaces use.
+    Driven idle(false, false, false);
     Backdrop sizes;
     auto *row = new QHBoxLayout(&sizes);
-    Driven idle(false, false, false);
     for (const qreal d : {104.0, 92.0, 70.0})
         row->addWidget(new SmartCleanButton(d, *idle.cleaner), 0, Qt::AlignTop);
     sizes.resize(700, 220);

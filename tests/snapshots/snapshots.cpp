@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <map>
@@ -84,10 +86,45 @@ bool registerSnapshots(const char *name, SnapshotRenderer renderer)
 
 int main(int argc, char *argv[])
 {
+    const QString arg = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (arg.isEmpty()) {
+        std::fprintf(stderr, "usage: vellumo-snapshots <output folder> | --check\n");
+        return 2;
+    }
+    // Whatever the app's parts save or cache goes to a home of its own that goes afterwards,
+    // never the user's; no desktop service is asked anything.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "snapshots: no temporary folder\n");
+        return 1;
+    }
+    const QByteArray home = QFile::encodeName(scratch.filePath(QStringLiteral("home")));
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    qputenv("XDG_STATE_HOME", home + "/.local/state");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path())); // private to us, as it must be
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
+    // Offscreen, on a screen that holds the main window at its designed size (the platform's
+    // own is 800 pixels square, and windows keep inside their screen).
+    QFile screen(scratch.filePath(QStringLiteral("screen.json")));
+    if (!screen.open(QIODevice::WriteOnly)
+        || screen.write(R"({"screens": [{"name": "snapshots", "width": 1920, "height": 1200}]})") < 0 || !screen.flush()) {
+        std::fprintf(stderr, "snapshots: could not write %s\n", qPrintable(screen.fileName()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screen.fileName()));
+
     QApplication app(argc, argv);
     App::configure(app);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("snapshots");
-    QDir().mkpath(out);
+    // --check renders into that folder too: the suite's proof that every screen and state can
+    // still be reached.
+    const QString out = arg == QLatin1String("--check") ? scratch.filePath(QStringLiteral("out")) : arg;
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "snapshots: could not make %s\n", qPrintable(out));
+        return 1;
+    }
 
     const std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
     ShellServices services;
