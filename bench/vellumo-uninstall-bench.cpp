@@ -10,12 +10,10 @@
 // the click until the sheet has closed. Prints a line per phase and last
 //   open_stall_ms=.. uninstall_max_stall_ms=.. uninstall_seconds=..
 // The folder is removed at the end, whatever happened.
-#include "BenchWindow.h"
 #include "DiskScanner.h"
-#include "LatenessProbe.h"
 #include "RemovalButton.h"
 #include "ScratchFolder.h"
-#include "SettingsStore.h"
+#include "UninstallBench.h"
 #include "UninstallSheet.h"
 
 #include <QApplication>
@@ -81,22 +79,9 @@ int run(int argc, char **argv, const QByteArray &parentArg, int files, Scratch &
     analysis.areas = {ApplicationArea{ApplicationLocation{bundle, QStringLiteral("Application"), ApplicationDataKind::bundle, false}, tree}};
     std::printf("analysis: entries=%lld seconds=%.2f\n", qint64(DiskEntry::counts(tree).files), clock.elapsed() / 1e3);
 
-    const std::unique_ptr<SettingsStore> settings = SettingsStore::inMemory();
-    AppModel::Environment env = AppModel::Environment::standard();
-    env.trackJunkScanned = {};
-    env.removal.trackCleanedUp = {};
-    env.removal.trackAppUninstalled = {};
-    // The applications page lists the bench's application alone.
-    env.installedApplications = [big](std::stop_token) { return QList<InstalledApplication>{big}; };
-    auto *model = new AppModel(&AppModel::defaultMoveToTrash, &AppModel::defaultDeletePermanently, *settings, env);
-    // Deleted for good: the sheet's choice, as the user left it.
-    model->setRemovalMovesToTrash(false);
-    const BenchWindow shell(*model, *settings);
-    MainView *window = shell.window;
-    model->setPage(Page::applications);
-    settle([&] { return model->applicationsLoaded() && !model->busy(); }, 60'000);
-    model->setApplicationReports({{bundle, analysis}});
-    model->setApplicationID(bundle);
+    UninstallBench bench(analysis);
+    AppModel *model = bench.model;
+    MainView *window = bench.window;
     pause(300);
 
     LatenessProbe probe;

@@ -4,9 +4,11 @@
 // one at a time, in order; a failure never stops the run and becomes one line of the summary.
 #include "Model.h"
 
+#include "ApplicationScanner.h"
 #include "ByteCountFormatter.h"
 #include "ChildLookup.h"
 #include "DisplayText.h"
+#include "FileSystem.h"
 #include "ModelTasks.h"
 #include "NameSearch.h"
 #include "Paths.h"
@@ -24,6 +26,9 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -790,28 +795,6 @@ void AppModel::showFailureDetails(const QString &text) { setMessage(text); }
 
 // ---- uninstall and quitting ----
 
-void AppModel::reviewUninstall()
-{
-    const std::optional<InstalledApplication> application = selectedApplication();
-    if (!application)
-        return;
-    const auto report = m_applicationReports.constFind(m_applicationID);
-    if (report == m_applicationReports.cend())
-        return;
-    if (m_env.removal.uninstallRefusal) {
-        if (const std::optional<QString> reason = m_env.removal.uninstallRefusal(*application)) {
-            setMessage(*reason);
-            return;
-        }
-    }
-    QSet<QString> selection;
-    for (const QString &path : report->defaultSelection())
-        if (mayUninstall(path))
-            selection.insert(path);
-    setUninstallSelection(selection);
-    setShowUninstall(true);
-}
-
 QList<ApplicationArea> AppModel::selectedApplicationAreas() const
 {
     const auto report = m_applicationReports.constFind(m_applicationID);
@@ -886,6 +869,67 @@ void AppModel::runRemoval(qsizetype total, std::function<Outcome(std::stop_token
         });
 }
 
+// What an uninstall's worker hands back to the GUI thread.
+struct AppModel::UninstallEnd {
+    bool running = false;
+    QSet<QString> removed;
+    QStringList failures;
+    qint64 bytes = 0;        // of what went
+    QStringList chosen;      // the ticked areas the run took, in order
+    bool stopped = false;    // ended before it had tried every area
+    bool swapped = false;    // a link stood in place of the bundle, and only it went
+    // The application's report read again from disk, when some of the ticked areas stayed.
+    std::optional<ApplicationReport> reread;
+};
+
+namespace {
+
+// Whether the bundle belongs to someone else than the user: then only a password can remove it.
+// Read on the worker.
+bool ownedByAnother(const QString &bundle, quint32 uid)
+{
+    struct stat st;
+    if (FileSystem::lstat(Paths::encoded(bundle), &st) == 0 && st.st_uid != uid)
+        return true;
+    const QByteArray folder = Paths::encoded(Paths::parent(bundle));
+    return FileSystem::lstat(folder, &st) == 0 && st.st_uid != uid && ::access(folder.constData(), W_OK) != 0;
+}
+
+} // namespace
+
+void AppModel::reviewUninstall()
+{
+    const std::optional<InstalledApplication> application = selectedApplication();
+    if (!application)
+        return;
+    const auto report = m_applicationReports.constFind(m_applicationID);
+    if (report == m_applicationReports.cend())
+        return;
+    if (m_removing) {
+        // One run at a time: the running one's sheet opens again, showing it; any other waits.
+        if (m_uninstalling && m_uninstalling->path == application->path)
+            setShowUninstall(true);
+        else if (m_uninstalling)
+            setMessage(tr("%1 is being uninstalled. Uninstall %2 once that has ended.")
+                           .arg(DisplayText::isolated(m_uninstalling->name), DisplayText::isolated(application->name)));
+        else
+            setMessage(tr("Items are being removed. Uninstall %1 once that has ended.").arg(DisplayText::isolated(application->name)));
+        return;
+    }
+    if (m_env.removal.uninstallRefusal) {
+        if (const std::optional<QString> reason = m_env.removal.uninstallRefusal(*application)) {
+            setMessage(*reason);
+            return;
+        }
+    }
+    QSet<QString> selection;
+    for (const QString &path : report->defaultSelection())
+        if (mayUninstall(path))
+            selection.insert(path);
+    setUninstallSelection(selection);
+    setShowUninstall(true);
+}
+
 void AppModel::uninstallSelectedApplication()
 {
     if (m_removing)
@@ -897,63 +941,151 @@ void AppModel::uninstallSelectedApplication()
     const InstalledApplication application = *found;
 
     QList<DiskEntry> chosen;
-    for (const ApplicationArea &area : reportIt->areas)
+    bool includeContainers = false;
+    std::optional<DiskEntry> bundleTree;
+    for (const ApplicationArea &area : reportIt->areas) {
+        includeContainers = includeContainers || area.location.isContainer();
+        if (area.tree.path() == application.path)
+            bundleTree = area.tree;
         if (m_uninstallSelection.contains(area.tree.path()))
             chosen.append(area.tree);
+    }
     const QList<DiskEntry> items = DiskEntry::outermost(chosen);
 
     const bool toTrash = m_removalMovesToTrash;
-    struct Outcome {
-        bool running = false;
-        RunResult run;
-    };
+    // The run is this application's until it ends, and the status line says so on every page.
+    m_uninstalling = application;
+    m_runStatus = tr("Uninstalling %1…").arg(DisplayText::isolated(application.name));
+    showStatus();
     // The worker holds copies only. The running check comes first and is the worker's too: it
     // reads the process table and the bundle's real path.
-    runRemoval<Outcome>(
+    runRemoval<UninstallEnd>(
         items.size(),
         [items, application, services = m_env.removal, operation = toTrash ? m_moveToTrash : m_deletePermanently,
-         home = m_env.home](std::stop_token stop, std::atomic<qint64> &tried) {
-            Outcome outcome;
+         home = m_env.home, measure = m_env.applicationReport, includeContainers, life = m_lifetime,
+         bundleIsFolder = bundleTree && bundleTree->isDirectory() && !bundleTree->isSymbolicLink()](
+            std::stop_token stop, std::atomic<qint64> &tried) {
+            UninstallEnd end;
             if (AppModel::isApplicationRunning(application, services)) {
-                outcome.running = true;
-                return outcome;
+                end.running = true;
+                return end;
             }
+            // A bundle that was a folder when listed and went as something else was a link put in its place.
+            bool swapped = false;
+            const RemovalOperation watched = [&](RemovalRequest &request) {
+                operation(request);
+                if (bundleIsFolder && request.path == application.path && request.removedBytes)
+                    swapped = true;
+            };
             // Whole areas are what an uninstall removes: the policy alone decides here.
             const std::shared_ptr<const PlatformProfile> profile = ModelTasks::profileFor(home);
-            outcome.run = removeEach(
-                items, operation, [&profile](const DiskEntry &e) { return !TrashPolicy::allowsTrash(e.path(), *profile); },
-                [&application](const DiskEntry &e, const QString &error) {
-                    // A bundle whose folder changed since the review is named as any item is.
-                    if (e.path() == application.path && error != RemovalError::changedSinceReview().description())
+            RunResult run = removeEach(
+                items, watched, [&profile](const DiskEntry &e) { return !TrashPolicy::allowsTrash(e.path(), *profile); },
+                [&](const DiskEntry &e, const QString &error) {
+                    // Only what is true of the bundle: another's needs a password; the user's own
+                    // failed for the reason given, which names the part that stayed.
+                    if (e.path() == application.path && error != RemovalError::changedSinceReview().description()
+                        && ownedByAnother(e.path(), services.uid))
                         return DisplayText::isolated(application.name) + AppModel::tr(" is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password.");
                     return failureLine(e.path(), error);
                 },
                 stop, &tried);
-            return outcome;
+            end.stopped = stop.stop_requested() && tried.load() < items.size();
+            end.removed = std::move(run.removed);
+            end.failures = std::move(run.failures);
+            end.bytes = run.bytes;
+            end.swapped = swapped && end.removed.contains(application.path);
+            for (const DiskEntry &item : items)
+                end.chosen.append(item.path());
+            // What stayed is shown as it now is: read again, even after a Cancel. Only the
+            // model's going stops this.
+            if (end.removed.size() < items.size()) {
+                ScanProgress progress;
+                end.reread = measure ? measure(application, home, includeContainers, &progress, life.token())
+                                     : ApplicationScanner::report(application, home, includeContainers, &progress, life.token());
+            }
+            return end;
         },
-        [this, application, toTrash](TaskResult<Outcome> result) {
+        [this, application, toTrash](TaskResult<UninstallEnd> result) {
+            m_uninstalling.reset();
+            m_runStatus.clear();
             if (result.value && result.value->running) {
+                showStatus();
                 setMessage(tr("Quit ") + DisplayText::isolated(application.name) + tr(" before uninstalling it."));
                 return;
             }
-            Outcome outcome = result.value.value_or(Outcome());
-            RunResult &run = outcome.run;
+            UninstallEnd end = result.value.value_or(UninstallEnd());
             if (!result.value && !result.error.isEmpty())
-                run.failures.append(DisplayText::oneLine(result.error));
-            endUninstall(application, toTrash, run.removed, run.bytes, run.failures);
+                end.failures.append(DisplayText::oneLine(result.error));
+            endUninstall(application, toTrash, std::move(end));
         });
 }
 
-void AppModel::endUninstall(const InstalledApplication &application, bool toTrash, const QSet<QString> &removed,
-                            qint64 removedBytes, const QStringList &failures)
+void AppModel::endUninstall(const InstalledApplication &application, bool toTrash, UninstallEnd end)
 {
-    applyRemoval(removed, removedBytes, toTrash);
+    const QSet<QString> &removed = end.removed;
+    applyRemoval(removed, end.bytes, toTrash);
     setShowUninstall(false);
     setUninstallSelection({});
+    const QString name = DisplayText::isolated(application.name);
 
-    if (removed.contains(application.path)) {
-        if (m_env.removal.trackAppUninstalled)
-            m_env.removal.trackAppUninstalled(removedBytes);
+    if (end.reread) {
+        // Some of what was ticked stayed: the application stays listed with what is left, as
+        // read again, so that another uninstall can reach it.
+        QStringList stayed;
+        qint64 stayedBytes = 0;
+        QStringList partly;
+        const ApplicationReport before = m_applicationReports.value(application.path);
+        for (const QString &path : std::as_const(end.chosen)) {
+            if (removed.contains(path))
+                continue;
+            stayed.append(path);
+            for (const ApplicationArea &area : std::as_const(end.reread->areas)) {
+                if (area.tree.path() != path)
+                    continue;
+                stayedBytes += area.tree.bytes();
+                const std::optional<ApplicationArea> listed = before.areaContaining(path);
+                if (listed && listed->tree.path() == path && area.tree.bytes() < listed->tree.bytes())
+                    partly.append(path == application.path ? name : DisplayText::isolated(Paths::lastComponent(path)));
+            }
+        }
+        QHash<QString, ApplicationReport> reports = m_applicationReports;
+        reports.insert(application.path, std::move(*end.reread));
+        setApplicationReports(std::move(reports));
+        if (m_applicationID == application.path)
+            setApplicationTrail({});
+
+        // What went whole, what went in part, and what stayed.
+        QStringList said;
+        if (!removed.isEmpty())
+            said.append(removalSummaryTitle(removed.size(), end.bytes, toTrash) + QStringLiteral("."));
+        else if (partly.isEmpty())
+            said.append(tr("Nothing was removed."));
+        if (!partly.isEmpty())
+            said.append(tr("Part of %1 went; the rest stayed.").arg(partly.join(QStringLiteral(", "))));
+        said.append(tr("%n items stayed · %1, still listed on the app’s page.", nullptr, int(stayed.size()))
+                        .arg(ByteCountFormatter::file(stayedBytes)));
+        const QString detail = said.join(QLatin1Char(' '));
+        const QString title = end.stopped ? tr("Stopped uninstalling %1").arg(name) : tr("%1 isn’t fully uninstalled").arg(name);
+        setStatus(title + QStringLiteral(". ") + detail);
+        std::optional<Toast::Action> details;
+        if (!end.failures.isEmpty()) {
+            QPointer<AppModel> weak(this);
+            details = Toast::Action{tr("Details"), [weak, text = end.failures.join(QLatin1Char('\n'))] {
+                                        if (weak)
+                                            weak->showFailureDetails(text);
+                                    }};
+        }
+        setToast(Toast::make(Toast::Kind::warning, title, detail, std::move(details)));
+        return;
+    }
+
+    // Every ticked area went; an application whose bundle went (now, or before) is gone.
+    const bool bundleListed = std::any_of(end.chosen.cbegin(), end.chosen.cend(),
+                                          [&](const QString &path) { return path == application.path; });
+    if (removed.contains(application.path) || (!bundleListed && !m_applicationReports.value(application.path).areaContaining(application.path))) {
+        if (m_env.removal.trackAppUninstalled && !end.swapped)
+            m_env.removal.trackAppUninstalled(end.bytes);
         QList<InstalledApplication> remaining;
         for (const InstalledApplication &app : m_applications)
             if (app.path != application.path)
@@ -962,23 +1094,33 @@ void AppModel::endUninstall(const InstalledApplication &application, bool toTras
         QHash<QString, ApplicationReport> reports = m_applicationReports;
         reports.remove(application.path);
         setApplicationReports(std::move(reports));
-        setApplicationID(m_applications.isEmpty() ? QString() : m_applications.first().path);
-        setApplicationTrail({});
-        setSelected({});
-        setSearch(QString());
-        const QString related = QString::number(removed.size() - 1);
-        const QString name = DisplayText::isolated(application.name);
+        // The user may have gone to another application meanwhile: that one stays chosen.
+        if (m_applicationID == application.path || !selectedApplication()) {
+            setApplicationID(m_applications.isEmpty() ? QString() : m_applications.first().path);
+            setApplicationTrail({});
+            setSelected({});
+            setSearch(QString());
+        }
+        const QString related = QString::number(removed.size() - (removed.contains(application.path) ? 1 : 0));
+        if (end.swapped) {
+            // Only a link went: nothing of the application, and no space, was freed.
+            const QString title = tr("Only a link to %1 went").arg(name);
+            setStatus(title + QStringLiteral(". ") + tr("%1 related item(s) went too.").arg(related));
+            setToast(Toast::make(Toast::Kind::warning, title,
+                                 tr("%1 was replaced by a link after it was listed; what the link points to was not touched.").arg(name)));
+            return;
+        }
         setStatus(toTrash ? tr("Moved %1 and %2 related item(s) to Trash.").arg(name, related)
                           : tr("Deleted %1 and %2 related item(s).").arg(name, related));
-        showRemovalToast(tr("Uninstalled ") + name, toTrash, failures);
+        showRemovalToast(tr("Uninstalled ") + name, toTrash, end.failures);
         return;
     }
 
     const QString count = QString::number(removed.size());
-    setStatus(toTrash ? tr("Moved %1 item(s) related to %2 to Trash.").arg(count, DisplayText::isolated(application.name))
-                      : tr("Deleted %1 item(s) related to %2.").arg(count, DisplayText::isolated(application.name)));
-    const QString title = removed.isEmpty() ? QString() : removalSummaryTitle(removed.size(), removedBytes, toTrash);
-    showRemovalToast(title, toTrash, failures);
+    setStatus(toTrash ? tr("Moved %1 item(s) related to %2 to Trash.").arg(count, name)
+                      : tr("Deleted %1 item(s) related to %2.").arg(count, name));
+    const QString title = removed.isEmpty() ? QString() : removalSummaryTitle(removed.size(), end.bytes, toTrash);
+    showRemovalToast(title, toTrash, end.failures);
 }
 
 #include "Model+Removal.moc"

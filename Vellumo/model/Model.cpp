@@ -130,6 +130,7 @@ AppModel::~AppModel()
     // A run stops after the item under way and never reports to a model that is gone.
     if (m_removalRun)
         m_removalRun->cancel();
+    m_lifetime.cancel();
     if (m_reviewCheck)
         m_reviewCheck->cancel();
     if (m_judgeStop)
@@ -207,7 +208,10 @@ void AppModel::startScanStatus(QSet<Page> pages)
 
 void AppModel::showStatus()
 {
-    assign(m_status, m_busy ? m_scanStatus : m_pageStatus.value(m_page, startHint()), &AppModel::statusChanged);
+    const QString &shown = !m_runStatus.isEmpty() ? m_runStatus
+        : m_busy                                  ? m_scanStatus
+                                                  : m_pageStatus.value(m_page, startHint());
+    assign(m_status, shown, &AppModel::statusChanged);
 }
 
 void AppModel::setRemovalMovesToTrash(bool v)

@@ -402,8 +402,11 @@ public:
     void quitSelectedApplication();
     // Checks that the application is not running, then removes the ticked areas, both on a
     // worker with the progress in removalProgress; the sheet closes and the model is pruned on
-    // the GUI thread when it ends. Does nothing while a run goes on.
+    // the GUI thread when it ends. Does nothing while a run goes on. A run that left some of
+    // the ticked areas (stopped, or failed) reads the application's report again from disk.
     void uninstallSelectedApplication();
+    // The application whose uninstall runs now: a sheet shows the run only for it.
+    const std::optional<InstalledApplication> &uninstalling() const { return m_uninstalling; }
 
 signals:
     void pageChanged();
@@ -494,8 +497,8 @@ private:
     template <typename Outcome>
     void runRemoval(qsizetype total, std::function<Outcome(std::stop_token, std::atomic<qint64> &tried)> work,
                     std::function<void(TaskResult<Outcome>)> end);
-    void endUninstall(const InstalledApplication &application, bool toTrash, const QSet<QString> &removed,
-                      qint64 removedBytes, const QStringList &failures);
+    struct UninstallEnd;
+    void endUninstall(const InstalledApplication &application, bool toTrash, UninstallEnd end);
     // root without the removed paths; its counts follow from what went, not from a recount.
     void pruneRoot(const QSet<QString> &removedPaths);
     std::optional<RemovalAftermath> m_aftermath;
@@ -622,5 +625,10 @@ private:
     // The removal run under way.
     std::optional<TaskHandle> m_removalRun;
     bool m_removing = false;
+    std::optional<InstalledApplication> m_uninstalling;
+    // What the status line says while an uninstall runs, on every page.
+    QString m_runStatus;
+    // Cancelled only when the model goes: work that must outlive a cancelled run stops then.
+    TaskHandle m_lifetime;
     RemovalProgress m_removalProgress;
 };

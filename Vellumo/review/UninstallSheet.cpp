@@ -3,55 +3,231 @@
 #include "ByteCountFormatter.h"
 #include "DisplayText.h"
 #include "Elision.h"
+#include "FocusRing.h"
 #include "Model.h"
 #include "OutsideTextLabel.h"
 #include "PathElision.h"
 #include "RemovalButton.h"
 #include "RemovalReviewSheet.h"
+#include "RowListView.h"
 #include "SafeFocus.h"
-#include "ScrollColumn.h"
 #include "Style.h"
 #include "Symbols.h"
+#include "TickRows.h"
 #include "TrashChoice.h"
 
-#include <QCheckBox>
+#include <QAbstractListModel>
+#include <QApplication>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
 namespace {
+// What an area row tells its delegate besides its title, tick and help.
+enum AreaRole { PathRole = Qt::UserRole + 1, BytesRole, InferredRole };
+} // namespace
 
-// One area: a rounded card of white at 0.03.
-class AreaRow final : public QWidget
+// The areas as rows: ticks are the model's selection; a row the policy refuses, or any row while
+// the run goes, cannot be ticked.
+class UninstallSheet::AreaModel final : public QAbstractListModel
 {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    AreaModel(AppModel &model, const QList<ApplicationArea> &areas, QObject *parent) : QAbstractListModel(parent), m_model(model)
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, Style::white(0.03));
+        // Only what every row needs now: titles and help are made when a row is shown.
+        m_rows.reserve(areas.size());
+        for (const ApplicationArea &area : areas)
+            m_rows.append(Row{area.tree.path(), area.location.title, area.tree.bytes(), area.location.kind, area.location.inferred,
+                              m_model.mayUninstall(area.tree.path())});
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_rows.size())
+            return {};
+        const Row &row = m_rows.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return DisplayText::oneLine(row.title);
+        case Qt::ToolTipRole:
+            return Style::plainToolTip(areaHelp(row.kind, row.removable));
+        case Qt::CheckStateRole:
+            return m_model.uninstallSelection().contains(row.path) ? Qt::Checked : Qt::Unchecked;
+        case PathRole:
+            return row.path;
+        case BytesRole:
+            return row.bytes;
+        case InferredRole:
+            return row.inferred;
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        const bool open = m_rows.at(index.row()).removable && !m_locked;
+        return Qt::ItemIsUserCheckable | (open ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsEnabled))
+            return false;
+        QSet<QString> selection = m_model.uninstallSelection();
+        if (value.toInt() == Qt::Checked)
+            selection.insert(m_rows.at(index.row()).path);
+        else
+            selection.remove(m_rows.at(index.row()).path);
+        m_model.setUninstallSelection(selection);
+        return true;
+    }
+
+    // Nothing may be ticked while the run goes.
+    void setLocked(bool locked)
+    {
+        if (m_locked == locked)
+            return;
+        m_locked = locked;
+        ticksChanged();
+    }
+    void ticksChanged()
+    {
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {Qt::CheckStateRole});
+    }
+
+private:
+    struct Row {
+        QString path;
+        QString title;
+        qint64 bytes = 0;
+        ApplicationDataKind kind = ApplicationDataKind::support;
+        bool inferred = false;
+        bool removable = false;
+    };
+    AppModel &m_model;
+    QList<Row> m_rows;
+    bool m_locked = false;
+};
+
+namespace {
+
+constexpr int kRowPadding = 10;
+constexpr int kRowGap = 6;
+constexpr int kBoxSide = 16;
+
+// One area: a rounded card of white at 0.03 with its tick, its title (and "NAME MATCH" when
+// matched by name only) over its path, and its size. A click anywhere on it flips the tick.
+class AreaDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static QFont titleFont() { return Style::font(12, Style::Weight::medium); }
+    static QFont pathFont() { return Style::font(10); }
+    static int rowHeight()
+    {
+        return 2 * kRowPadding + QFontMetrics(titleFont()).height() + 3 + QFontMetrics(pathFont()).height();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {0, rowHeight()}; }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect r = option.rect;
+        QPainterPath card;
+        card.addRoundedRect(QRectF(r), 8, 8);
+        p->fillPath(card, Style::white(0.03));
+        const bool enabled = option.state & QStyle::State_Enabled;
+        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+
+        QStyleOptionButton box;
+        box.state = (enabled ? QStyle::State_Enabled : QStyle::State_None) | (checked ? QStyle::State_On : QStyle::State_Off);
+        box.rect = QRect(r.left() + kRowPadding, r.top() + (r.height() - kBoxSide) / 2, kBoxSide, kBoxSide);
+        box.palette = option.palette;
+        QWidget *widget = const_cast<QWidget *>(option.widget);
+        (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, widget);
+
+        const QFont sizeFont = Style::font(11, Style::Weight::regular, Style::Design::monospaced);
+        const QString size = ByteCountFormatter::file(index.data(BytesRole).toLongLong());
+        const int sizeWidth = QFontMetrics(sizeFont).horizontalAdvance(size);
+        const int sizeLeft = r.right() - kRowPadding - sizeWidth;
+        const int textLeft = box.rect.right() + 1 + kRowPadding;
+        const int textWidth = std::max(0, sizeLeft - kRowPadding - textLeft);
+        p->setFont(sizeFont);
+        p->setPen(Style::color(Style::Color::primaryText));
+        p->drawText(QRect(sizeLeft, r.top(), sizeWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter, size);
+
+        const QFont title = titleFont();
+        const int titleHeight = QFontMetrics(title).height();
+        const int top = r.top() + kRowPadding;
+        int tagWidth = 0;
+        const QFont tagFont = Style::font(8, Style::Weight::semibold, Style::Design::monospaced);
+        const QString tag = index.data(InferredRole).toBool() ? UninstallSheet::tr("NAME MATCH") : QString();
+        if (!tag.isEmpty())
+            tagWidth = QFontMetrics(tagFont).horizontalAdvance(tag) + 6;
+        const QString shownTitle =
+            Elision::elided(QFontMetrics(title), index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, std::max(0, textWidth - tagWidth));
+        p->setFont(title);
+        p->drawText(QRect(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, shownTitle);
+        if (!tag.isEmpty()) {
+            const int tagLeft = textLeft + QFontMetrics(title).horizontalAdvance(shownTitle) + 6;
+            p->setFont(tagFont);
+            p->setPen(Style::color(Style::Color::orange));
+            p->drawText(QRect(tagLeft, top, tagWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, tag);
+        }
+        p->setPen(Style::color(Style::Color::secondaryText));
+        PathElision::draw(*p, QRect(textLeft, top + titleHeight + 3, textWidth, QFontMetrics(pathFont()).height()),
+                          index.data(PathRole).toString(), pathFont(), 1);
+        p->restore();
+        if ((option.state & QStyle::State_HasFocus) && FocusRing::shown(option.widget))
+            FocusRing::paint(*p, QRectF(r), 8);
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &, const QModelIndex &index) override
+    {
+        return TickRows::clickFlips(event, model, index);
     }
 };
 
-// A list of fixed height: its rows' wrapping must not change the sheet's height.
-class FixedScrollArea final : public QScrollArea
+// The list of areas: Space flips the current row's tick, once that row is in view.
+class AreaListView final : public RowListView
 {
 public:
-    using QScrollArea::QScrollArea;
-    bool hasHeightForWidth() const override { return false; }
+    using RowListView::RowListView;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QModelIndex current = currentIndex();
+        if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier || !current.isValid()) {
+            RowListView::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (viewport()->rect().contains(visualRect(current)))
+            TickRows::flip(model(), current);
+        else
+            scrollTo(current);
+    }
 };
 
 } // namespace
@@ -63,8 +239,10 @@ UninstallSheet::UninstallSheet(AppModel &model, QWidget *parent) : QWidget(paren
     m_stack = new QVBoxLayout(this);
     m_stack->setContentsMargins(28, 28, 28, 28);
     m_stack->setSpacing(18);
-    if (m_model.selectedApplication())
+    if (const std::optional<InstalledApplication> application = m_model.selectedApplication()) {
+        m_applicationPath = application->path;
         build();
+    }
 
     connect(&m_model, &AppModel::uninstallSelectionChanged, this, &UninstallSheet::schedule);
     connect(&m_model, &AppModel::removalMovesToTrashChanged, this, &UninstallSheet::refresh);
@@ -133,73 +311,22 @@ void UninstallSheet::build()
     m_banner->hide();
     m_stack->addWidget(m_banner);
 
-    // The areas.
-    auto *scroll = new FixedScrollArea(this);
-    m_areaList = scroll;
-    scroll->setFixedHeight(kListHeight);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ScrollColumn::keepFocusInView(scroll);
-    auto *content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_areas = new QVBoxLayout(content);
-    m_areas->setContentsMargins(0, 0, 0, 0);
-    m_areas->setSpacing(6);
-    for (const ApplicationArea &area : m_model.selectedApplicationAreas()) {
-        const QString path = area.tree.path();
-        const bool removable = m_model.mayUninstall(path);
-        auto *row = new AreaRow(content);
-        row->setToolTip(Style::plainToolTip(areaHelp(area.location.kind, removable)));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(10, 10, 10, 10);
-        line->setSpacing(10);
-        auto *box = new QCheckBox(row);
-        box->setAccessibleName(DisplayText::oneLine(area.location.title));
-        box->setEnabled(removable);
-        box->setChecked(m_model.uninstallSelection().contains(path));
-        connect(box, &QCheckBox::toggled, this, [this, path](bool on) {
-            QSet<QString> selection = m_model.uninstallSelection();
-            if (on)
-                selection.insert(path);
-            else
-                selection.remove(path);
-            m_model.setUninstallSelection(selection);
-        });
-        m_boxes.append(box);
-        m_boxPaths.append(path);
-        line->addWidget(box, 0, Qt::AlignVCenter);
-
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(3);
-        auto *titleLine = new QHBoxLayout;
-        titleLine->setSpacing(6);
-        titleLine->addWidget(new OutsideTextLabel(DisplayText::oneLine(area.location.title), Style::font(12, Style::Weight::medium),
-                                                  Style::color(Style::Color::primaryText), row),
-                             0, Qt::AlignVCenter);
-        if (area.location.inferred)
-            titleLine->addWidget(Style::plainLabel(tr("NAME MATCH"), Style::font(8, Style::Weight::semibold, Style::Design::monospaced),
-                                                   orange, row),
-                                 0, Qt::AlignVCenter);
-        titleLine->addStretch(1);
-        texts->addLayout(titleLine);
-        auto *pathLabel = new ElidedPathLabel(1, row);
-        pathLabel->setFont(Style::font(10));
-        pathLabel->setColor(Style::color(Style::Color::secondaryText));
-        pathLabel->setText(path);
-        // The row's help, not the path, is the row's tooltip.
-        pathLabel->setToolTip(row->toolTip());
-        texts->addWidget(pathLabel);
-        line->addLayout(texts, 1);
-        line->addWidget(Style::plainLabel(ByteCountFormatter::file(area.tree.bytes()), Style::font(11, Style::Weight::regular, Style::Design::monospaced),
-                                          Style::color(Style::Color::primaryText), row),
-                        0, Qt::AlignVCenter);
-        m_areas->addWidget(row);
-    }
-    m_areas->addStretch(1);
-    scroll->setWidget(content);
-    m_stack->addWidget(scroll);
+    // The areas: only the rows shown are drawn, so thousands of them cost nothing more.
+    m_areas = m_model.selectedApplicationAreas();
+    m_areaModel = new AreaModel(m_model, m_areas, this);
+    auto *list = new AreaListView(this);
+    m_areaView = list;
+    list->setItemDelegate(new AreaDelegate(list));
+    list->setUniformRowHeight(AreaDelegate::rowHeight());
+    list->setSpacing(kRowGap / 2);
+    list->setModel(m_areaModel);
+    list->setFixedHeight(kListHeight);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setAutoFillBackground(false);
+    list->viewport()->setAutoFillBackground(false);
+    list->setAccessibleName(tr("Items to remove"));
+    m_stack->addWidget(list);
 
     auto *undetected = Style::plainLabel(
         tr("Group containers, custom data folders, and system-wide files installed by a .pkg are not detected. Unloaded launch agents stop after you log out."),
@@ -218,7 +345,7 @@ void UninstallSheet::build()
     // While the areas go, Cancel stops the run after the area under way; the model then closes
     // the sheet and reports what went.
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (m_model.removing())
+        if (ownRun())
             m_model.cancelRemoval();
         else
             m_model.setShowUninstall(false);
@@ -263,6 +390,20 @@ QString UninstallSheet::countLine(qsizetype count, qint64 bytes)
     return tr("%1 item(s) · %2").arg(count).arg(ByteCountFormatter::file(bytes));
 }
 
+int UninstallSheet::areaCount() const { return m_areaModel ? m_areaModel->rowCount() : 0; }
+QString UninstallSheet::areaTitle(int row) const { return m_areaModel->index(row).data(Qt::AccessibleTextRole).toString(); }
+bool UninstallSheet::areaTicked(int row) const { return m_areaModel->index(row).data(Qt::CheckStateRole).toInt() == Qt::Checked; }
+bool UninstallSheet::areaEnabled(int row) const
+{
+    return m_areaView->isEnabled() && (m_areaModel->flags(m_areaModel->index(row)) & Qt::ItemIsEnabled);
+}
+QString UninstallSheet::areaToolTip(int row) const { return m_areaModel->index(row).data(Qt::ToolTipRole).toString(); }
+
+bool UninstallSheet::ownRun() const
+{
+    return m_model.removing() && m_model.uninstalling() && m_model.uninstalling()->path == m_applicationPath && !m_applicationPath.isEmpty();
+}
+
 QString UninstallSheet::titleText() const { return m_title ? m_title->text() : QString(); }
 bool UninstallSheet::bannerShown() const { return m_banner && !m_banner->isHidden(); }
 QString UninstallSheet::countText() const { return m_count ? m_count->text() : QString(); }
@@ -286,7 +427,7 @@ void UninstallSheet::checkRunning()
     if (m_checking || !m_watching)
         return;
     const std::optional<InstalledApplication> application = m_model.selectedApplication();
-    if (!application) {
+    if (!application || application->path != m_applicationPath) {
         setRunning(false);
         return;
     }
@@ -326,24 +467,25 @@ void UninstallSheet::refresh()
     const QSet<QString> &selection = m_model.uninstallSelection();
     qsizetype count = 0;
     qint64 bytes = 0;
-    for (const ApplicationArea &area : m_model.selectedApplicationAreas())
+    for (const ApplicationArea &area : std::as_const(m_areas))
         if (selection.contains(area.tree.path())) {
             ++count;
             bytes += area.tree.bytes();
         }
-    for (qsizetype i = 0; i < m_boxes.size(); ++i) {
-        const QSignalBlocker block(m_boxes[i]);
-        m_boxes[i]->setChecked(selection.contains(m_boxPaths[i]));
-    }
+    m_areaModel->ticksChanged();
     const bool toTrash = m_model.removalMovesToTrash();
+    // Another run (another application's, or a removal) is not shown here, but nothing starts
+    // while it goes.
     const bool removing = m_model.removing();
+    const bool own = ownRun();
     const AppModel::RemovalProgress progress = m_model.removalProgress();
-    m_count->setText(removing ? RemovalReviewSheet::progressText(toTrash, progress.done, progress.total) : countLine(count, bytes));
+    m_count->setText(own ? RemovalReviewSheet::progressText(toTrash, progress.done, progress.total) : countLine(count, bytes));
     m_banner->setVisible(m_running);
     m_remove->setToTrash(toTrash);
     // The run reads the ticks and the choice once; nothing in the sheet changes while it goes.
     m_remove->setEnabled(count > 0 && !m_running && !removing);
-    m_areaList->setEnabled(!removing);
-    m_trashChoice->setEnabled(!removing);
-    m_quit->setEnabled(!removing);
+    m_areaModel->setLocked(own);
+    m_areaView->setEnabled(!own);
+    m_trashChoice->setEnabled(!own);
+    m_quit->setEnabled(!own);
 }

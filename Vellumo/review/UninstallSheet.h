@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class AppModel;
-class QCheckBox;
+class QAbstractItemView;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -14,12 +14,15 @@ class QVBoxLayout;
 class RemovalButton;
 class TrashChoice;
 
-// The uninstall sheet: the selected application's areas to tick and untick, a banner with
-// "Quit" while the application runs (checked once a second, off the GUI thread), the
-// Trash-or-delete choice, and the button that runs the model's uninstall. While the uninstall
-// runs the sheet shows its progress and only "Cancel" acts, stopping it; the model closes the
-// sheet when it ends. Otherwise "Cancel" only clears showUninstall. The main window makes a new one for
-// each presentation and deletes it when the sheet closes.
+// The uninstall sheet of the application selected when it opened: its areas to tick and
+// untick (a list that draws only the rows shown, so thousands of areas open at once), a banner
+// with "Quit" while the application runs (checked once a second, off the GUI thread), the
+// Trash-or-delete choice, and the button that runs the model's uninstall. While that
+// application's uninstall runs the sheet shows its progress and only "Cancel" acts, stopping
+// it; the model closes the sheet when it ends. Another run (of another application, or a
+// removal) is not this sheet's: it only keeps the button off. Otherwise "Cancel" only clears
+// showUninstall. The main window makes a new one for each presentation and deletes it when the
+// sheet closes.
 class UninstallSheet final : public QWidget
 {
     Q_OBJECT
@@ -50,7 +53,14 @@ public:
     QString titleText() const;
     bool bannerShown() const;
     QPushButton *quitButton() const { return m_quit; }
-    QList<QCheckBox *> areaBoxes() const { return m_boxes; }
+    // The area rows, in order (the bundle first): the list, and each row's title, tick,
+    // whether it may be ticked now, and help.
+    QAbstractItemView *areaList() const { return m_areaView; }
+    int areaCount() const;
+    QString areaTitle(int row) const;
+    bool areaTicked(int row) const;
+    bool areaEnabled(int row) const;
+    QString areaToolTip(int row) const;
     QString countText() const;
     RemovalButton *removalButton() const { return m_remove; }
     QPushButton *cancelButton() const { return m_cancel; }
@@ -63,6 +73,8 @@ private:
     void schedule();
     void refresh();
     void checkRunning();
+    // The model's run is this sheet's application's uninstall.
+    bool ownRun() const;
 
     AppModel &m_model;
     QVBoxLayout *m_stack = nullptr;
@@ -70,10 +82,11 @@ private:
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
     QPushButton *m_quit = nullptr;
-    QVBoxLayout *m_areas = nullptr;
-    QWidget *m_areaList = nullptr;
-    QList<QCheckBox *> m_boxes;
-    QStringList m_boxPaths;
+    QString m_applicationPath;
+    QList<ApplicationArea> m_areas; // as listed, the bundle first
+    class AreaModel;
+    AreaModel *m_areaModel = nullptr;
+    QAbstractItemView *m_areaView = nullptr;
     QLabel *m_count = nullptr;
     TrashChoice *m_trashChoice = nullptr;
     QPushButton *m_cancel = nullptr;

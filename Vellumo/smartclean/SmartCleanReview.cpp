@@ -11,6 +11,7 @@
 #include "Symbols.h"
 #include "ThemePaint.h"
 #include "ThemeStore.h"
+#include "TickRows.h"
 #include "TrashChoice.h"
 
 #include <QApplication>
@@ -212,18 +213,8 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &,
                      const QModelIndex &index) override
     {
-        const bool click = event->type() == QEvent::MouseButtonRelease
-                           && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
         // Space is the list's (ReviewListView).
-        if (!click)
-            return event->type() == QEvent::MouseButtonDblClick;
-        return flip(model, index);
-    }
-
-    static bool flip(QAbstractItemModel *model, const QModelIndex &index)
-    {
-        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        return TickRows::clickFlips(event, model, index);
     }
 };
 
@@ -250,7 +241,7 @@ protected:
             scrollTo(current);
             return;
         }
-        ReviewRowDelegate::flip(model(), current);
+        TickRows::flip(model(), current);
     }
 };
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 namespace ApplicationDataKinds {
 
@@ -73,14 +75,22 @@ bool ApplicationLocation::isContainer() const
 
 QList<ApplicationArea> ApplicationReport::sortedAreas() const
 {
-    QList<ApplicationArea> sorted = areas;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ApplicationArea &a, const ApplicationArea &b) {
+    // The places are sorted, not the areas: thousands of areas are each copied once.
+    std::vector<qsizetype> order(size_t(areas.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [this](qsizetype i, qsizetype j) {
+        const ApplicationArea &a = areas.at(i);
+        const ApplicationArea &b = areas.at(j);
         const bool aBundle = a.location.kind == ApplicationDataKind::bundle;
         const bool bBundle = b.location.kind == ApplicationDataKind::bundle;
         if (aBundle != bBundle)
             return aBundle;
         return a.tree.bytes() > b.tree.bytes();
     });
+    QList<ApplicationArea> sorted;
+    sorted.reserve(areas.size());
+    for (const qsizetype i : order)
+        sorted.append(areas.at(i));
     return sorted;
 }
 

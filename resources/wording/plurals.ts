@@ -42,6 +42,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n items stayed · %1, still listed on the app’s page.</source>
+        <translation>
+            <numerusform>%n item stayed · %1, still listed on the app’s page.</numerusform>
+            <numerusform>%n items stayed · %1, still listed on the app’s page.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>Found %n apps. Choose one and analyze its storage.</source>
         <translation>
             <numerusform>Found %n app. Choose one and analyze its storage.</numerusform>

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -1129,10 +1130,12 @@ TEST(UninstallSelectedApplication, BundleThatWillNotMove)
     EXPECT_TRUE(exists(a.bundle));
     EXPECT_FALSE(exists(a.support));
     EXPECT_FALSE(exists(a.caches));
-    EXPECT_EQ(a.model().status(), "Moved 2 item(s) related to \u2068Example\u2069 to Trash.");
+    EXPECT_TRUE(a.model().status().startsWith("\u2068Example\u2069 isn’t fully uninstalled. Moved 2 items to Trash"))
+        << a.model().status().toStdString();
     ASSERT_TRUE(a.model().toast());
     EXPECT_EQ(a.model().toast()->kind, Toast::Kind::warning);
     a.model().toast()->action->perform();
+    // The fixture's bundle is root's, the fake user another.
     EXPECT_EQ(a.model().message(),
               QString("\u2068Example\u2069 is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password."));
     EXPECT_EQ(a.model().applications().size(), 2);
@@ -1255,11 +1258,142 @@ TEST(UninstallSelectedApplication, RunsOffTheGuiThreadAndStopsBetweenAreas)
         EXPECT_TRUE(exists(elsewhere));
         if (modelGoes)
             continue;
-        EXPECT_EQ(a.model().status(), "Moved \u2068Example\u2069 and 1 related item(s) to Trash.");
         EXPECT_FALSE(a.model().showUninstall());
-        EXPECT_EQ(a.model().applications().size(), 1);
         EXPECT_EQ(removing.count(), 2);
+
+        // Stopped: said so, with what stayed; the application stays listed with what is left
+        // of it, as read again, so that another uninstall reaches it.
+        EXPECT_TRUE(a.model().status().startsWith("Stopped uninstalling \u2068Example\u2069. Moved 2 items to Trash"))
+            << a.model().status().toStdString();
+        ASSERT_TRUE(a.model().toast());
+        EXPECT_EQ(a.model().toast()->kind, Toast::Kind::warning);
+        EXPECT_EQ(a.model().toast()->title, "Stopped uninstalling \u2068Example\u2069");
+        EXPECT_TRUE(a.model().toast()->detail.contains("1 item stayed · " + ByteCountFormatter::file(a.report.areas[2].tree.bytes())))
+            << a.model().toast()->detail.toStdString();
+        EXPECT_EQ(a.model().applications().size(), 2);
+        EXPECT_EQ(a.model().applicationID(), a.app.path);
+        QSet<QString> left;
+        for (const ApplicationArea &area : a.model().applicationReports()[a.app.path].areas)
+            left.insert(area.tree.path());
+        EXPECT_EQ(left, (QSet<QString>{a.caches, a.logs, a.prefs}));
+
+        a.model().reviewUninstall();
+        EXPECT_EQ(a.model().uninstallSelection(), (QSet<QString>{a.caches, a.prefs}));
+        ASSERT_TRUE(uninstallAndWait(a.model()));
+        EXPECT_FALSE(exists(a.caches));
+        EXPECT_EQ(a.model().applications().size(), 1) << "its bundle went before: the application is gone";
+        EXPECT_EQ(a.model().status(), "Moved \u2068Example\u2069 and 2 related item(s) to Trash.");
     }
+}
+
+// One uninstall at a time, and the run is its application's: the status line tells of it on
+// every page until it ends; asked for again, its sheet opens again; another application's
+// uninstall is refused with the reason; the application chosen meanwhile stays chosen.
+TEST(UninstallSelectedApplication, OneRunAtATimeShownInTheStatusLine)
+{
+    App a;
+    auto gate = std::make_shared<Gate>();
+    a.r.moveOp = [&a, gate](AppModel::RemovalRequest &r) {
+        if (r.path == a.bundle)
+            gate->pass();
+        Trash(a.r.homeTrash).moveToTrash(r.path, r.parent, &r.removedBytes);
+    };
+    a.model().setUninstallSelection({a.support, a.bundle, a.caches});
+    a.model().setShowUninstall(true);
+    a.model().uninstallSelectedApplication();
+    ASSERT_TRUE(waitUntil([&] { return gate->entered == 1; }, 30000));
+    EXPECT_EQ(a.model().status(), "Uninstalling \u2068Example\u2069…");
+    a.model().setPage(Page::overview);
+    EXPECT_EQ(a.model().status(), "Uninstalling \u2068Example\u2069…");
+    a.model().setPage(Page::applications);
+
+    a.model().setShowUninstall(false); // the running sheet closed
+    a.model().setApplicationID(a.other.path);
+    a.model().reviewUninstall();
+    EXPECT_FALSE(a.model().showUninstall());
+    EXPECT_EQ(a.model().message(), QString("\u2068Example\u2069 is being uninstalled. Uninstall \u2068Other\u2069 once that has ended."));
+    a.model().setMessage(std::nullopt);
+
+    a.model().setApplicationID(a.app.path);
+    a.model().reviewUninstall();
+    EXPECT_TRUE(a.model().showUninstall()) << "the running sheet opens again";
+    EXPECT_EQ(a.model().uninstallSelection(), (QSet<QString>{a.support, a.bundle, a.caches}));
+    EXPECT_EQ(a.model().uninstalling()->path, a.app.path);
+
+    a.model().setApplicationID(a.other.path);
+    gate->open = true;
+    ASSERT_TRUE(waitUntil([&] { return !a.model().removing(); }, 30000));
+    EXPECT_FALSE(a.model().uninstalling());
+    EXPECT_EQ(a.model().status(), "Moved \u2068Example\u2069 and 2 related item(s) to Trash.");
+    EXPECT_EQ(a.model().applicationID(), a.other.path);
+    EXPECT_EQ(a.model().applications().size(), 1);
+}
+
+// A link put in place of the bundle after it was listed: only the link goes, and the toast says
+// so instead of telling of freed space.
+TEST(UninstallSelectedApplication, ASwappedBundleIsToldAsOnlyALink)
+{
+    for (const bool toTrash : {true, false}) {
+        SCOPED_TRACE(toTrash);
+        App a;
+        const QString real = a.r.path("elsewhere/Example.app");
+        a.r.t.mkdir("elsewhere");
+        ASSERT_EQ(::rename(QFile::encodeName(a.bundle).constData(), QFile::encodeName(real).constData()), 0);
+        a.r.t.symlink("Applications/Example.app", real);
+        const auto before = snapshot(real);
+        a.model().setRemovalMovesToTrash(toTrash);
+        a.model().setUninstallSelection({a.bundle, a.caches});
+        ASSERT_TRUE(uninstallAndWait(a.model()));
+
+        EXPECT_FALSE(QFileInfo(a.bundle).isSymLink());
+        EXPECT_EQ(snapshot(real), before) << "what the link pointed to is untouched";
+        ASSERT_TRUE(a.model().toast());
+        EXPECT_EQ(a.model().toast()->kind, Toast::Kind::warning);
+        EXPECT_EQ(a.model().toast()->title, "Only a link to \u2068Example\u2069 went");
+        EXPECT_FALSE(a.model().toast()->detail.contains("space is free"));
+        EXPECT_TRUE(a.r.uninstalled.isEmpty());
+        EXPECT_TRUE(a.model().status().startsWith("Only a link to \u2068Example\u2069 went.")) << a.model().status().toStdString();
+    }
+}
+
+// The user's own bundle holding a folder the user cannot read: what could go went, the reason
+// names the part that stayed (no talk of another owner), and the page shows the bundle as it
+// now is.
+TEST(UninstallSelectedApplicationUnprivileged, AnUnreadableFolderInTheUsersOwnBundle)
+{
+    App a(false);
+    for (int i = 0; i < 20; ++i)
+        a.r.t.file("Applications/Example.app/Contents/Resources/r" + QString::number(i), 4096);
+    a.r.t.file("Applications/Example.app/Contents/Locked/secret", 4096);
+    a.r.t.chmod("Applications/Example.app/Contents/Locked", 0);
+    const auto restore = qScopeGuard([&a] { a.r.t.chmod("Applications/Example.app/Contents/Locked", 0755); });
+    ASSERT_NE(::access(QFile::encodeName(a.bundle + "/Contents/Locked").constData(), R_OK), 0)
+        << "fixture stays readable: run without the DAC capabilities";
+    ApplicationReport report = a.report;
+    report.areas[1].tree = scanned(a.bundle);
+    a.model().setApplicationReports({{a.app.path, report}});
+    const qint64 listed = report.areas[1].tree.bytes();
+    a.model().setRemovalMovesToTrash(false);
+    a.model().setUninstallSelection({a.bundle});
+    ASSERT_TRUE(uninstallAndWait(a.model()));
+
+    EXPECT_FALSE(exists(a.bundle + "/Contents/Resources"));
+    EXPECT_TRUE(exists(a.bundle + "/Contents/Locked"));
+    ASSERT_TRUE(a.model().toast());
+    EXPECT_EQ(a.model().toast()->title, "\u2068Example\u2069 isn’t fully uninstalled");
+    EXPECT_TRUE(a.model().toast()->detail.contains("Part of \u2068Example\u2069 went")) << a.model().toast()->detail.toStdString();
+    ASSERT_TRUE(a.model().toast()->action);
+    a.model().toast()->action->perform();
+    const QString line = a.model().message().value_or(QString());
+    EXPECT_TRUE(line.startsWith("\u2068Example.app\u2069: Contents/Locked")) << line.toStdString();
+    EXPECT_TRUE(line.contains(RemovalError::describe(EACCES))) << line.toStdString();
+    EXPECT_FALSE(line.contains("owned by")) << line.toStdString();
+
+    ASSERT_EQ(a.model().applications().size(), 2);
+    const ApplicationReport now = a.model().applicationReports()[a.app.path];
+    const std::optional<ApplicationArea> bundle = now.areaContaining(a.bundle);
+    ASSERT_TRUE(bundle);
+    EXPECT_LT(bundle->tree.bytes(), listed) << "the page shows the bundle as it now is";
 }
 
 TEST(RemovalServices, StandardGuardRefusesSystemApplications)

@@ -11,6 +11,7 @@
 #include "ArmingClock.h"
 #include "Fixtures.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -54,12 +55,22 @@ void analysed(AppModel &model, const QString &bundle, const QString &library)
     model.setApplicationReports({{bundle, report}});
 }
 
-QCheckBox *boxNamed(UninstallSheet &sheet, const QString &title)
+// The row of the area with this title, or -1.
+int rowNamed(const UninstallSheet &sheet, const QString &title)
 {
-    for (QCheckBox *box : sheet.areaBoxes())
-        if (box->accessibleName() == title)
-            return box;
-    return nullptr;
+    for (int row = 0; row < sheet.areaCount(); ++row)
+        if (sheet.areaTitle(row) == title)
+            return row;
+    return -1;
+}
+
+// Clicks the area's row as the user does.
+void clickRow(UninstallSheet &sheet, int row)
+{
+    QAbstractItemView *list = sheet.areaList();
+    list->scrollTo(list->model()->index(row, 0));
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 } // namespace
@@ -71,40 +82,51 @@ TEST(UninstallSheet, RowsSelectionCountAndButton)
     analysed(*f.model, QStringLiteral("/home/test/Applications/Fixture.app"), QStringLiteral("/home/test/Library"));
     f.model->reviewUninstall();
     ASSERT_TRUE(f.model->showUninstall());
+    SteppedArmingClock clock;
     UninstallSheet sheet(*f.model);
     sheet.setRunning(false);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    clock.passHold(); // the sheet's first second, in which no click acts
     EXPECT_EQ(sheet.titleText(), QStringLiteral("Uninstall \u2068Fixture\u2069"));
-    ASSERT_EQ(sheet.areaBoxes().size(), 4);
-    EXPECT_EQ(sheet.areaBoxes()[0]->accessibleName(), QStringLiteral("Application")) << "the bundle first";
+    ASSERT_EQ(sheet.areaCount(), 4);
+    EXPECT_EQ(sheet.areaTitle(0), QStringLiteral("Application")) << "the bundle first";
 
     // Protected: cannot be ticked, with its help.
-    QCheckBox *shared = boxNamed(sheet, QStringLiteral("Shared data"));
-    ASSERT_TRUE(shared);
-    EXPECT_FALSE(shared->isEnabled());
-    EXPECT_FALSE(shared->isChecked());
-    EXPECT_TRUE(shared->parentWidget()->toolTip().contains(QStringLiteral("Protected location")));
-    shared->click();
+    const int shared = rowNamed(sheet, QStringLiteral("Shared data"));
+    ASSERT_GE(shared, 0);
+    EXPECT_FALSE(sheet.areaEnabled(shared));
+    EXPECT_FALSE(sheet.areaTicked(shared));
+    EXPECT_TRUE(sheet.areaToolTip(shared).contains(QStringLiteral("Protected location")));
+    clickRow(sheet, shared);
     EXPECT_FALSE(f.model->uninstallSelection().contains(QStringLiteral("/usr/share/fixture")));
 
     // Name match: unticked, and ticking it counts at once.
-    QCheckBox *support = boxNamed(sheet, QStringLiteral("Support files"));
-    ASSERT_TRUE(support);
-    EXPECT_FALSE(support->isChecked());
+    const int support = rowNamed(sheet, QStringLiteral("Support files"));
+    ASSERT_GE(support, 0);
+    EXPECT_FALSE(sheet.areaTicked(support));
     EXPECT_EQ(sheet.countText(), QStringLiteral("2 item(s) · 7 MB"));
     EXPECT_TRUE(sheet.removalButton()->isEnabled());
-    support->click();
+    clickRow(sheet, support);
     EXPECT_TRUE(f.model->uninstallSelection().contains(QStringLiteral("/home/test/Library/Application Support/Fixture")));
     sheet.flush();
+    EXPECT_TRUE(sheet.areaTicked(support));
     EXPECT_EQ(sheet.countText(), QStringLiteral("3 item(s) · 8 MB"));
 
-    // Unticking everything disables the button; one tick enables it unless the app runs.
-    for (QCheckBox *box : sheet.areaBoxes())
-        if (box->isChecked())
-            box->click();
+    // Unticking everything disables the button; one tick enables it unless the app runs. Space
+    // flips the current row.
+    for (int row = 0; row < sheet.areaCount(); ++row)
+        if (sheet.areaTicked(row))
+            clickRow(sheet, row);
     sheet.flush();
     EXPECT_EQ(sheet.countText(), QStringLiteral("0 item(s) · Zero KB"));
     EXPECT_FALSE(sheet.removalButton()->isEnabled());
-    boxNamed(sheet, QStringLiteral("Caches"))->click();
+    const int caches = rowNamed(sheet, QStringLiteral("Caches"));
+    sheet.areaList()->setFocus();
+    sheet.areaList()->setCurrentIndex(sheet.areaList()->model()->index(caches, 0));
+    QTest::keyClick(sheet.areaList(), Qt::Key_Space);
+    EXPECT_TRUE(f.model->uninstallSelection().contains(QStringLiteral("/home/test/Library/Caches/org.example.Fixture")));
     sheet.flush();
     EXPECT_TRUE(sheet.removalButton()->isEnabled());
     sheet.setRunning(true);
@@ -141,7 +163,7 @@ TEST(UninstallSheet, NoApplicationNoContentAndUnanalysedShowsNothingToRemove)
     f.model->setApplications({app});
     f.model->setApplicationID(app.path);
     UninstallSheet unanalysed(*f.model);
-    EXPECT_TRUE(unanalysed.areaBoxes().isEmpty());
+    EXPECT_EQ(unanalysed.areaCount(), 0);
     EXPECT_EQ(unanalysed.countText(), QStringLiteral("0 item(s) · Zero KB"));
     EXPECT_FALSE(unanalysed.removalButton()->isEnabled());
 }
@@ -211,8 +233,8 @@ TEST(UninstallSheet, ShowsTheRunAndCancelStopsIt)
     EXPECT_EQ(sheet.countText(), QStringLiteral("Moving to Trash… 0 of 2"));
     EXPECT_FALSE(sheet.removalButton()->isEnabled());
     EXPECT_FALSE(sheet.trashChoice()->isEnabled());
-    for (QCheckBox *box : sheet.areaBoxes())
-        EXPECT_FALSE(box->isEnabled()) << box->accessibleName().toStdString();
+    for (int row = 0; row < sheet.areaCount(); ++row)
+        EXPECT_FALSE(sheet.areaEnabled(row)) << sheet.areaTitle(row).toStdString();
     EXPECT_TRUE(sheet.cancelButton()->isEnabled());
 
     sheet.cancelButton()->click();
@@ -221,10 +243,60 @@ TEST(UninstallSheet, ShowsTheRunAndCancelStopsIt)
     ASSERT_TRUE(waitUntil([&] { return !model.removing(); }, 30000));
     EXPECT_EQ(*entered, 1);
     EXPECT_FALSE(model.showUninstall());
-    EXPECT_EQ(model.status(), QStringLiteral("Moved \u2068Fixture\u2069 and 0 related item(s) to Trash."));
+    EXPECT_TRUE(model.status().startsWith(QStringLiteral("Stopped uninstalling \u2068Fixture\u2069."))) << model.status().toStdString();
     // The rows come back as they were: the protected one stays disabled.
-    EXPECT_TRUE(boxNamed(sheet, QStringLiteral("Caches"))->isEnabled());
-    EXPECT_FALSE(boxNamed(sheet, QStringLiteral("Shared data"))->isEnabled());
+    EXPECT_TRUE(sheet.areaEnabled(rowNamed(sheet, QStringLiteral("Caches"))));
+    EXPECT_FALSE(sheet.areaEnabled(rowNamed(sheet, QStringLiteral("Shared data"))));
+}
+
+// A run belongs to its application: a sheet of another one shows nothing of it, starts
+// nothing while it goes, and its Cancel only closes it.
+TEST(UninstallSheet, AnotherApplicationsSheetLeavesTheRunAlone)
+{
+    auto entered = std::make_shared<std::atomic<int>>(0);
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    const auto settings = SettingsStore::inMemory();
+    AppModel model(
+        [entered, open](const QString &) {
+            ++*entered;
+            while (!*open)
+                QThread::msleep(1);
+        },
+        [](const QString &) {}, *settings, fakeEnvironment());
+    analysed(model, QStringLiteral("/home/test/Applications/Fixture.app"), QStringLiteral("/home/test/Library"));
+    const InstalledApplication other{QStringLiteral("Other"), QStringLiteral("org.example.Other"),
+                                     QStringLiteral("/home/test/Applications/Other.app")};
+    ApplicationReport report;
+    report.application = other;
+    report.areas = {area(other.path, QStringLiteral("Application"), ApplicationDataKind::bundle, 3'000'000)};
+    QHash<QString, ApplicationReport> reports = model.applicationReports();
+    reports.insert(other.path, report);
+    model.setApplicationReports(reports);
+    model.setApplications({model.applications().first(), other});
+    model.reviewUninstall();
+    {
+        UninstallSheet sheet(model);
+        sheet.stopWatching();
+        sheet.removalButton()->click();
+    }
+    ASSERT_TRUE(waitUntil([&] { return *entered == 1; }, 30000));
+    model.setShowUninstall(false); // the running sheet closed
+
+    model.setApplicationID(other.path);
+    UninstallSheet otherSheet(model);
+    otherSheet.stopWatching();
+    EXPECT_EQ(otherSheet.titleText(), QStringLiteral("Uninstall \u2068Other\u2069"));
+    EXPECT_EQ(otherSheet.countText(), QStringLiteral("0 item(s) · Zero KB"));
+    model.setUninstallSelection({other.path});
+    otherSheet.flush();
+    EXPECT_EQ(otherSheet.countText(), QStringLiteral("1 item(s) · 3 MB"));
+    EXPECT_FALSE(otherSheet.removalButton()->isEnabled()) << "one uninstall at a time";
+    EXPECT_TRUE(otherSheet.areaEnabled(0));
+    otherSheet.cancelButton()->click();
+    *open = true;
+    ASSERT_TRUE(waitUntil([&] { return !model.removing(); }, 30000));
+    EXPECT_EQ(*entered, 2) << "the run went on to its end";
+    EXPECT_EQ(model.applicationID(), other.path) << "the application chosen meanwhile stays chosen";
 }
 
 // A fixture bundle whose program is a copy of sleep: the banner shows within about a second,
