@@ -17,7 +17,8 @@ FolderIdentity fromStatx(const struct statx &sx)
 {
     FolderIdentity id{quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino};
     if (sx.stx_mask & STATX_BTIME)
-        id.bornNs = qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+        // Wraps rather than overflows for times past 2262: it only has to tell two folders apart.
+        id.bornNs = qint64(quint64(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec);
     return id;
 }
 
@@ -38,7 +39,7 @@ std::optional<FolderIdentity> FolderIdentity::ofOpen(int fd)
         struct stat st;
         if ((errno != ENOSYS && errno != EPERM) || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
             return std::nullopt;
-        id = of(st);
+        id = {quint64(st.st_dev), quint64(st.st_ino)};
     }
     // Only some file systems have it (ext4, btrfs, xfs...); the others answer ENOTTY.
     unsigned int generation = 0;

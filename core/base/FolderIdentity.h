@@ -5,8 +5,6 @@
 
 #include <optional>
 
-#include <sys/stat.h>
-
 // A folder as it was when its items were listed. A removal compares the folder it opens with
 // it, so a folder swapped for a link (or another folder) since is noticed. Inode numbers are
 // reused, so a new folder can take a removed one's device and inode: its birth time and inode
@@ -28,8 +26,6 @@ struct FolderIdentity {
             && agree(generation, recorded.generation);
     }
 
-    // Device and inode only: a stat tells no more.
-    static FolderIdentity of(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
     // The folder open as fd (a descriptor that can be read, not O_PATH): one statx and, where
     // the file system has one, its generation. None when fd cannot be read or is no folder.
     static std::optional<FolderIdentity> ofOpen(int fd);
