@@ -26,11 +26,6 @@ struct FileIdentity {
         return device == o.device && (mount == 0 || o.mount == 0 || mount == o.mount);
     }
     bool isDirectory() const { return S_ISDIR(mode); }
-    // Whether this is the folder recorded as identity.
-    bool is(const FolderIdentity &identity) const
-    {
-        return quint64(device) == identity.device && quint64(inode) == identity.inode;
-    }
 
     // name relative to dirfd; flags may add AT_EMPTY_PATH. Sets errno and returns false on failure.
     static bool read(int dirfd, const char *name, int flags, FileIdentity &out);

@@ -21,6 +21,8 @@ public:
     // An item refused because the folder it is in is no longer the one it was listed in (a
     // folder above it replaced, by a link or otherwise).
     static RemovalError changedSinceReview();
+    // An item that was not a symbolic link when it was listed and is one now.
+    static RemovalError replacedByLink();
     // An item whose folder was not read when it was listed: nothing can tell that folder is
     // still the one.
     static RemovalError folderNotRead();

@@ -248,7 +248,7 @@ Report remove(const QString &path, const std::optional<FolderIdentity> &expected
     }
     // The folder opened by path must be the one the item was listed in: a folder above it
     // swapped for a link since would lead elsewhere.
-    if (expectedParent && !parentId.is(*expectedParent)) {
+    if (expectedParent && !FolderIdentity::isOpen(parentFd, *expectedParent)) {
         const RemovalError changed = RemovalError::changedSinceReview();
         run.fail(QByteArray(), changed.error(), changed.description());
         close(parentFd);

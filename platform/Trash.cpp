@@ -222,7 +222,7 @@ QString Trash::moveToTrash(const QString &path, const std::optional<FolderIdenti
     FileIdentity id, parentId;
     if (!FileIdentity::read(parent.get(), "", AT_EMPTY_PATH, parentId))
         failWith(errno);
-    if (expectedParent && !parentId.is(*expectedParent))
+    if (expectedParent && !FolderIdentity::isOpen(parent.get(), *expectedParent))
         throw RemovalError::changedSinceReview();
     if (!FileIdentity::read(parent.get(), rawName.constData(), 0, id))
         failWith(errno);

@@ -76,7 +76,9 @@ RunResult removeEach(const QList<DiskEntry> &items, const AppModel::RemovalOpera
         // Each item is taken from the folder it was listed in, or not at all.
         AppModel::RemovalRequest request{item.path(), item.parentIdentity(), std::nullopt};
         if (refused(item)) {
-            run.failures.append(failureLine(item.path(), QCoreApplication::translate("AppModel", "protected location")));
+            const QString reason = AppModel::changedSinceListing(item).value_or(
+                QCoreApplication::translate("AppModel", "protected location"));
+            run.failures.append(failureLine(item.path(), reason));
         } else if (const std::optional<QString> error = attempt(operation, request)) {
             run.failures.append(DisplayText::drawable(failureText(item, *error)));
         } else if (!run.removed.contains(request.path)) {
@@ -263,6 +265,19 @@ std::optional<QString> AppModel::removalError(const RemovalOperation &operation,
 }
 
 QString AppModel::removalFailureLine(const QString &path, const QString &reason) { return failureLine(path, reason); }
+
+std::optional<QString> AppModel::changedSinceListing(const DiskEntry &item)
+{
+    if (const std::optional<FolderIdentity> listed = item.parentIdentity()) {
+        const std::optional<FolderIdentity> now = FolderIdentity::at(item.parentPath());
+        if (now && !now->sameFolder(*listed))
+            return RemovalError::changedSinceReview().description();
+    }
+    struct stat st;
+    if (!item.isSymbolicLink() && FileSystem::lstat(Paths::encoded(item.path()), &st) == 0 && S_ISLNK(st.st_mode))
+        return RemovalError::replacedByLink().description();
+    return std::nullopt;
+}
 
 void AppModel::defaultMoveToTrash(RemovalRequest &request)
 {

@@ -393,6 +393,10 @@ public:
     static std::optional<QString> removalError(const RemovalOperation &operation, RemovalRequest &request);
     // "<name>: <reason>", on one line whatever the name holds.
     static QString removalFailureLine(const QString &path, const QString &reason);
+    // Why an item is not what was listed any more, if so: its folder is another one now, or a
+    // link stands where it stood. What a refusal names before the rules it now breaks. Reads the
+    // file system: not on the GUI thread.
+    static std::optional<QString> changedSinceListing(const DiskEntry &item);
     void showFailureDetails(const QString &text);
     void reviewUninstall();
     QList<ApplicationArea> selectedApplicationAreas() const;

@@ -38,20 +38,19 @@ QString countText(qint64 count)
     return QCoreApplication::translate("SmartCleaner", "%n items", nullptr, int(count));
 }
 
-// Why the item may not go any more, if so: the Trash policy refuses it where its parent
-// folders now lead, it is gone, or it has turned into a symbolic link since it was planned (a
-// link now stands in for the reviewed item, possibly pointing into a protected area).
+// Why the item may not go any more, if so: it is not what was planned (its folder is another
+// one now, or a link stands in for it, possibly pointing into a protected area), the Trash
+// policy refuses it where its parent folders now lead, or it is gone.
 std::optional<QString> refusal(const DiskEntry &entry, const PlatformProfile &profile)
 {
+    if (std::optional<QString> changed = AppModel::changedSinceListing(entry))
+        return changed;
     const QString path = entry.path();
-    const QString refused = QCoreApplication::translate("AppModel", "protected location");
     if (!TrashPolicy::allowsTrash(path, profile))
-        return refused;
+        return QCoreApplication::translate("AppModel", "protected location");
     struct stat st;
     if (FileSystem::lstat(Paths::encoded(path), &st) != 0)
         return RemovalError::describe(errno);
-    if (!entry.isSymbolicLink() && S_ISLNK(st.st_mode))
-        return refused;
     return std::nullopt;
 }
 

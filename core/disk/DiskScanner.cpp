@@ -130,7 +130,7 @@ struct Node {
     QByteArray rawName;
     std::shared_ptr<HeldFolder> parentFolder; // the parent, still open, when it could be kept
     DiskEntry::ParentPath entryParent;       // where its own entry lies
-    DiskEntry::ParentPath path;              // this folder, as its entries' parent
+    DiskEntry::ParentPath path;              // this folder, as its entries' parent, once opened
     qint64 modifiedNs = 0;
     QList<DiskEntry> children;               // one per name listed, in listing order until assembled
     DiskEntry *listed = nullptr;             // children's storage, fixed once listed
@@ -314,7 +314,6 @@ void examine(Context &ctx, Node *node, int fd, const Names &names, qsizetype beg
             child->rawPath = std::move(path);
             child->rawName = name.toByteArray();
             child->entryParent = node->path;
-            child->path = node->path.child(name, FolderIdentity::of(st));
             child->modifiedNs = modifiedNs(st);
             continue;
         }
@@ -373,6 +372,10 @@ Job listFolder(Context &ctx, Node *node, Scratch &scratch)
         complete(ctx, node);
         return {};
     }
+    // Its entries are listed from this descriptor, so the folder they lie in is the one it opened.
+    const std::optional<FolderIdentity> identity = FolderIdentity::ofOpen(dir.fd);
+    node->path = node->parent ? node->entryParent.child(node->rawName, identity)
+                              : DiskEntry::ParentPath(ctx.root, identity);
     Names &names = scratch.names;
     names.clear();
     // A listing cut short by an error is not the whole folder.
@@ -605,7 +608,6 @@ DiskEntry walk(Context &ctx, const struct stat &rootInfo)
 {
     auto root = std::make_unique<Node>();
     root->rawPath = Paths::encoded(ctx.root);
-    root->path = DiskEntry::ParentPath(ctx.root, FolderIdentity::of(rootInfo));
     root->modifiedNs = modifiedNs(rootInfo);
     ctx.mostHelpers = FolderListing::usableCores() - 1;
     ctx.folderBudget = FolderListing::folderBudget(kMostHeldFolders);

@@ -374,15 +374,10 @@ bool TreeWalk::run(const QByteArray &root)
     struct Level {
         FileDescriptor fd; // closed while the level lies above the budget
         QByteArray path;
-        dev_t device = 0;
-        ino_t inode = 0;
+        FolderIdentity identity;
         QByteArrayList subfolders; // names, in listing order
         qsizetype next = 0;
-        bool same(int fd) const
-        {
-            struct stat st;
-            return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode;
-        }
+        bool same(int fd) const { return FolderIdentity::isOpen(fd, identity); }
     };
     m_incomplete = false;
     std::vector<Level> levels;
@@ -395,15 +390,15 @@ bool TreeWalk::run(const QByteArray &root)
     // longer a folder (a link now), hides nothing, so only other failures leave the walk incomplete.
     const auto enter = [&](int parentFd, const QByteArray &name, QByteArray path) {
         const int fd = openFolder(parentFd, name, path);
-        struct stat st;
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const std::optional<FolderIdentity> identity = FolderIdentity::ofOpen(fd);
+        if (!identity) {
             if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR && errno != ELOOP))
                 m_incomplete = true;
             if (fd >= 0)
                 ::close(fd);
             return false;
         }
-        levels.push_back(Level{FileDescriptor(fd), std::move(path), st.st_dev, st.st_ino, {}, 0});
+        levels.push_back(Level{FileDescriptor(fd), std::move(path), *identity, {}, 0});
         if (levels.size() - lowestHeld > budget)
             levels[lowestHeld++].fd.reset();
         return true;
@@ -447,8 +442,7 @@ bool TreeWalk::run(const QByteArray &root)
                 type = IFTODT(st.st_mode);
                 known = &st;
             }
-            const Item item{level.path, name, qsizetype(std::strlen(name)), type, fd, known,
-                            FolderIdentity{quint64(level.device), quint64(level.inode)}};
+            const Item item{level.path, name, qsizetype(std::strlen(name)), type, fd, known, level.identity};
             const Step step = visit(item);
             if (step == Stop)
                 return false;

@@ -472,14 +472,14 @@ std::optional<DiskEntry> entryAtPath(const QString &path, unsigned *mode, int *e
     if (const int e = FileSystem::faultFor(folderBytes, FileSystem::Open))
         return failed(e);
     const FileDescriptor fd(FolderListing::openPath(folderBytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat folderInfo;
-    if (!fd.isOpen() || ::fstat(fd.get(), &folderInfo) != 0)
+    const std::optional<FolderIdentity> folderIdentity = FolderIdentity::ofOpen(fd.get());
+    if (!folderIdentity)
         return failed(errno);
     if (FileSystem::fstatat(fd.get(), folderBytes, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return failed(errno);
     if (mode)
         *mode = st.st_mode;
-    return entryFromStat(DiskEntry::ParentPath(folder, FolderIdentity::of(folderInfo)), name, st);
+    return entryFromStat(DiskEntry::ParentPath(folder, folderIdentity), name, st);
 }
 
 QList<DiskEntry> spotlightLargeFiles(const QString &folder, qint64 minimum, qint64 limit)

@@ -501,12 +501,10 @@ TEST_F(SearchToolTest, ResultsBelowPathMaxAreFoundWithTheirFolder)
     tree.file(QStringLiteral("Deep/bottom"), 10);
     std::optional<FolderIdentity> deepest, aboveLevel4000;
     makeChain(top, 4100, [&](int depth, int fd) {
-        struct stat st;
-        ASSERT_EQ(::fstat(fd, &st), 0);
         if (depth == 3999)
-            aboveLevel4000 = FolderIdentity::of(st);
+            aboveLevel4000 = FolderIdentity::ofOpen(fd);
         if (depth == 4099) {
-            deepest = FolderIdentity::of(st);
+            deepest = FolderIdentity::ofOpen(fd);
             ASSERT_EQ(::close(::openat(fd, "bottom", O_CREAT | O_WRONLY | O_CLOEXEC, 0644)), 0);
         }
     });

@@ -492,51 +492,104 @@ TEST(SmartCleaner, NamesThatAreNotUtf8AreRemovedInBothModes)
     }
 }
 
-// A folder above a reviewed item swapped for a link between the review and the confirm: the
-// item is refused as changed since the review, and nothing under the link's target is touched.
+// A folder above a reviewed item swapped for a link between the review and the confirm (the
+// folder moved away, or removed and its inode number taken by a new folder the link leads to):
+// the item is refused as changed since the review, and nothing under the link's target is touched.
 TEST(SmartCleaner, AFolderSwappedForALinkAfterTheReviewIsRefused)
+{
+    for (const bool reused : {false, true}) {
+        for (const bool toTrash : {false, true}) {
+            SCOPED_TRACE(std::string(reused ? "a new folder with its number" : "moved away")
+                         + (toTrash ? ", to the Trash" : ", for good"));
+            FixtureTree outside;
+            outside.file(QStringLiteral("elsewhere/run.cache"), QByteArray(4096, 'o'));
+            const QString race = homeFolder() + QStringLiteral("/Library/Caches/race");
+            ASSERT_TRUE(QDir().mkpath(race + QStringLiteral("/dir3")));
+            const QString item = race + QStringLiteral("/dir3/run.cache");
+            QFile file(item);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'r'));
+            file.close();
+            Harness h;
+            h.found = {listedNow(DiskEntry(item, 4096, false, false, std::nullopt, {}, false))};
+            const QString trash = outside.path(QStringLiteral("Trash"));
+            h.remover = [trash](AppModel::RemovalRequest &request, bool moveToTrash) {
+                if (moveToTrash)
+                    Trash(trash).moveToTrash(request.path, request.parent, &request.removedBytes);
+                else
+                    SmartCleaner::removeItem(request, false);
+            };
+            h.make();
+            AppModel model([](const QString &) {}, [](const QString &) {}, *h.settings);
+            h.cleaner->setModel(&model);
+            h.scanToReview();
+            QList<DiskEntry> items = h.cleaner->review()->plan.items;
+            ASSERT_EQ(items.size(), 1);
+
+            QString target = outside.path(QStringLiteral("elsewhere"));
+            if (reused) {
+                const FolderIdentity listed = items[0].parentIdentity().value();
+                ASSERT_TRUE(QDir(race + QStringLiteral("/dir3")).removeRecursively());
+                outside.mkdir(QStringLiteral("new"));
+                if (const std::optional<QString> taken =
+                        folderTakingTheNumber(listed.device, listed.inode, outside.path(QStringLiteral("new")))) {
+                    target = *taken;
+                    QFile copy(target + QStringLiteral("/run.cache"));
+                    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+                    copy.write(QByteArray(4096, 'o'));
+                } else {
+                    // Not on this file system: the folder the link leads to, recorded with another birth time.
+                    FolderIdentity other = FolderIdentity::at(target).value();
+                    other.bornNs += 1;
+                    items[0] = items[0].withParentIdentity(other);
+                }
+            } else {
+                ASSERT_EQ(::rename(Paths::encoded(race + QStringLiteral("/dir3")).constData(),
+                                   Paths::encoded(race + QStringLiteral("/dir3.moved")).constData()),
+                          0);
+            }
+            const QByteArray link = Paths::encoded(race + QStringLiteral("/dir3"));
+            ASSERT_EQ(::symlink(Paths::encoded(target).constData(), link.constData()), 0);
+            h.confirmAndWait(items, toTrash);
+
+            EXPECT_EQ(h.state(), SmartCleaner::State::failed(AppModel::notRemovedText(1, toTrash)));
+            QFile kept(target + QStringLiteral("/run.cache"));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray(4096, 'o'));
+            EXPECT_EQ(QFile::exists(race + QStringLiteral("/dir3.moved/run.cache")), !reused);
+            EXPECT_FALSE(QFile::exists(trash));
+            EXPECT_EQ(model.message(), AppModel::removalFailureLine(item, RemovalError::changedSinceReview().description()));
+            EXPECT_TRUE(Remover::remove(race).ok());
+        }
+    }
+}
+
+// A reviewed folder replaced by a link after the review is refused for what happened to it,
+// not as a protected location, and nothing the link leads to is touched.
+TEST(SmartCleaner, AnItemReplacedByALinkIsRefusedForThat)
 {
     for (const bool toTrash : {false, true}) {
         SCOPED_TRACE(toTrash ? "to the Trash" : "for good");
         FixtureTree outside;
-        outside.file(QStringLiteral("elsewhere/run.cache"), QByteArray(4096, 'o'));
-        const QString race = homeFolder() + QStringLiteral("/Library/Caches/race");
-        ASSERT_TRUE(QDir().mkpath(race + QStringLiteral("/dir3")));
-        const QString item = race + QStringLiteral("/dir3/run.cache");
-        QFile file(item);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'r'));
-        file.close();
+        outside.file(QStringLiteral("elsewhere/data"), QByteArray("outside"));
+        const QString item = homeFolder() + QStringLiteral("/Library/Caches/swapped");
+        ASSERT_TRUE(QDir().mkpath(item));
         Harness h;
-        h.found = {listedNow(DiskEntry(item, 4096, false, false, std::nullopt, {}, false))};
-        const QString trash = outside.path(QStringLiteral("Trash"));
-        h.remover = [trash](AppModel::RemovalRequest &request, bool moveToTrash) {
-            if (moveToTrash)
-                Trash(trash).moveToTrash(request.path, request.parent, &request.removedBytes);
-            else
-                SmartCleaner::removeItem(request, false);
-        };
+        h.found = {listedNow(DiskEntry(item, 4096, true, false, std::nullopt, {}, false))};
+        h.remover = [](AppModel::RemovalRequest &request, bool) { SmartCleaner::removeItem(request, false); };
         h.make();
         AppModel model([](const QString &) {}, [](const QString &) {}, *h.settings);
         h.cleaner->setModel(&model);
         h.scanToReview();
-        ASSERT_EQ(h.cleaner->review()->plan.items.size(), 1);
 
-        ASSERT_EQ(::rename(Paths::encoded(race + QStringLiteral("/dir3")).constData(),
-                           Paths::encoded(race + QStringLiteral("/dir3.moved")).constData()),
-                  0);
-        ASSERT_EQ(::symlink(Paths::encoded(outside.path(QStringLiteral("elsewhere"))).constData(),
-                            Paths::encoded(race + QStringLiteral("/dir3")).constData()),
-                  0);
+        ASSERT_TRUE(QDir(item).removeRecursively());
+        const QByteArray target = Paths::encoded(outside.path(QStringLiteral("elsewhere")));
+        ASSERT_EQ(::symlink(target.constData(), Paths::encoded(item).constData()), 0);
         h.confirmAndWait(h.cleaner->review()->plan.items, toTrash);
 
         EXPECT_EQ(h.state(), SmartCleaner::State::failed(AppModel::notRemovedText(1, toTrash)));
-        QFile kept(outside.path(QStringLiteral("elsewhere/run.cache")));
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), QByteArray(4096, 'o'));
-        EXPECT_TRUE(QFile::exists(race + QStringLiteral("/dir3.moved/run.cache")));
-        EXPECT_FALSE(QFile::exists(trash));
-        EXPECT_EQ(model.message(), AppModel::removalFailureLine(item, RemovalError::changedSinceReview().description()));
-        EXPECT_TRUE(Remover::remove(race).ok());
+        EXPECT_TRUE(QFile::exists(outside.path(QStringLiteral("elsewhere/data"))));
+        EXPECT_EQ(model.message(), AppModel::removalFailureLine(item, RemovalError::replacedByLink().description()));
+        EXPECT_EQ(::unlink(Paths::encoded(item).constData()), 0);
     }
 }

@@ -165,3 +165,17 @@ void requireUnreadable(const QString &path)
                            << " is still readable: run this test without the DAC capabilities "
                               "(tests/support/unprivileged.sh)";
 }
+
+std::optional<QString> folderTakingTheNumber(quint64 device, quint64 inode, const QString &where)
+{
+    for (int i = 0; i < 64; ++i) {
+        const QString path = where + QStringLiteral("/d") + QString::number(i);
+        const QByteArray raw = QFile::encodeName(path);
+        struct stat st;
+        if (::mkdir(raw.constData(), 0755) != 0 || ::stat(raw.constData(), &st) != 0)
+            return std::nullopt;
+        if (quint64(st.st_dev) == device && quint64(st.st_ino) == inode)
+            return path;
+    }
+    return std::nullopt;
+}

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <sys/types.h>
 
 // A temporary folder in which a test builds its fixture tree, removed with everything in it
@@ -39,6 +41,11 @@ private:
 // UTF-8), giving each folder its owner's permissions first. Never follows a link and never
 // enters another file system. Quiet: what cannot go stays.
 void removeTree(const QByteArray &path);
+
+// Makes folders in where (an existing folder) until one takes the device and inode of a folder
+// removed before; its path, or none when the file system gave that number to none of them.
+// Inode numbers are reused: on ext4 a new folder very often takes a freed one at once.
+std::optional<QString> folderTakingTheNumber(quint64 device, quint64 inode, const QString &where);
 
 // True when this process can read anything regardless of permissions (root with DAC caps).
 bool hasDacOverride();
