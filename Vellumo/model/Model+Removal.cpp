@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -56,30 +57,42 @@ struct RunResult {
     QSet<QString> removed;
     QStringList failures;
     qint64 bytes = 0; // of the removed items
+    bool stopped = false; // before every item went
 };
 
 // Removes the items one at a time, in order; a refused or failed item becomes one line and
-// the run goes on. A stop ends it between two items; tried counts the items tried so far.
+// the run goes on. A stop ends it between two items, or between two files of a deletion, whose
+// item then stays where it was with what was not deleted yet. counters follow the run.
 template <typename Refused, typename FailureText>
 RunResult removeEach(const QList<DiskEntry> &items, const AppModel::RemovalOperation &operation, Refused refused,
-                     FailureText failureText, std::stop_token stop = {}, std::atomic<qint64> *tried = nullptr)
+                     FailureText failureText, std::stop_token stop = {}, AppModel::RunCounters *counters = nullptr)
 {
     RunResult run;
     for (const DiskEntry &item : items) {
-        if (stop.stop_requested())
+        if (stop.stop_requested()) {
+            run.stopped = true;
             break;
+        }
         // Each item is taken from the folder it was listed in, or not at all.
-        AppModel::RemovalRequest request{item.path(), item.parentIdentity(), std::nullopt};
+        AppModel::RemovalRequest request{item.path(), item.parentIdentity(), std::nullopt, stop,
+                                         counters ? &counters->files : nullptr};
         if (refused(item)) {
             run.failures.append(failureLine(item.path(), QCoreApplication::translate("AppModel", "protected location")));
         } else if (const std::optional<QString> error = attempt(operation, request)) {
-            run.failures.append(DisplayText::drawable(failureText(item, *error)));
+            if (!request.stopped)
+                run.failures.append(DisplayText::drawable(failureText(item, *error)));
+            else if (const std::optional<QString> partly = AppModel::stoppedPartWayLine(item.path(), request.stopped, item.bytes()))
+                run.failures.append(*partly);
         } else if (!run.removed.contains(request.path)) {
             run.removed.insert(request.path);
             run.bytes += request.bytesGone(item.bytes());
         }
-        if (tried)
-            tried->fetch_add(1, std::memory_order_relaxed);
+        if (request.stopped) {
+            run.stopped = true;
+            break;
+        }
+        if (counters)
+            counters->tried.fetch_add(1, std::memory_order_relaxed);
     }
     return run;
 }
@@ -259,6 +272,19 @@ std::optional<QString> AppModel::removalError(const RemovalOperation &operation,
 
 QString AppModel::removalFailureLine(const QString &path, const QString &reason) { return failureLine(path, reason); }
 
+std::optional<QString> AppModel::stoppedPartWayLine(const QString &path, const std::optional<StoppedPartWay> &went,
+                                                    qint64 reviewedBytes)
+{
+    if (!went || went->entries == 0)
+        return std::nullopt;
+    const QString deleted = tr("%Ln files deleted", nullptr, int(std::min<qint64>(went->files, INT_MAX)));
+    // What stayed as the review measured it, less what went; unknown when more went than that.
+    const qint64 stayed = reviewedBytes - went->bytes;
+    const QString line = stayed > 0 ? tr("partly deleted when stopped (%1; %2 stayed)").arg(deleted, ByteCountFormatter::file(stayed))
+                                    : tr("partly deleted when stopped (%1; the rest stayed)").arg(deleted);
+    return DisplayText::drawable(failureLine(path, line));
+}
+
 void AppModel::defaultMoveToTrash(RemovalRequest &request)
 {
     Trash().moveToTrash(request.path, request.parent, &request.removedBytes);
@@ -266,7 +292,12 @@ void AppModel::defaultMoveToTrash(RemovalRequest &request)
 
 void AppModel::defaultDeletePermanently(RemovalRequest &request)
 {
-    request.removedBytes = Remover::deletePermanently(request.path, request.parent).bytes;
+    const Remover::Report report = Remover::remove(request.path, request.parent, {request.stop, request.filesDone});
+    request.removedBytes = report.bytes;
+    if (report.stopped)
+        request.stopped = StoppedPartWay{report.removed, report.files, report.allocated};
+    if (!report.ok())
+        throw Remover::failureOf(report);
 }
 
 // ---- review and removal ----
@@ -565,12 +596,12 @@ void AppModel::removePending()
         items.size(),
         [items, operation = toTrash ? m_moveToTrash : m_deletePermanently, rules = RemovalRules(*this), root = m_root,
          shown, index = listingFilter(shown), selected = m_selected](std::stop_token stop,
-                                                                     std::atomic<qint64> &tried) mutable {
+                                                                     RunCounters &counters) mutable {
             Outcome outcome;
             outcome.run = removeEach(
                 items, operation, [&rules](const DiskEntry &e) { return !rules.allows(e); },
                 [](const DiskEntry &e, const QString &error) { return failureLine(e.path(), error); }, stop,
-                &tried);
+                &counters);
             // Stopped or not, what went is pruned here rather than on the GUI thread.
             const QSet<QString> &removed = outcome.run.removed;
             RemovalAftermath &after = outcome.aftermath;
@@ -607,8 +638,12 @@ void AppModel::removePending()
 
 void AppModel::cancelRemoval()
 {
-    if (m_removalRun)
-        m_removalRun->cancel();
+    if (!m_removalRun)
+        return;
+    m_removalRun->cancel();
+    // Shown at once: the worker may be in the middle of a file.
+    if (!std::exchange(m_stoppingRemoval, true))
+        emit stoppingRemovalChanged();
 }
 
 void AppModel::endRemoval(bool toTrash, const QSet<QString> &removed, qint64 removedBytes, const QStringList &failures,
@@ -852,7 +887,7 @@ void AppModel::quitSelectedApplication()
 }
 
 template <typename Outcome>
-void AppModel::runRemoval(qsizetype total, std::function<Outcome(std::stop_token, std::atomic<qint64> &tried)> work,
+void AppModel::runRemoval(qsizetype total, std::function<Outcome(std::stop_token, RunCounters &counters)> work,
                           std::function<void(TaskResult<Outcome>)> end)
 {
     const TaskHandle run;
@@ -863,11 +898,12 @@ void AppModel::runRemoval(qsizetype total, std::function<Outcome(std::stop_token
     emit removalProgressChanged();
 
     // The worker counts; the GUI thread reads the count a few times a second.
-    const auto tried = std::make_shared<std::atomic<qint64>>(0);
+    const auto counters = std::make_shared<RunCounters>();
     auto *ticker = new QTimer(this);
     ticker->setInterval(100);
-    connect(ticker, &QTimer::timeout, this, [this, tried, total] {
-        const RemovalProgress now{tried->load(std::memory_order_relaxed), total};
+    connect(ticker, &QTimer::timeout, this, [this, counters, total] {
+        const RemovalProgress now{counters->tried.load(std::memory_order_relaxed), total,
+                                  counters->files.load(std::memory_order_relaxed)};
         if (now != m_removalProgress) {
             m_removalProgress = now;
             emit removalProgressChanged();
@@ -876,11 +912,13 @@ void AppModel::runRemoval(qsizetype total, std::function<Outcome(std::stop_token
     ticker->start();
 
     Tasks::runDetached<Outcome>(
-        this, run, [work = std::move(work), tried](std::stop_token stop) { return work(stop, *tried); },
+        this, run, [work = std::move(work), counters](std::stop_token stop) { return work(stop, *counters); },
         [this, end = std::move(end), ticker](TaskResult<Outcome> result) {
             delete ticker;
             m_removalRun.reset();
             end(std::move(result));
+            if (std::exchange(m_stoppingRemoval, false))
+                emit stoppingRemovalChanged();
             m_removing = false;
             emit removingChanged();
         });
@@ -912,7 +950,7 @@ void AppModel::uninstallSelectedApplication()
     runRemoval<Outcome>(
         items.size(),
         [items, application, services = m_env.removal, operation = toTrash ? m_moveToTrash : m_deletePermanently,
-         home = m_env.home](std::stop_token stop, std::atomic<qint64> &tried) {
+         home = m_env.home](std::stop_token stop, RunCounters &counters) {
             Outcome outcome;
             if (AppModel::isApplicationRunning(application, services)) {
                 outcome.running = true;
@@ -928,7 +966,7 @@ void AppModel::uninstallSelectedApplication()
                         return DisplayText::isolated(application.name) + AppModel::tr(" is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password.");
                     return failureLine(e.path(), error);
                 },
-                stop, &tried);
+                stop, &counters);
             return outcome;
         },
         [this, application, toTrash](TaskResult<Outcome> result) {
