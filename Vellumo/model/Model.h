@@ -55,17 +55,17 @@ class AppModel final : public QObject
 {
     Q_OBJECT
 public:
-    // One item to remove: its path and the folder it was listed in (none: not recorded, and then
-    // it is refused before the operation is called). Once it went, the operation may tell the
-    // size of what went when that was no folder (a link that stood in for the reviewed item
-    // counts as the link). A fake operation that takes the path alone still serves: the request
-    // reads as its path.
     // What a deletion stopped part way had removed by then.
     struct StoppedPartWay {
         qint64 entries = 0; // none: the item is as it was
         qint64 files = 0;
         qint64 bytes = 0; // allocated
     };
+    // One item to remove: its path and the folder it was listed in (none: not recorded, and then
+    // it is refused before the operation is called). Once it went, the operation may tell the
+    // size of what went when that was no folder (a link that stood in for the reviewed item
+    // counts as the link). A fake operation that takes the path alone still serves: the request
+    // reads as its path.
     struct RemovalRequest {
         QString path;
         std::optional<FolderIdentity> parent;
