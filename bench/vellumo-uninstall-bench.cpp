@@ -7,8 +7,10 @@
 // (the bundle scanned, one area); the main window shows the applications page; the uninstall
 // sheet opens as the page's "Uninstall" opens it; once its held second has passed, its button
 // deletes the bundle permanently. A 4 ms timer measures how late each of its ticks comes, from
-// the click until the sheet has closed. Prints a line per phase and last
-//   open_stall_ms=.. uninstall_max_stall_ms=.. uninstall_seconds=..
+// the click until the sheet has closed. Then the bundle is built again and its deletion is
+// cancelled once a quarter of its files went: from the click on Cancel until the run has ended.
+// Prints a line per phase and last
+//   open_stall_ms=.. uninstall_max_stall_ms=.. uninstall_seconds=.. cancel_ms=..
 // The folder is removed at the end, whatever happened.
 #include "DiskScanner.h"
 #include "RemovalButton.h"
@@ -20,6 +22,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include <cstdio>
 #include <memory>
@@ -118,7 +121,49 @@ int run(int argc, char **argv, const QByteArray &parentArg, int files, Scratch &
         return 1;
     }
 
-    std::printf("open_stall_ms=%.1f uninstall_max_stall_ms=%.1f uninstall_seconds=%.2f\n", open, uninstall, seconds);
+    // Stopped in its middle.
+    if (!buildBundle(bundleBytes, files)) {
+        std::perror("vellumo-uninstall-bench: building the bundle again");
+        return 1;
+    }
+    analysis.areas[0].tree = DiskScanner::scan(bundle);
+    model->setApplications({big});
+    model->setApplicationReports({{bundle, analysis}});
+    model->setApplicationID(bundle);
+    model->reviewUninstall();
+    settle([&] {
+        QDialog *dialog = window->uninstallSheet();
+        sheet = dialog && dialog->isVisible() ? dialog->findChild<UninstallSheet *>() : nullptr;
+        return sheet != nullptr;
+    }, 60'000);
+    pause(1'500);
+    if (!sheet || !sheet->removalButton()->isEnabled() || !model->uninstallSelection().contains(bundle)) {
+        std::fprintf(stderr, "vellumo-uninstall-bench: the second sheet is not ready\n");
+        return 1;
+    }
+    sheet->removalButton()->click();
+    settle([&] { return model->removalProgress().files >= files / 4 || !model->removing(); }, 3'600'000);
+    if (!model->removing()) {
+        std::fprintf(stderr, "vellumo-uninstall-bench: the deletion ended before it was cancelled\n");
+        return 1;
+    }
+    const qint64 filesAtCancel = model->removalProgress().files;
+    clock.restart();
+    sheet->cancelButton()->click();
+    const QString shown = sheet->countText();
+    settle([&] { return !model->removing(); }, 3'600'000);
+    const double cancelMs = clock.nsecsElapsed() / 1e6;
+    const qint64 left = QFileInfo::exists(bundle) ? qint64(DiskEntry::counts(DiskScanner::scan(bundle)).files) : 0;
+    std::printf("cancel: ms=%.1f files_deleted_at_click=%lld files_left=%lld shown=\"%s\" message=\"%s\"\n", cancelMs,
+                filesAtCancel, left, qPrintable(shown),
+                qPrintable(model->message().value_or(model->toast() ? model->toast()->title : QString())));
+    if (left == 0) {
+        std::fprintf(stderr, "vellumo-uninstall-bench: the cancelled deletion went to the end\n");
+        return 1;
+    }
+
+    std::printf("open_stall_ms=%.1f uninstall_max_stall_ms=%.1f uninstall_seconds=%.2f cancel_ms=%.1f\n", open, uninstall,
+                seconds, cancelMs);
     std::fflush(stdout);
     delete window;
     delete model;

@@ -59,7 +59,37 @@ std::vector<QByteArray> readNames(int fd)
 class Run
 {
 public:
+    explicit Run(const Remover::Control &control) : m_control(control) {}
+
     Remover::Report report;
+
+    // Whether to go on: false once the stop came, which is then reported.
+    bool goesOn()
+    {
+        if (m_control.stop.stop_requested())
+            report.stopped = true;
+        return !report.stopped;
+    }
+
+    // A file (anything but a folder) name in dirfd: removed and counted, or false with errno.
+    // size: its allocated size, when it could be read.
+    bool unlinkFile(int dirfd, const char *name, std::optional<qint64> *size = nullptr)
+    {
+        struct stat st;
+        const bool measured = fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (unlinkat(dirfd, name, 0) != 0)
+            return false;
+        ++report.removed;
+        ++report.files;
+        if (measured) {
+            report.allocated += qint64(st.st_blocks) * 512;
+            if (size)
+                *size = qint64(st.st_blocks) * 512;
+        }
+        if (m_control.filesDone)
+            m_control.filesDone->fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
 
     void fail(const QByteArray &relative, int error, const QString &text = QString())
     {
@@ -100,6 +130,13 @@ public:
         std::vector<Frame> stack;
         stack.push_back(Frame{rootFd, rootId, name, readNames(rootFd), false});
         while (!stack.empty()) {
+            if (!goesOn()) {
+                // What is left stays as it is.
+                for (const Frame &f : stack)
+                    if (f.fd >= 0)
+                        close(f.fd);
+                return;
+            }
             Frame &f = stack.back();
             if (f.names.empty()) {
                 finishFrame(stack);
@@ -117,9 +154,7 @@ public:
                 continue;
             }
             if (!cid.isDirectory()) {
-                if (unlinkat(f.fd, child.constData(), 0) == 0)
-                    ++report.removed;
-                else if (errno != ENOENT) {
+                if (!unlinkFile(f.fd, child.constData()) && errno != ENOENT) {
                     fail(here(), errno);
                     f.failed = true;
                 }
@@ -152,6 +187,7 @@ public:
     }
 
 private:
+    Remover::Control m_control;
     int m_parentOfRoot = -1;
     QByteArray m_realRoot; // the removed item's real path, for the mount table
     std::optional<MountTable> m_mounts;
@@ -220,9 +256,13 @@ namespace Remover {
 
 QString mountPointText() { return QStringLiteral("Another volume is mounted here"); }
 
-Report remove(const QString &path, const std::optional<FolderIdentity> &expectedParent)
+QString stoppedText() { return QStringLiteral("Stopped before all of it was deleted"); }
+
+Report remove(const QString &path, const std::optional<FolderIdentity> &expectedParent, const Control &control)
 {
-    Run run;
+    Run run(control);
+    if (!run.goesOn())
+        return run.report;
     const QString standardized = Paths::standardized(path);
     if (standardized.isEmpty() || standardized == QLatin1String("/") || !standardized.startsWith(QLatin1Char('/'))) {
         run.fail(QByteArray(), EINVAL);
@@ -258,18 +298,11 @@ Report remove(const QString &path, const std::optional<FolderIdentity> &expected
     const QByteArray realRoot = Paths::appendingBytes(realParent ? QByteArray(realParent.get()) : parent, name);
     run.setRealRoot(realRoot);
     FileIdentity id;
-    struct stat st;
     if (!FileIdentity::read(parentFd, name.constData(), 0, id)) {
         run.fail(QByteArray(), errno);
     } else if (!id.isDirectory()) {
-        const bool measured = fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (unlinkat(parentFd, name.constData(), 0) == 0) {
-            ++run.report.removed;
-            if (measured)
-                run.report.bytes = qint64(st.st_blocks) * 512;
-        } else {
+        if (!run.unlinkFile(parentFd, name.constData(), &run.report.bytes))
             run.fail(QByteArray(), errno);
-        }
     } else if (!id.sameMount(parentId) || (id.mount == 0 && run.isMountedHere(realRoot, id))) {
         // The top of a mounted volume: emptying it is never what removing a folder means.
         run.fail(QByteArray(), EBUSY, mountPointText());
@@ -289,9 +322,10 @@ Report remove(const QString &path, const std::optional<FolderIdentity> &expected
     return run.report;
 }
 
-Report deletePermanently(const QString &path, const std::optional<FolderIdentity> &expectedParent)
+Report deletePermanently(const QString &path, const std::optional<FolderIdentity> &expectedParent,
+                         const Control &control)
 {
-    Report report = remove(path, expectedParent);
+    Report report = remove(path, expectedParent, control);
     if (!report.ok())
         throw failureOf(report);
     return report;
@@ -299,6 +333,8 @@ Report deletePermanently(const QString &path, const std::optional<FolderIdentity
 
 RemovalError failureOf(const Report &report)
 {
+    if (report.stopped)
+        return RemovalError(stoppedText(), ECANCELED);
     QString text = report.failures.value(0);
     // The item itself failed: the reason alone reads best after its name.
     const QString prefix = QStringLiteral(".: ");

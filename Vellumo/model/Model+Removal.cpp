@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <memory>
 
 #include <sys/stat.h>
@@ -61,32 +62,44 @@ struct RunResult {
     QSet<QString> removed;
     QStringList failures;
     qint64 bytes = 0; // of the removed items
+    bool stopped = false; // before every item went
 };
 
 // Removes the items one at a time, in order; a refused or failed item becomes one line and
-// the run goes on. A stop ends it between two items; tried counts the items tried so far.
+// the run goes on. A stop ends it between two items, or between two files of a deletion, whose
+// item then stays where it was with what was not deleted yet. counters follow the run.
 template <typename Refused, typename FailureText>
 RunResult removeEach(const QList<DiskEntry> &items, const AppModel::RemovalOperation &operation, Refused refused,
-                     FailureText failureText, std::stop_token stop = {}, std::atomic<qint64> *tried = nullptr)
+                     FailureText failureText, std::stop_token stop = {}, AppModel::RunCounters *counters = nullptr)
 {
     RunResult run;
     for (const DiskEntry &item : items) {
-        if (stop.stop_requested())
+        if (stop.stop_requested()) {
+            run.stopped = true;
             break;
+        }
         // Each item is taken from the folder it was listed in, or not at all.
-        AppModel::RemovalRequest request{item.path(), item.parentIdentity(), std::nullopt};
+        AppModel::RemovalRequest request{item.path(), item.parentIdentity(), std::nullopt, stop,
+                                         counters ? &counters->files : nullptr};
         if (refused(item)) {
             const QString reason = AppModel::changedSinceListing(item).value_or(
                 QCoreApplication::translate("AppModel", "protected location"));
             run.failures.append(failureLine(item.path(), reason));
         } else if (const std::optional<QString> error = attempt(operation, request)) {
-            run.failures.append(DisplayText::drawable(failureText(item, *error)));
+            if (!request.stopped)
+                run.failures.append(DisplayText::drawable(failureText(item, *error)));
+            else if (const std::optional<QString> partly = AppModel::stoppedPartWayLine(item.path(), request.stopped, item.bytes()))
+                run.failures.append(*partly);
         } else if (!run.removed.contains(request.path)) {
             run.removed.insert(request.path);
             run.bytes += request.bytesGone(item.bytes());
         }
-        if (tried)
-            tried->fetch_add(1, std::memory_order_relaxed);
+        if (request.stopped) {
+            run.stopped = true;
+            break;
+        }
+        if (counters)
+            counters->tried.fetch_add(1, std::memory_order_relaxed);
     }
     return run;
 }
@@ -279,6 +292,19 @@ std::optional<QString> AppModel::changedSinceListing(const DiskEntry &item)
     return std::nullopt;
 }
 
+std::optional<QString> AppModel::stoppedPartWayLine(const QString &path, const std::optional<StoppedPartWay> &went,
+                                                    qint64 reviewedBytes)
+{
+    if (!went || went->entries == 0)
+        return std::nullopt;
+    const QString deleted = tr("%Ln files deleted", nullptr, int(std::min<qint64>(went->files, INT_MAX)));
+    // What stayed as the review measured it, less what went; unknown when more went than that.
+    const qint64 stayed = reviewedBytes - went->bytes;
+    const QString line = stayed > 0 ? tr("partly deleted when stopped (%1; %2 stayed)").arg(deleted, ByteCountFormatter::file(stayed))
+                                    : tr("partly deleted when stopped (%1; the rest stayed)").arg(deleted);
+    return DisplayText::drawable(failureLine(path, line));
+}
+
 void AppModel::defaultMoveToTrash(RemovalRequest &request)
 {
     Trash().moveToTrash(request.path, request.parent, &request.removedBytes);
@@ -286,7 +312,12 @@ void AppModel::defaultMoveToTrash(RemovalRequest &request)
 
 void AppModel::defaultDeletePermanently(RemovalRequest &request)
 {
-    request.removedBytes = Remover::deletePermanently(request.path, request.parent).bytes;
+    const Remover::Report report = Remover::remove(request.path, request.parent, {request.stop, request.filesDone});
+    request.removedBytes = report.bytes;
+    if (report.stopped)
+        request.stopped = StoppedPartWay{report.removed, report.files, report.allocated};
+    if (!report.ok())
+        throw Remover::failureOf(report);
 }
 
 // ---- review and removal ----
@@ -585,12 +616,12 @@ void AppModel::removePending()
         items.size(),
         [items, operation = toTrash ? m_moveToTrash : m_deletePermanently, rules = RemovalRules(*this), root = m_root,
          shown, index = listingFilter(shown), selected = m_selected](std::stop_token stop,
-                                                                     std::atomic<qint64> &tried) mutable {
+                                                                     RunCounters &counters) mutable {
             Outcome outcome;
             outcome.run = removeEach(
                 items, operation, [&rules](const DiskEntry &e) { return !rules.allows(e); },
                 [](const DiskEntry &e, const QString &error) { return failureLine(e.path(), error); }, stop,
-                &tried);
+                &counters);
             // Stopped or not, what went is pruned here rather than on the GUI thread.
             const QSet<QString> &removed = outcome.run.removed;
             RemovalAftermath &after = outcome.aftermath;
@@ -627,8 +658,12 @@ void AppModel::removePending()
 
 void AppModel::cancelRemoval()
 {
-    if (m_removalRun)
-        m_removalRun->cancel();
+    if (!m_removalRun)
+        return;
+    m_removalRun->cancel();
+    // Shown at once: the worker may be in the middle of a file.
+    if (!std::exchange(m_stoppingRemoval, true))
+        emit stoppingRemovalChanged();
 }
 
 void AppModel::endRemoval(bool toTrash, const QSet<QString> &removed, qint64 removedBytes, const QStringList &failures,
@@ -850,7 +885,7 @@ void AppModel::quitSelectedApplication()
 }
 
 template <typename Outcome>
-void AppModel::runRemoval(qsizetype total, std::function<Outcome(std::stop_token, std::atomic<qint64> &tried)> work,
+void AppModel::runRemoval(qsizetype total, std::function<Outcome(std::stop_token, RunCounters &counters)> work,
                           std::function<void(TaskResult<Outcome>)> end)
 {
     const TaskHandle run;
@@ -861,11 +896,12 @@ void AppModel::runRemoval(qsizetype total, std::function<Outcome(std::stop_token
     emit removalProgressChanged();
 
     // The worker counts; the GUI thread reads the count a few times a second.
-    const auto tried = std::make_shared<std::atomic<qint64>>(0);
+    const auto counters = std::make_shared<RunCounters>();
     auto *ticker = new QTimer(this);
     ticker->setInterval(100);
-    connect(ticker, &QTimer::timeout, this, [this, tried, total] {
-        const RemovalProgress now{tried->load(std::memory_order_relaxed), total};
+    connect(ticker, &QTimer::timeout, this, [this, counters, total] {
+        const RemovalProgress now{counters->tried.load(std::memory_order_relaxed), total,
+                                  counters->files.load(std::memory_order_relaxed)};
         if (now != m_removalProgress) {
             m_removalProgress = now;
             emit removalProgressChanged();
@@ -874,11 +910,13 @@ void AppModel::runRemoval(qsizetype total, std::function<Outcome(std::stop_token
     ticker->start();
 
     Tasks::runDetached<Outcome>(
-        this, run, [work = std::move(work), tried](std::stop_token stop) { return work(stop, *tried); },
+        this, run, [work = std::move(work), counters](std::stop_token stop) { return work(stop, *counters); },
         [this, end = std::move(end), ticker](TaskResult<Outcome> result) {
             delete ticker;
             m_removalRun.reset();
             end(std::move(result));
+            if (std::exchange(m_stoppingRemoval, false))
+                emit stoppingRemovalChanged();
             m_removing = false;
             emit removingChanged();
         });
@@ -979,7 +1017,7 @@ void AppModel::uninstallSelectedApplication()
         [items, application, services = m_env.removal, operation = toTrash ? m_moveToTrash : m_deletePermanently,
          home = m_env.home, measure = m_env.applicationReport, includeContainers, life = m_lifetime,
          bundleIsFolder = bundleTree && bundleTree->isDirectory() && !bundleTree->isSymbolicLink()](
-            std::stop_token stop, std::atomic<qint64> &tried) {
+            std::stop_token stop, RunCounters &counters) {
             UninstallEnd end;
             if (AppModel::isApplicationRunning(application, services)) {
                 end.running = true;
@@ -1004,8 +1042,8 @@ void AppModel::uninstallSelectedApplication()
                         return DisplayText::isolated(application.name) + AppModel::tr(" is owned by the system or another user. Drag it to the Trash in Finder, which can ask for your password.");
                     return failureLine(e.path(), error);
                 },
-                stop, &tried);
-            end.stopped = stop.stop_requested() && tried.load() < items.size();
+                stop, &counters);
+            end.stopped = run.stopped;
             end.removed = std::move(run.removed);
             end.failures = std::move(run.failures);
             end.bytes = run.bytes;

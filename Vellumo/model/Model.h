@@ -55,6 +55,12 @@ class AppModel final : public QObject
 {
     Q_OBJECT
 public:
+    // What a deletion stopped part way had removed by then.
+    struct StoppedPartWay {
+        qint64 entries = 0; // none: the item is as it was
+        qint64 files = 0;
+        qint64 bytes = 0; // allocated
+    };
     // One item to remove: its path and the folder it was listed in (none: not recorded, and then
     // it is refused before the operation is called). Once it went, the operation may tell the
     // size of what went when that was no folder (a link that stood in for the reviewed item
@@ -64,6 +70,12 @@ public:
         QString path;
         std::optional<FolderIdentity> parent;
         std::optional<qint64> removedBytes;
+        // The run's stop, which a deletion checks between files, and the run's count of files
+        // deleted, which it adds to as it goes.
+        std::stop_token stop = {};
+        std::atomic<qint64> *filesDone = nullptr;
+        // Set by an operation that the stop ended before all of the item went (it then throws).
+        std::optional<StoppedPartWay> stopped = std::nullopt;
 
         operator const QString &() const { return path; }
         // What went, counted: no more than was reviewed, nor than the operation found went.
@@ -365,8 +377,9 @@ public:
     // Removes pending on a worker, one item at a time; the lists, status line and toast follow
     // on the GUI thread when it ends. Does nothing while a run (this or an uninstall) goes on.
     void removePending();
-    // Stops the run (a removal or an uninstall) after the item under way; what went is pruned
-    // and reported as usual.
+    // Stops the run (a removal or an uninstall): a deletion between two files, leaving the rest
+    // of its item where it was; a move to the Trash, one step, once done. What went is pruned
+    // and reported as usual; an item stopped part way is one line of the summary.
     void cancelRemoval();
     // Between reviewSelection and its result.
     bool preparingReview() const { return m_preparingReview; }
@@ -375,10 +388,18 @@ public:
     struct RemovalProgress {
         qint64 done = 0;
         qint64 total = 0;
+        qint64 files = 0; // deleted so far, inside the items too
         bool operator==(const RemovalProgress &) const = default;
     };
     // Items tried so far of the run's items; follows the run about ten times a second.
     RemovalProgress removalProgress() const { return m_removalProgress; }
+    // What a run's worker counts as it goes; the GUI thread reads it a few times a second.
+    struct RunCounters {
+        std::atomic<qint64> tried{0}; // items
+        std::atomic<qint64> files{0}; // deleted, inside the items too
+    };
+    // From cancelRemoval until the stopped run has ended.
+    bool stoppingRemoval() const { return m_stoppingRemoval; }
     // What "Select visible" ticks: the identities of the visible entries canRemove allows.
     // Returns a job for any thread, holding copies of what it reads as they are now (call it
     // on the GUI thread); the job may throw Cancelled when stopped. It reads no file.
@@ -397,6 +418,10 @@ public:
     // link stands where it stood. What a refusal names before the rules it now breaks. Reads the
     // file system: not on the GUI thread.
     static std::optional<QString> changedSinceListing(const DiskEntry &item);
+    // The line of an item whose deletion was stopped part way: what went and what stayed of
+    // the reviewedBytes it held. None when nothing of it went.
+    static std::optional<QString> stoppedPartWayLine(const QString &path, const std::optional<StoppedPartWay> &went,
+                                                     qint64 reviewedBytes);
     void showFailureDetails(const QString &text);
     void reviewUninstall();
     QList<ApplicationArea> selectedApplicationAreas() const;
@@ -463,6 +488,7 @@ signals:
     void preparingReviewChanged();
     void removingChanged();
     void removalProgressChanged();
+    void stoppingRemovalChanged();
     // A removal, an uninstall or a Smart Clean took these paths (and what was inside them):
     // lists kept outside the model drop them.
     void itemsRemoved(const QSet<QString> &paths);
@@ -496,10 +522,11 @@ private:
     void endRemoval(bool toTrash, const QSet<QString> &removed, qint64 removedBytes, const QStringList &failures,
                     std::optional<RemovalAftermath> aftermath = std::nullopt);
     // The run both removals share: removing and removalProgress follow work, which runs on a
-    // worker with copies only and counts the items it tried; end runs on the GUI thread before
-    // removing turns false. cancelRemoval and the model's end stop it.
+    // worker with copies only and counts the items it tried and the files deleted; end runs on
+    // the GUI thread before removing (and stoppingRemoval) turns false. cancelRemoval and the
+    // model's end stop it.
     template <typename Outcome>
-    void runRemoval(qsizetype total, std::function<Outcome(std::stop_token, std::atomic<qint64> &tried)> work,
+    void runRemoval(qsizetype total, std::function<Outcome(std::stop_token, RunCounters &counters)> work,
                     std::function<void(TaskResult<Outcome>)> end);
     struct UninstallEnd;
     void endUninstall(const InstalledApplication &application, bool toTrash, UninstallEnd end);
@@ -634,5 +661,6 @@ private:
     QString m_runStatus;
     // Cancelled only when the model goes: work that must outlive a cancelled run stops then.
     TaskHandle m_lifetime;
+    bool m_stoppingRemoval = false;
     RemovalProgress m_removalProgress;
 };

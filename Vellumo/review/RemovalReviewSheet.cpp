@@ -22,6 +22,9 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 // A label with a symbol before it, in one colour.
@@ -115,8 +118,8 @@ RemovalReviewSheet::RemovalReviewSheet(AppModel &model, SafetyCheck::Environment
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setAutoDefault(false);
     m_cancel->setShortcut(QKeySequence(Qt::Key_Escape));
-    // While the items go, Cancel stops the run after the item under way; the model then closes
-    // the sheet and reports what went.
+    // While the items go, Cancel stops the run (a deletion between two files, a move to the
+    // Trash once done); the model then closes the sheet and reports what went.
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_model.removing())
             m_model.cancelRemoval();
@@ -147,6 +150,7 @@ RemovalReviewSheet::RemovalReviewSheet(AppModel &model, SafetyCheck::Environment
     connect(&m_model, &AppModel::removalMovesToTrashChanged, this, &RemovalReviewSheet::refresh);
     connect(&m_model, &AppModel::removingChanged, this, &RemovalReviewSheet::refresh);
     connect(&m_model, &AppModel::removalProgressChanged, this, &RemovalReviewSheet::refresh);
+    connect(&m_model, &AppModel::stoppingRemovalChanged, this, &RemovalReviewSheet::refresh);
 
     connect(m_safety, &SafetyCheck::verdictsChanged, this, &RemovalReviewSheet::refreshSafety);
     connect(m_safety, &SafetyCheck::explainAvailabilityChanged, this, &RemovalReviewSheet::refreshSafety);
@@ -266,10 +270,17 @@ QString RemovalReviewSheet::summaryText(bool toTrash, qsizetype count, qint64 by
                    : tr("Permanently delete %1 item(s), totaling %2?").arg(count).arg(size);
 }
 
-QString RemovalReviewSheet::progressText(bool toTrash, qint64 done, qint64 total)
+QString RemovalReviewSheet::progressText(bool toTrash, const AppModel::RemovalProgress &progress, bool stopping)
 {
+    if (stopping)
+        return tr("Stopping…");
     const QLocale locale;
-    return (toTrash ? tr("Moving to Trash… %1 of %2") : tr("Deleting… %1 of %2")).arg(locale.toString(done), locale.toString(total));
+    const QString items = (toTrash ? tr("Moving to Trash… %1 of %2") : tr("Deleting… %1 of %2"))
+                              .arg(locale.toString(progress.done), locale.toString(progress.total));
+    // Inside one large folder the items' count stands still for long: the files deleted move.
+    if (progress.files <= 0)
+        return items;
+    return items + QStringLiteral(" · ") + tr("%Ln files", nullptr, int(std::min<qint64>(progress.files, INT_MAX)));
 }
 
 QString RemovalReviewSheet::titleText() const { return m_title->text(); }
@@ -299,8 +310,7 @@ void RemovalReviewSheet::refresh()
     const bool toTrash = m_model.removalMovesToTrash();
     const QList<DiskEntry> &pending = m_rows->entries();
     const bool removing = m_model.removing();
-    const AppModel::RemovalProgress progress = m_model.removalProgress();
-    m_summary->setText(removing ? progressText(toTrash, progress.done, progress.total)
+    m_summary->setText(removing ? progressText(toTrash, m_model.removalProgress(), m_model.stoppingRemoval())
                                 : summaryText(toTrash, pending.size(), m_totalBytes));
     m_applicationNote->setVisible(m_model.page() == Page::applications);
     m_remove->setToTrash(toTrash);

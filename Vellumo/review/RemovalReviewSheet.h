@@ -1,11 +1,11 @@
 #pragma once
 
 #include "DiskEntry.h"
+#include "Model.h"
 #include "SafetyCheck.h"
 
 #include <QWidget>
 
-class AppModel;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -48,8 +48,9 @@ public:
 
     // "Move 3 item(s), totaling 1.2 GB, to Trash?" / "Permanently delete 3 item(s), totaling 1.2 GB?"
     static QString summaryText(bool toTrash, qsizetype count, qint64 bytes);
-    // While the items go: "Moving to Trash… 1,234 of 20,000" / "Deleting… 1,234 of 20,000".
-    static QString progressText(bool toTrash, qint64 done, qint64 total);
+    // While the items go: "Moving to Trash… 1,234 of 20,000" / "Deleting… 1 of 5 · 12,345 files"
+    // (the files deleted so far, once there are any); "Stopping…" once stopped until it ends.
+    static QString progressText(bool toTrash, const AppModel::RemovalProgress &progress, bool stopping);
 
     // ---- parts, for tests and snapshots ----
     QString titleText() const;

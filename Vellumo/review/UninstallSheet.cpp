@@ -248,6 +248,7 @@ UninstallSheet::UninstallSheet(AppModel &model, QWidget *parent) : QWidget(paren
     connect(&m_model, &AppModel::removalMovesToTrashChanged, this, &UninstallSheet::refresh);
     connect(&m_model, &AppModel::removingChanged, this, &UninstallSheet::refresh);
     connect(&m_model, &AppModel::removalProgressChanged, this, &UninstallSheet::refresh);
+    connect(&m_model, &AppModel::stoppingRemovalChanged, this, &UninstallSheet::refresh);
 
     // The running watch: a first check at once, then one a second while the sheet exists.
     m_watch = new QTimer(this);
@@ -342,8 +343,8 @@ void UninstallSheet::build()
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setAutoDefault(false);
     m_cancel->setShortcut(QKeySequence(Qt::Key_Escape));
-    // While the areas go, Cancel stops the run after the area under way; the model then closes
-    // the sheet and reports what went.
+    // While the areas go, Cancel stops the run (a deletion between two files, a move to the
+    // Trash once done); the model then closes the sheet and reports what went.
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (ownRun())
             m_model.cancelRemoval();
@@ -478,8 +479,8 @@ void UninstallSheet::refresh()
     // while it goes.
     const bool removing = m_model.removing();
     const bool own = ownRun();
-    const AppModel::RemovalProgress progress = m_model.removalProgress();
-    m_count->setText(own ? RemovalReviewSheet::progressText(toTrash, progress.done, progress.total) : countLine(count, bytes));
+    m_count->setText(own ? RemovalReviewSheet::progressText(toTrash, m_model.removalProgress(), m_model.stoppingRemoval())
+                         : countLine(count, bytes));
     m_banner->setVisible(m_running);
     m_remove->setToTrash(toTrash);
     // The run reads the ticks and the choice once; nothing in the sheet changes while it goes.

@@ -68,6 +68,7 @@ qint64 partlyFreed(const DiskEntry &entry, const PlatformProfile &profile)
 } // namespace
 
 struct SmartCleaner::CleanRun {
+    TaskHandle task;
     QList<DiskEntry> entries;
     bool toTrash = false;
     qsizetype next = 0;
@@ -105,9 +106,14 @@ SmartCleaner::Services SmartCleaner::Services::standard()
     return s;
 }
 
-SmartCleaner::SmartCleaner(Services services, QObject *parent) : QObject(parent), m_services(std::move(services)) {}
+SmartCleaner::SmartCleaner(Services services, QObject *parent) : QObject(parent), m_services(std::move(services))
+{
+    // A deletion under way stops between two files rather than hold the quitting app.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_cleaning.cancel(); });
+}
 
-SmartCleaner::~SmartCleaner() = default;
+SmartCleaner::~SmartCleaner() { m_cleaning.cancel(); }
 
 SmartCleaner &SmartCleaner::shared()
 {
@@ -121,11 +127,13 @@ void SmartCleaner::removeItem(AppModel::RemovalRequest &request, bool toTrash)
         AppModel::defaultMoveToTrash(request);
         return;
     }
-    const Remover::Report report = Remover::remove(request.path, request.parent);
+    const Remover::Report report = Remover::remove(request.path, request.parent, {request.stop, request.filesDone});
     request.removedBytes = report.bytes;
     if (report.ok())
         return;
-    if (report.removed > 0)
+    if (report.stopped)
+        request.stopped = AppModel::StoppedPartWay{report.removed, report.files, report.allocated};
+    else if (report.removed > 0)
         throw PartlyRemoved{Remover::failureOf(report)};
     throw Remover::failureOf(report);
 }
@@ -241,6 +249,7 @@ void SmartCleaner::confirm(QList<DiskEntry> entries, bool toTrash)
     }
     setState(State::of(State::Kind::cleaning));
     auto run = std::make_shared<CleanRun>();
+    m_cleaning = run->task;
     run->entries = std::move(entries);
     run->toTrash = toTrash;
     removeNext(std::move(run));
@@ -258,15 +267,16 @@ void SmartCleaner::removeNext(std::shared_ptr<CleanRun> run)
         std::optional<QString> error; // why the item did not go, or not all of it
         qint64 partlyFreed = 0;
         qint64 freed = 0; // of an item that went
+        std::optional<AppModel::StoppedPartWay> stopped = std::nullopt;
     };
     auto work = [entry, toTrash = run->toTrash, profile = m_services.profile,
-                 remove = m_services.remove](std::stop_token) -> Outcome {
+                 remove = m_services.remove](std::stop_token stop) -> Outcome {
         if (!remove)
             return {QCoreApplication::translate("AppModel", "The item couldn’t be removed")};
         if (std::optional<QString> refused = refusal(entry, profile))
             return {refused};
         bool partly = false;
-        AppModel::RemovalRequest request{entry.path(), entry.parentIdentity(), std::nullopt};
+        AppModel::RemovalRequest request{entry.path(), entry.parentIdentity(), std::nullopt, stop};
         std::optional<QString> error = AppModel::removalError(
             [&](AppModel::RemovalRequest &r) {
                 try {
@@ -277,14 +287,28 @@ void SmartCleaner::removeNext(std::shared_ptr<CleanRun> run)
                 }
             },
             request);
+        if (request.stopped) // what went is known, and the app is quitting: nothing is measured
+            return {std::move(error), request.stopped->bytes, 0, request.stopped};
         const bool failed = error.has_value();
         return {std::move(error), partly ? partlyFreed(entry, profile) : 0, failed ? 0 : request.bytesGone(entry.bytes())};
     };
     QThreadPool *pool = m_services.pool ? m_services.pool : &Tasks::workPool();
     Tasks::runDetached<Outcome>(
-        this, TaskHandle(), std::move(work),
+        this, run->task, std::move(work),
         [this, run, entry](TaskResult<Outcome> result) {
+            if (result.cancelled) {
+                finishClean(*run);
+                return;
+            }
             const Outcome outcome = result.value ? *result.value : Outcome{result.error};
+            if (outcome.stopped) {
+                // Stopped: the item stays with what was not deleted, and the run ends here.
+                if (const std::optional<QString> line = AppModel::stoppedPartWayLine(entry.path(), outcome.stopped, entry.bytes()))
+                    run->failures.append(*line);
+                run->freed += outcome.partlyFreed;
+                finishClean(*run);
+                return;
+            }
             if (outcome.error) {
                 run->failures.append(AppModel::removalFailureLine(entry.path(), *outcome.error));
                 run->freed += outcome.partlyFreed;

@@ -92,6 +92,7 @@ public:
         std::function<HeldFiles()> heldFiles;
         // Worker: moves the item to the Trash or deletes it for good, from the folder it was
         // listed in only; throws on failure, and PartlyRemoved when a deletion went part way.
+        // A deletion stops between files at request.stop, and then says so in request.stopped.
         std::function<void(AppModel::RemovalRequest &request, bool toTrash)> remove;
         // GUI thread: calls then() after the delay unless context is gone by then.
         std::function<void(std::chrono::milliseconds delay, QObject *context, std::function<void()> then)> sleep;
@@ -152,6 +153,8 @@ private:
     void scheduleReset();
 
     Services m_services;
+    // The clean step under way: stopped when the application quits.
+    TaskHandle m_cleaning;
     State m_state;
     std::optional<Review> m_review;
     QPointer<AppModel> m_model;

@@ -31,7 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -335,6 +337,53 @@ TEST(App, QuitEndsTheAppWithSmartCleansReviewOpen)
         EXPECT_TRUE(quitAsked);
         EXPECT_TRUE(review && !review->isVisible()) << "the review was not closed";
     }
+    QGuiApplication::setQuitOnLastWindowClosed(true); // as start() found it
+}
+
+// Quit during a permanent deletion of a large folder stops it between two files: the loop ends
+// at once, and once the app is gone its work has ended too (nothing holds the process), with
+// the rest of the folder where it was.
+TEST(App, QuitStopsADeletionUnderWay)
+{
+    FixtureTree t;
+    const QString home = t.mkdir("home");
+    constexpr int kFiles = 20'000;
+    const QString big = t.manyFiles("home/work/big", kFiles);
+    auto seen = std::make_shared<std::atomic<qint64>>(0);
+    App::Options o = options();
+    o.environment.home = home;
+    o.environment.trashFilesFolder = home + "/.local/share/Trash/files";
+    // The app's deletion, counting its files where the test sees them as they go.
+    o.deletePermanently = [seen](AppModel::RemovalRequest &request) {
+        request.filesDone = seen.get();
+        AppModel::defaultDeletePermanently(request);
+    };
+    Recorder r;
+    auto settings = SettingsStore::inMemory();
+    {
+        App app(r.services(), *settings, std::move(o));
+        app.start();
+        AppModel &model = app.model();
+        const DiskEntry found = listedNow(DiskEntry(big, 0, true, false, std::nullopt, {}, false));
+        model.setRemovalMovesToTrash(false);
+        model.setPage(Page::find);
+        model.setFindResults({found});
+        model.setPending({found});
+        bool quitAsked = false;
+        QTimer::singleShot(0, &app, [&] {
+            model.removePending();
+            ASSERT_TRUE(model.removing());
+            ASSERT_TRUE(waitUntil([&] { return *seen >= 50; }, 30000));
+            app.quit();
+            quitAsked = true;
+        });
+        EXPECT_EQ(execUntilQuit(), 0);
+        EXPECT_TRUE(quitAsked);
+    }
+    EXPECT_TRUE(Tasks::workPool().waitForDone(30000));
+    const qint64 left = FixtureTree::fileCount(big);
+    EXPECT_GT(left, 0) << "the deletion went on to the end";
+    EXPECT_EQ(left + *seen, kFiles);
     QGuiApplication::setQuitOnLastWindowClosed(true); // as start() found it
 }
 

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -509,6 +510,46 @@ TEST(RemovePending, RunsOffTheGuiThreadAndStopsWhenCancelled)
     EXPECT_EQ(removing.count(), 2);
     ASSERT_EQ(r.cleanedUp.size(), 1);
     EXPECT_EQ(r.cleanedUp[0].items, 2);
+}
+
+// A permanent deletion stops between files: Cancel in the middle of a large folder shows the
+// stop at once, the run returns with the rest of that folder where it was and the items after
+// it untouched, and the summary says the folder was partly deleted and how much stayed.
+TEST(RemovePending, CancelStopsADeletionInsideALargeFolder)
+{
+    Removal r;
+    constexpr int kFiles = 20'000;
+    const QString big = r.t.manyFiles("home/work/big", kFiles);
+    const QString after = r.t.file("home/work/after.txt", 100);
+    const DiskEntry bigEntry = scanned(big);
+    r.review({bigEntry, scanned(after)});
+    r.model->setRemovalMovesToTrash(false);
+    // The app's deletion, counting its files where the test sees them as they go.
+    auto seen = std::make_shared<std::atomic<qint64>>(0);
+    r.deleteOp = [seen](AppModel::RemovalRequest &request) {
+        request.filesDone = seen.get();
+        AppModel::defaultDeletePermanently(request);
+    };
+    QSignalSpy stopping(r.model.get(), &AppModel::stoppingRemovalChanged);
+
+    r.model->removePending();
+    ASSERT_TRUE(waitUntil([&] { return *seen >= 50; }, 30000));
+    r.model->cancelRemoval();
+    EXPECT_TRUE(r.model->stoppingRemoval());
+    EXPECT_EQ(stopping.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !r.model->removing(); }, 30000));
+    EXPECT_FALSE(r.model->stoppingRemoval());
+
+    const qint64 left = FixtureTree::fileCount(big);
+    EXPECT_GT(left, 0) << "the deletion went on to the end";
+    EXPECT_EQ(left + *seen, kFiles);
+    EXPECT_TRUE(exists(after));
+    EXPECT_EQ(r.calls, QStringList{"delete " + big});
+    const qint64 went = (kFiles - left) * FixtureTree::allocated(r.t.file("one-block", 1));
+    EXPECT_EQ(r.model->message(), QString("\u2068big\u2069: partly deleted when stopped (%1 files deleted; %2 stayed)")
+                                      .arg(QLocale().toString(kFiles - left), ByteCountFormatter::file(bigEntry.bytes() - went)));
+    EXPECT_EQ(r.model->status(), "Deleted 0 item(s). Remaining scan results are ready to review.");
+    EXPECT_FALSE(r.model->showReview());
 }
 
 // The worker prunes the tree and the selection it started from; when the model holds others by
@@ -1394,6 +1435,56 @@ TEST(UninstallSelectedApplicationUnprivileged, AnUnreadableFolderInTheUsersOwnBu
     const std::optional<ApplicationArea> bundle = now.areaContaining(a.bundle);
     ASSERT_TRUE(bundle);
     EXPECT_LT(bundle->tree.bytes(), listed) << "the page shows the bundle as it now is";
+}
+
+// A bundle deleted for good stops between its files, when cancelled as when the model goes (as
+// at quitting): the rest of the bundle and the areas after it stay, and a cancelled run's
+// summary names the bundle as partly deleted rather than as one the user cannot delete.
+TEST(UninstallSelectedApplication, ADeletionStopsInsideTheBundle)
+{
+    for (const bool modelGoes : {false, true}) {
+        SCOPED_TRACE(modelGoes ? "the model goes" : "cancelled");
+        App a;
+        constexpr int kFiles = 20'000;
+        a.r.t.manyFiles("Applications/Example.app/Contents/Resources", kFiles);
+        a.report.areas[1].tree = scanned(a.bundle);
+        a.model().setApplicationReports({{a.app.path, a.report}});
+        a.model().setRemovalMovesToTrash(false);
+        auto seen = std::make_shared<std::atomic<qint64>>(0);
+        a.r.deleteOp = [seen](AppModel::RemovalRequest &request) {
+            request.filesDone = seen.get();
+            AppModel::defaultDeletePermanently(request);
+        };
+        a.model().setUninstallSelection({a.support, a.bundle, a.caches});
+        a.model().setShowUninstall(true);
+
+        a.model().uninstallSelectedApplication();
+        ASSERT_TRUE(waitUntil([&] { return *seen >= 50; }, 30000));
+        if (modelGoes) {
+            a.r.model.reset();
+            Tasks::workPool().waitForDone();
+        } else {
+            a.model().cancelRemoval();
+            ASSERT_TRUE(waitUntil([&] { return !a.model().removing(); }, 30000));
+        }
+
+        const qint64 left = FixtureTree::fileCount(a.bundle);
+        EXPECT_GT(left, 0) << "the deletion went on to the end";
+        EXPECT_EQ(left + *seen, kFiles + 2) << "the support file and the program count too";
+        EXPECT_FALSE(exists(a.support));
+        EXPECT_TRUE(exists(a.caches));
+        EXPECT_EQ(a.r.calls, (QStringList{"delete " + a.support, "delete " + a.bundle}));
+        if (modelGoes)
+            continue;
+        // The line is the run's, among its failures, whatever the end of the uninstall makes of it.
+        QString told = a.model().message().value_or(QString());
+        if (a.model().toast() && a.model().toast()->action) {
+            a.model().toast()->action->perform();
+            told = a.model().message().value_or(QString());
+        }
+        EXPECT_TRUE(told.startsWith("\u2068Example.app\u2069: partly deleted when stopped (")) << told.toStdString();
+        EXPECT_FALSE(told.contains("owned by the system")) << told.toStdString();
+    }
 }
 
 TEST(RemovalServices, StandardGuardRefusesSystemApplications)

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <stop_token>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -181,6 +184,49 @@ TEST(Remover, DeepTreesAndMissingItems)
     }
     EXPECT_FALSE(Remover::remove("/").ok());
     EXPECT_FALSE(Remover::remove("relative/path").ok());
+}
+
+// A deletion checks its stop between files: stopped in the middle of a large tree it returns
+// at once, says it was stopped and what went, and everything not deleted yet stays. A stop
+// that came first touches nothing.
+TEST(Remover, AStopEndsADeletionBetweenFilesAndLeavesTheRest)
+{
+    FixtureTree t;
+    constexpr int kFiles = 20'000;
+    const QString big = t.manyFiles("big", kFiles);
+    std::stop_source stop;
+    std::atomic<qint64> done{0};
+    Remover::Report report;
+    std::thread worker([&] { report = Remover::remove(big, std::nullopt, {stop.get_token(), &done}); });
+    while (done.load() < 100)
+        std::this_thread::yield();
+    stop.request_stop();
+    worker.join();
+
+    EXPECT_TRUE(report.stopped);
+    EXPECT_FALSE(report.ok());
+    EXPECT_GE(report.files, 100);
+    EXPECT_EQ(report.files, done.load()) << "every file deleted is counted as it goes";
+    EXPECT_EQ(report.allocated, report.files * FixtureTree::allocated(t.file("one", 1)));
+    const qint64 left = FixtureTree::fileCount(big);
+    EXPECT_EQ(left + report.files, kFiles);
+    EXPECT_GT(left, 0);
+    try {
+        Remover::deletePermanently(big, std::nullopt, {stop.get_token()});
+        FAIL() << "a stopped deletion must not pass for a whole one";
+    } catch (const RemovalError &e) {
+        EXPECT_EQ(e.description(), Remover::stoppedText());
+    }
+    EXPECT_EQ(FixtureTree::fileCount(big), left) << "a stop that came first touches nothing";
+
+    // Without a stop the rest goes, and a lone file is counted as one.
+    const Remover::Report rest = Remover::remove(big, std::nullopt, {std::stop_token(), &done});
+    EXPECT_TRUE(rest.ok());
+    EXPECT_FALSE(exists(big));
+    EXPECT_EQ(done.load(), kFiles);
+    const Remover::Report one = Remover::remove(t.path("one"));
+    EXPECT_EQ(one.files, 1);
+    EXPECT_EQ(one.bytes, one.allocated);
 }
 
 TEST(RemoverUnprivileged, ReadOnlyFolderIsReportedAndTheRestRemoved)

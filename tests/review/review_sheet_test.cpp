@@ -1,10 +1,12 @@
 // The removal review sheet over fixture selections: rows, counts, totals, the notes, Cancel,
 // and a removal whose items changed between the review and the press.
+#include "ByteCountFormatter.h"
 #include "MainView.h"
 #include "PathElision.h"
 #include "RemovalButton.h"
 #include "RemovalReviewSheet.h"
 #include "ReviewList.h"
+#include "RemovalError.h"
 #include "ReviewSheets.h"
 #include "SafetyViews.h"
 #include "SettingsStore.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -236,8 +239,22 @@ TEST(RemovalReviewSheet, ItemsThatChangedAfterTheReviewAreReportedNotRemoved)
 // which stops it after the item under way.
 TEST(RemovalReviewSheet, ShowsTheRunAndCancelStopsIt)
 {
-    EXPECT_EQ(RemovalReviewSheet::progressText(true, 1234, 20000), QStringLiteral("Moving to Trash… 1,234 of 20,000"));
-    EXPECT_EQ(RemovalReviewSheet::progressText(false, 0, 3), QStringLiteral("Deleting… 0 of 3"));
+    const struct {
+        bool toTrash;
+        AppModel::RemovalProgress progress;
+        bool stopping;
+        const char *expected;
+    } texts[] = {
+        {true, {1234, 20000}, false, "Moving to Trash… 1,234 of 20,000"},
+        {false, {0, 3}, false, "Deleting… 0 of 3"},
+        // Inside a large folder the files deleted move while the items' count stands still.
+        {false, {0, 5, 1}, false, "Deleting… 0 of 5 · 1 file"},
+        {false, {1, 5, 12345}, false, "Deleting… 1 of 5 · 12,345 files"},
+        {false, {1, 5, 12345}, true, "Stopping…"},
+        {true, {2, 5}, true, "Stopping…"},
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(RemovalReviewSheet::progressText(t.toTrash, t.progress, t.stopping), QString::fromUtf8(t.expected));
 
     auto entered = std::make_shared<std::atomic<int>>(0);
     auto open = std::make_shared<std::atomic<bool>>(false);
@@ -269,6 +286,45 @@ TEST(RemovalReviewSheet, ShowsTheRunAndCancelStopsIt)
     EXPECT_FALSE(model.showReview());
     EXPECT_TRUE(model.pending().isEmpty());
     EXPECT_EQ(model.status(), QStringLiteral("Moved 1 item(s) to Trash. Remaining scan results are ready to review."));
+}
+
+// A deletion counts the files it deleted inside the item under way, and the sheet shows them;
+// Cancel shows "Stopping…" at once, until the run has ended.
+TEST(RemovalReviewSheet, ADeletionShowsItsFilesAndItsStopAtOnce)
+{
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    const auto settings = SettingsStore::inMemory();
+    AppModel model(
+        [](const QString &) {},
+        [open](AppModel::RemovalRequest &request) {
+            if (request.filesDone)
+                request.filesDone->fetch_add(12345);
+            while (!*open && !request.stop.stop_requested())
+                QThread::msleep(1);
+            request.stopped = AppModel::StoppedPartWay{12346, 12345, 12345 * 4096};
+            throw RemovalError(QStringLiteral("stopped"));
+        },
+        *settings, fakeEnvironment());
+    model.setRemovalMovesToTrash(false);
+    model.setPending(threeItems());
+    model.setShowReview(true);
+    RemovalReviewSheet sheet(model);
+    QSignalSpy stopping(&model, &AppModel::stoppingRemovalChanged);
+
+    sheet.removalButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model.removalProgress().files == 12345; }, 30000));
+    EXPECT_EQ(sheet.summaryLine(), QStringLiteral("Deleting… 0 of 3 · 12,345 files"));
+
+    sheet.cancelButton()->click();
+    EXPECT_TRUE(model.stoppingRemoval());
+    EXPECT_EQ(sheet.summaryLine(), QStringLiteral("Stopping…"));
+    ASSERT_TRUE(waitUntil([&] { return !model.removing(); }, 30000));
+    EXPECT_FALSE(model.stoppingRemoval());
+    EXPECT_EQ(stopping.count(), 2);
+    // The item stopped part way is the run's one line, with what went and what stayed of it.
+    EXPECT_EQ(model.message(), QStringLiteral("⁨trip.mov⁩: partly deleted when stopped (12,345 files deleted; %1 stayed)")
+                                   .arg(ByteCountFormatter::file(500'000'000 - 12345 * 4096)));
+    EXPECT_EQ(model.pending().size(), 0);
 }
 
 TEST(RemovalReviewSheet, StrangeNamesStayOneRowEach)

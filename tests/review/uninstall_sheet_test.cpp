@@ -238,6 +238,7 @@ TEST(UninstallSheet, ShowsTheRunAndCancelStopsIt)
     EXPECT_TRUE(sheet.cancelButton()->isEnabled());
 
     sheet.cancelButton()->click();
+    EXPECT_EQ(sheet.countText(), QStringLiteral("Stopping…")) << "the stop shows at once";
     EXPECT_TRUE(model.showUninstall()) << "the sheet waits for the area under way";
     *open = true;
     ASSERT_TRUE(waitUntil([&] { return !model.removing(); }, 30000));

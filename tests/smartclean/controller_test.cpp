@@ -15,6 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QMutex>
 #include <QSemaphore>
 #include <QTimer>
@@ -490,6 +493,55 @@ TEST(SmartCleaner, NamesThatAreNotUtf8AreRemovedInBothModes)
             EXPECT_EQ(::lstat(trashed.constData(), &st), 0);
         }
     }
+}
+
+// Quitting during a clean step that deletes a large cache stops it between two files: the rest
+// of the cache stays, the items after it are not touched, and the step, were it to end, names
+// the cache as partly deleted and counts what went.
+TEST(SmartCleaner, QuittingStopsADeletionUnderWay)
+{
+    constexpr int kFiles = 20'000;
+    const QString big = homeFolder() + QStringLiteral("/Library/Caches/big");
+    makeManyFiles(big, kFiles);
+    const auto cleanUp = qScopeGuard([&] { removeTree(Paths::encoded(big)); });
+    Harness h;
+    h.found = {listedNow(DiskEntry(big, kFiles * 4096, true, false, std::nullopt, {}, false)), cache(QStringLiteral("a"), 300)};
+    auto seen = std::make_shared<std::atomic<qint64>>(0);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    h.remover = [seen, calls](AppModel::RemovalRequest &request, bool toTrash) {
+        ++*calls;
+        request.filesDone = seen.get();
+        SmartCleaner::removeItem(request, toTrash);
+    };
+    h.make();
+    AppModel model([](const QString &) {}, [](const QString &) {}, *h.settings);
+    h.cleaner->setModel(&model);
+    h.scanToReview();
+    QList<DiskEntry> items = h.cleaner->review()->plan.items;
+    ASSERT_EQ(items.size(), 2);
+    if (items.at(0).path() != big)
+        items.swapItemsAt(0, 1);
+
+    QTimer::singleShot(0, h.cleaner.get(), [&] {
+        h.cleaner->confirm(items, false);
+        ASSERT_TRUE(pumpUntil([&] { return *seen >= 50; }, 30000));
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec(); // its end is the app's quitting
+    ASSERT_TRUE(pumpUntil([&] { return h.state().kind != Kind::cleaning; }, 30000));
+
+    const qint64 left = FixtureTree::fileCount(big);
+    EXPECT_GT(left, 0) << "the deletion went on to the end";
+    EXPECT_EQ(left + *seen, kFiles);
+    EXPECT_EQ(*calls, 1) << "the step went on after its stop";
+    EXPECT_TRUE(QFileInfo::exists(items.at(1).path()));
+    FixtureTree other;
+    const qint64 went = *seen * FixtureTree::allocated(other.file(QStringLiteral("one-block"), 1));
+    EXPECT_EQ(h.state(), SmartCleaner::State::done(went, 0, false));
+    ASSERT_TRUE(model.toast() && model.toast()->action);
+    model.toast()->action->perform();
+    EXPECT_EQ(model.message(), QStringLiteral("\u2068big\u2069: partly deleted when stopped (%1 files deleted; %2 stayed)")
+                                   .arg(QLocale().toString(*seen), ByteCountFormatter::file(kFiles * 4096 - went)));
 }
 
 // A folder above a reviewed item swapped for a link between the review and the confirm (the

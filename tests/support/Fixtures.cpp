@@ -77,6 +77,52 @@ void FixtureTree::chmod(const QString &relative, mode_t mode)
     EXPECT_EQ(::chmod(QFile::encodeName(path(relative)).constData(), mode), 0);
 }
 
+QString FixtureTree::manyFiles(const QString &relative, int count)
+{
+    const QString root = mkdir(relative);
+    makeManyFiles(root, count);
+    return root;
+}
+
+void makeManyFiles(const QString &root, int count)
+{
+    EXPECT_TRUE(QDir().mkpath(root)) << root.toStdString();
+    for (int made = 0, part = 0; made < count; ++part) {
+        const QByteArray folder = QFile::encodeName(root + "/part-" + QString::number(part));
+        EXPECT_EQ(::mkdir(folder.constData(), 0755), 0) << folder.constData();
+        for (int i = 0; i < 1000 && made < count; ++i, ++made) {
+            const QByteArray name = folder + "/file-" + QByteArray::number(i);
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            EXPECT_GE(fd, 0) << name.constData();
+            if (fd < 0)
+                return;
+            EXPECT_EQ(::write(fd, "x", 1), 1);
+            ::close(fd);
+        }
+    }
+}
+
+qint64 FixtureTree::fileCount(const QString &absolutePath)
+{
+    struct stat st;
+    const QByteArray path = QFile::encodeName(absolutePath);
+    if (::lstat(path.constData(), &st) != 0)
+        return 0;
+    if (!S_ISDIR(st.st_mode))
+        return 1;
+    qint64 count = 0;
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return 0;
+    while (dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            count += fileCount(absolutePath + '/' + QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return count;
+}
+
 qint64 FixtureTree::allocated(const QString &absolutePath)
 {
     struct stat st;

@@ -29,13 +29,21 @@ public:
     QString symlink(const QString &relative, const QString &target);
     QString hardlink(const QString &relative, const QString &existingRelative);
     void chmod(const QString &relative, mode_t mode);
+    // A folder of count small files, as makeManyFiles makes it.
+    QString manyFiles(const QString &relative, int count);
     // Allocated bytes of a path as lstat reports them (blocks × 512).
     static qint64 allocated(const QString &absolutePath);
+    // The files (all but folders) at and below a path, links not followed.
+    static qint64 fileCount(const QString &absolutePath);
 
 private:
     QTemporaryDir m_dir;
     QString m_root;
 };
+
+// Fills the folder (made if need be) with count small files (one block each), a thousand to a
+// subfolder: a tree whose deletion takes long enough to be stopped in its middle.
+void makeManyFiles(const QString &folder, int count);
 
 // Removes path and everything below it by the names' bytes (QDir misses names that are not
 // UTF-8), giving each folder its owner's permissions first. Never follows a link and never
