@@ -3,6 +3,7 @@
 #include "FileIdentity.h"
 #include "Paths.h"
 #include "RemovalError.h"
+#include "UnbrokenStep.h"
 
 #include <QFile>
 
@@ -19,6 +20,20 @@
 #include <unistd.h>
 
 namespace {
+
+// One entry's removal: a step the process never ends in the middle of.
+int removeEntry(int folderFd, const char *name, int flags)
+{
+    int result = 0;
+    int error = 0;
+    {
+        const UnbrokenStep step;
+        result = ::unlinkat(folderFd, name, flags);
+        error = errno;
+    }
+    errno = error;
+    return result;
+}
 
 // Deep trees keep at most this many folders open; ancestors beyond it are re-opened through
 // ".." and checked against their recorded identity.
@@ -117,7 +132,7 @@ public:
                 continue;
             }
             if (!cid.isDirectory()) {
-                if (unlinkat(f.fd, child.constData(), 0) == 0)
+                if (removeEntry(f.fd, child.constData(), 0) == 0)
                     ++report.removed;
                 else if (errno != ENOENT) {
                     fail(here(), errno);
@@ -204,7 +219,7 @@ private:
                 parent->failed = true;
             return;
         }
-        if (parentFd >= 0 && unlinkat(parentFd, done.name.constData(), AT_REMOVEDIR) == 0) {
+        if (parentFd >= 0 && removeEntry(parentFd, done.name.constData(), AT_REMOVEDIR) == 0) {
             ++report.removed;
         } else if (errno != ENOENT) {
             fail(doneRelative, errno);
@@ -263,7 +278,7 @@ Report remove(const QString &path, const std::optional<FolderIdentity> &expected
         run.fail(QByteArray(), errno);
     } else if (!id.isDirectory()) {
         const bool measured = fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (unlinkat(parentFd, name.constData(), 0) == 0) {
+        if (removeEntry(parentFd, name.constData(), 0) == 0) {
             ++run.report.removed;
             if (measured)
                 run.report.bytes = qint64(st.st_blocks) * 512;
