@@ -134,6 +134,7 @@ SlowFolder::SlowFolder(const QString &mountPoint, const QStringList &fileNames, 
     char *argv[] = {program, nullptr};
     struct fuse_args args = FUSE_ARGS_INIT(1, argv);
     s.fuse = fuse_new(&args, &operations, sizeof operations, &s);
+    fuse_opt_free_args(&args);
     if (!s.fuse) {
         s.error = QStringLiteral("fuse_new failed");
         return;
