@@ -3,6 +3,7 @@
 #include "FileIdentity.h"
 #include "Paths.h"
 #include "RemovalError.h"
+#include "UnbrokenStep.h"
 
 #include <QFile>
 
@@ -19,6 +20,20 @@
 #include <unistd.h>
 
 namespace {
+
+// One entry's removal: a step the process never ends in the middle of.
+int removeEntry(int folderFd, const char *name, int flags)
+{
+    int result = 0;
+    int error = 0;
+    {
+        const UnbrokenStep step;
+        result = ::unlinkat(folderFd, name, flags);
+        error = errno;
+    }
+    errno = error;
+    return result;
+}
 
 // Deep trees keep at most this many folders open; ancestors beyond it are re-opened through
 // ".." and checked against their recorded identity.
@@ -77,7 +92,7 @@ public:
     {
         struct stat st;
         const bool measured = fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (unlinkat(dirfd, name, 0) != 0)
+        if (removeEntry(dirfd, name, 0) != 0)
             return false;
         ++report.removed;
         ++report.files;
@@ -240,7 +255,7 @@ private:
                 parent->failed = true;
             return;
         }
-        if (parentFd >= 0 && unlinkat(parentFd, done.name.constData(), AT_REMOVEDIR) == 0) {
+        if (parentFd >= 0 && removeEntry(parentFd, done.name.constData(), AT_REMOVEDIR) == 0) {
             ++report.removed;
         } else if (errno != ENOENT) {
             fail(doneRelative, errno);

@@ -5,6 +5,7 @@
 #include "Paths.h"
 #include "RemovalError.h"
 #include "Remover.h"
+#include "UnbrokenStep.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -287,6 +288,8 @@ QString Trash::moveToTrash(const QString &path, const std::optional<FolderIdenti
         const QString candidate = trashName(name, n);
         const QByteArray rawCandidate = enc(candidate);
         const QByteArray infoName = rawCandidate + ".trashinfo";
+        // From the info file to the move: an info file without its item would be a lie.
+        const UnbrokenStep step;
         const int fd = ::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)

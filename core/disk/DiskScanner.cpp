@@ -34,7 +34,7 @@
 // is read by one thread and its entries examined in slices by all of them.
 namespace {
 
-// Entries examined between two looks at the stop token, and the size of a slice.
+// The size of a slice (each entry looks at the stop token).
 constexpr qsizetype kSliceEntries = 4096;
 // Open folders kept for their subfolders to open relative to (never more than this per scan).
 constexpr int kMostHeldFolders = 256;
@@ -291,8 +291,7 @@ void examine(Context &ctx, Node *node, int fd, const Names &names, qsizetype beg
 {
     DiskEntry *listed = node->listed;
     for (qsizetype i = begin; i < end; ++i) {
-        if ((i - begin + 1) % kSliceEntries == 0)
-            throwIfAborted(ctx);
+        throwIfAborted(ctx);
         ++found.count;
         const char *raw = names.at(i);
         struct stat st;

@@ -100,7 +100,7 @@ void list(Walk &walk, Job &job, std::vector<char> &buffer, FolderListing::Names 
     std::shared_ptr<Held> self;
     bool closeHere = true;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        if ((i & 1023) == 1023 && walk.stop.stop_requested())
+        if (walk.stop.stop_requested())
             break;
         const char *name = names.at(i);
         unsigned char type = names.typeAt(i);

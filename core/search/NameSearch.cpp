@@ -108,8 +108,9 @@ protected:
 
     Step visit(const Item &item) override
     {
+        // At each item: one that takes long to look at (a folder that hangs) stops the walk no later.
+        throwIfStopped(m_stop);
         if (++m_visited % kBatchInterval == 0) {
-            throwIfStopped(m_stop);
             if (m_progress)
                 m_progress->add(kBatchInterval, 0);
             flush();

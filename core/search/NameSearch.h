@@ -85,8 +85,8 @@ using BatchCallback = std::function<void(QList<DiskEntry> batch)>;
 // unreadable folders skipped) and reports those whose names match, in batches handed over
 // at every 500th visited item and at the end. Excluded folders are not entered; from "/" the
 // profile's skipped roots are neither entered nor reported. Stops after max(limit, 1) found.
-// Adds 500 to progress's items at every 500th item. Throws only Cancelled, noticed at those
-// same points; the pending batch is then dropped. Returns false when the walk was incomplete
+// Adds 500 to progress's items at every 500th item. Throws only Cancelled, noticed at each
+// item; the pending batch is then dropped. Returns false when the walk was incomplete
 // (some folder, or root itself, could not be read), true otherwise and for an empty query.
 bool fullWalkSearch(const QString &query, const QString &root, const QSet<QString> &excluded, qint64 limit,
                     ScanProgress *progress, const BatchCallback &onBatch, std::stop_token stop = {},

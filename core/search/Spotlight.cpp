@@ -42,6 +42,19 @@ QString toolOverride;
 constexpr std::chrono::milliseconds kLingerGrace{2000};
 constexpr qsizetype kStandardErrorLimit = 64 * 1024;
 
+// The children started and not reaped yet, each with whether it leads its own group.
+struct Running {
+    std::mutex mutex;
+    std::vector<std::pair<pid_t, bool>> children;
+};
+
+Running &running()
+{
+    // Never destroyed: a worker left behind at the process's end may still reap its child.
+    static auto *r = new Running;
+    return *r;
+}
+
 // The started child. Its process group (its own pid, when it leads one) stays ours until it
 // is reaped, so the group is signalled only before that; the destructor kills and reaps a
 // child left running by an exception.
@@ -79,10 +92,21 @@ struct Child {
         if (!ownGroup || ::kill(-pid, sig) != 0)
             ::kill(pid, sig);
     }
+    void started()
+    {
+        std::lock_guard lock(running().mutex);
+        running().children.emplace_back(pid, ownGroup);
+    }
     void reap()
     {
         if (reaped)
             return;
+        {
+            std::lock_guard lock(running().mutex);
+            auto &children = running().children;
+            children.erase(std::remove_if(children.begin(), children.end(), [&](const auto &c) { return c.first == pid; }),
+                           children.end());
+        }
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         reaped = true;
@@ -228,6 +252,7 @@ RunResult run(const QByteArray &program, const QByteArrayList &arguments,
         child.pid = -1;
         throwErrno(spawned, program.constData());
     }
+    child.started();
     outWrite.reset();
     errWrite.reset();
 
@@ -370,6 +395,14 @@ RunResult run(const QByteArray &program, const QByteArrayList &arguments,
                             .arg(toolName(program))
                             .toStdString());
     return result;
+}
+
+void killRunning()
+{
+    std::lock_guard lock(running().mutex);
+    for (const auto &[pid, ownGroup] : running().children)
+        if (!ownGroup || ::kill(-pid, SIGKILL) != 0)
+            ::kill(pid, SIGKILL);
 }
 
 void throwIfCrashed(const RunResult &result, const QByteArray &program)

@@ -71,6 +71,10 @@ struct RunResult {
 RunResult run(const QByteArray &program, const QByteArrayList &arguments,
               const std::function<bool(QByteArrayView chunk)> &onOutput, const RunOptions &options = {});
 
+// Kills every child that run() has running, with its group: for a process that ends without
+// waiting for its workers, so that no search goes on after it.
+void killRunning();
+
 // Throws ToolError when the search tool crashed.
 void throwIfCrashed(const RunResult &result, const QByteArray &program);
 

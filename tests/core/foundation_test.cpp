@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "PlatformProfile.h"
 #include "Tasks.h"
+#include "UnbrokenStep.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Fixtures.h"
 
@@ -141,4 +148,40 @@ TEST(Tasks, NoDeliveryAfterTheReceiverIsGone)
     Tasks::workPool().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(delivered);
+}
+
+// The hold is for the process's end and never ends: it is tried in a child process of its own.
+TEST(UnbrokenStep, TheEndWaitsForTheStepUnderWayAndLetsNoNewOneBegin)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10); // a hang ends the child, and the test fails rather than waits
+        std::atomic<bool> inStep{false}, firstDone{false}, secondBegun{false};
+        std::thread first([&] {
+            const UnbrokenStep step;
+            inStep = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            firstDone = true;
+        });
+        while (!inStep)
+            std::this_thread::yield();
+        UnbrokenStep::holdSteps();
+        int code = firstDone ? 0 : 1;
+        std::thread second([&] {
+            const UnbrokenStep step;
+            secondBegun = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (secondBegun)
+            code |= 2;
+        first.join();
+        second.detach();
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child hung";
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "held while a step was under way";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "a step began after the hold";
 }

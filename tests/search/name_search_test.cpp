@@ -1,9 +1,11 @@
 #include "Cancellation.h"
+#include "DiskScanner.h"
 #include "FileSystem.h"
 #include "NameSearch.h"
 #include "Paths.h"
 #include "Remover.h"
 #include "SearchStubs.h"
+#include "SlowFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +13,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -349,10 +353,61 @@ TEST(NameSearch, FullWalkCancellation)
                  Cancelled);
     EXPECT_EQ(partial.batches.size(), 1);
 
-    // A walk that ends before its first check finishes normally.
+    // Each item looks at the stop: a walk of a few items stops too.
     FixtureTree few;
     manyFiles(few, 20);
-    EXPECT_EQ(walk(QStringLiteral("item"), few.root(), 2000, {}, nullptr, source.get_token()).all().size(), 20);
+    EXPECT_THROW(walk(QStringLiteral("item"), few.root(), 2000, {}, nullptr, source.get_token()), Cancelled);
+}
+
+// A folder on a mount whose every lookup takes 300 ms: a walk meeting it stops within a
+// second of its stop, however many items are still to come.
+TEST(NameSearch, WalksStopWithinASecondInAFolderThatHangs)
+{
+    FixtureTree tree;
+    tree.mkdir(QStringLiteral("slow"));
+    QStringList names;
+    for (int i = 0; i < 200; ++i)
+        names << QStringLiteral("match-%1").arg(i);
+    SlowFolder slow(tree.path(QStringLiteral("slow")), names, std::chrono::milliseconds(300));
+    ASSERT_TRUE(slow.mounted()) << slow.error().toStdString();
+
+    const struct {
+        const char *name;
+        std::function<void(std::stop_token)> walk;
+    } cases[] = {
+        {"find's walk",
+         [&](std::stop_token stop) {
+             NameSearch::fullWalkSearch(QStringLiteral("match"), slow.path(), {}, 5000, nullptr, [](QList<DiskEntry>) {}, stop);
+         }},
+        {"a scan", [&](std::stop_token stop) { DiskScanner::scan(slow.path(), nullptr, stop); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = slow.lookupsBegun();
+        std::stop_source source;
+        auto walked = std::async(std::launch::async, [&] {
+            try {
+                c.walk(source.get_token());
+            } catch (const Cancelled &) {
+            }
+        });
+        for (int i = 0; i < 500 && slow.lookupsBegun() < before + 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(slow.lookupsBegun(), before + 2) << "the walk never reached the folder";
+        const auto stopped = std::chrono::steady_clock::now();
+        source.request_stop();
+        const bool ended = walked.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+        if (!ended) {
+            // Not stopped: the folder lets it finish, so the fixture can go.
+            slow.release();
+            walked.wait();
+        }
+        EXPECT_TRUE(ended) << "still walking 3 s after its stop";
+        EXPECT_LT(took.count(), 1000);
+        if (!ended)
+            break;
+    }
 }
 
 // Two names that read the same once repaired, byte for byte, in folder (bytes).

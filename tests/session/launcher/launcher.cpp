@@ -8,11 +8,20 @@
 //   key KEYS     a key sequence ("Ctrl+,") typed into the main window
 //   click NAME   clicks the visible button of that accessible name
 //   close CLASS  closes the visible windows of that class, as their title bar's close does
+//   remove trash|delete FOLDER
+//                removes the items in FOLDER as a confirmed review does (to the Trash or for
+//                good), and prints "removing" once the run is under way
+//   find walk|index QUERY
+//                searches the home folder for QUERY by walking every folder, or through the
+//                search tool (the one in VELLUMO_TOOLS_DIR when that is set)
 // and prints "window CLASS" when a window of the app has come on screen (once the event loop
 // has run after it was shown, so a GUI thread held up in between holds the line up too).
 #include "App.h"
+#include "DiskScanner.h"
 #include "Launch.h"
 #include "MainView.h"
+#include "Model.h"
+#include "Spotlight.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -78,6 +87,20 @@ void run(App &app, const QByteArray &line)
     } else if (command == "close") {
         for (QWidget *window : visibleWindows(argument))
             window->close();
+    } else if (command == "remove") {
+        const qsizetype split = argument.indexOf(' ');
+        AppModel &model = app.model();
+        model.setRemovalMovesToTrash(argument.left(split) == "trash");
+        model.setPending(DiskScanner::scan(QString::fromUtf8(argument.mid(split + 1))).children());
+        model.removePending();
+        say(model.removing() ? "removing" : "not removing");
+    } else if (command == "find") {
+        AppModel &model = app.model();
+        model.setFindScope(NameSearch::Scope::home);
+        const qsizetype split = argument.indexOf(' ');
+        model.setFindDeep(argument.left(split) == "walk");
+        model.setFindQuery(QString::fromUtf8(argument.mid(split + 1)));
+        model.find();
     }
 }
 
@@ -85,6 +108,8 @@ void run(App &app, const QByteArray &line)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsSet("VELLUMO_TOOLS_DIR"))
+        Spotlight::setToolPathForTesting(qEnvironmentVariable("VELLUMO_TOOLS_DIR") + QStringLiteral("/vellumo-mdfind"));
     Launch::Hooks hooks;
     const int pause = qEnvironmentVariableIntValue("VELLUMO_TEST_PAUSE_BEFORE_LISTEN_MS");
     if (pause > 0)
