@@ -217,16 +217,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        const QModelIndex current = currentIndex();
-        if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier || !current.isValid()) {
+        if (!TickRows::spaceFlips(this, event))
             RowListView::keyPressEvent(event);
-            return;
-        }
-        event->accept();
-        if (viewport()->rect().contains(visualRect(current)))
-            TickRows::flip(model(), current);
-        else
-            scrollTo(current);
     }
 };
 

@@ -229,19 +229,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier) {
+        if (!TickRows::spaceFlips(this, event))
             QListView::keyPressEvent(event);
-            return;
-        }
-        event->accept();
-        const QModelIndex current = currentIndex();
-        if (!current.isValid())
-            return;
-        if (!viewport()->rect().contains(visualRect(current))) {
-            scrollTo(current);
-            return;
-        }
-        TickRows::flip(model(), current);
     }
 };
 
