@@ -3,6 +3,7 @@
 #include "BrowserRules.h"
 #include "ByteCountFormatter.h"
 #include "DomeButton.h"
+#include "ElidingComboBox.h"
 #include "OutsideTextLabel.h"
 #include "ScrollColumn.h"
 #include "Spinner.h"
@@ -13,7 +14,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -435,7 +435,7 @@ ApplicationPanel::ApplicationPanel(AppModel &model, QWidget *parent) : QWidget(p
     column->setSpacing(12);
 
     auto *controls = new QHBoxLayout;
-    m_picker = new QComboBox(this);
+    m_picker = new ElidingComboBox(this);
     m_picker->setAccessibleName(tr("Application"));
     m_picker->setFont(Style::font(13));
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -11,6 +11,7 @@
 #include "BrowserView.h"
 #include "DisplayText.h"
 #include "DrawnText.h"
+#include "ElidingComboBox.h"
 #include "MainView.h"
 #include "MenuBarPanel.h"
 #include "OutsideTextLabel.h"
@@ -393,4 +394,19 @@ TEST(LongNames, TheKitsLabelWrapsOrElidesAnyText)
             EXPECT_TRUE(lines.first().contains(QChar(0x2026))) << lines.first().toStdString();
         }
     }
+}
+
+TEST(LongNames, TheApplicationPickerElidesItsChoice)
+{
+    ElidingComboBox picker;
+    picker.addItem(longName(QString()));
+    picker.resize(300, picker.sizeHint().height());
+    picker.show();
+    settle();
+    // What is painted is the elided choice, within the box.
+    const QString shown = DrawnText::painted(&picker).lines.join(QString());
+    EXPECT_EQ(shown, picker.shownText());
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(picker.fontMetrics().horizontalAdvance(shown), 300);
+    EXPECT_TRUE(shown.startsWith(longName(QString()).left(8))) << shown.toStdString();
 }
