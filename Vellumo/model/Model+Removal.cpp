@@ -1008,6 +1008,7 @@ void AppModel::uninstallSelectedApplication()
     const bool toTrash = m_removalMovesToTrash;
     // The run is this application's until it ends, and the status line says so on every page.
     m_uninstalling = application;
+    emit uninstallingChanged();
     m_runStatus = tr("Uninstalling %1…").arg(DisplayText::isolated(application.name));
     showStatus();
     // The worker holds copies only. The running check comes first and is the worker's too: it
@@ -1061,6 +1062,7 @@ void AppModel::uninstallSelectedApplication()
         },
         [this, application, toTrash](TaskResult<UninstallEnd> result) {
             m_uninstalling.reset();
+            emit uninstallingChanged();
             m_runStatus.clear();
             if (result.value && result.value->running) {
                 showStatus();

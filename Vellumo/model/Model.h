@@ -489,6 +489,7 @@ signals:
     void removingChanged();
     void removalProgressChanged();
     void stoppingRemovalChanged();
+    void uninstallingChanged();
     // A removal, an uninstall or a Smart Clean took these paths (and what was inside them):
     // lists kept outside the model drop them.
     void itemsRemoved(const QSet<QString> &paths);

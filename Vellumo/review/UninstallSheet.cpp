@@ -241,6 +241,7 @@ UninstallSheet::UninstallSheet(AppModel &model, QWidget *parent) : QWidget(paren
     connect(&m_model, &AppModel::removingChanged, this, &UninstallSheet::refresh);
     connect(&m_model, &AppModel::removalProgressChanged, this, &UninstallSheet::refresh);
     connect(&m_model, &AppModel::stoppingRemovalChanged, this, &UninstallSheet::refresh);
+    connect(&m_model, &AppModel::uninstallingChanged, this, &UninstallSheet::refresh);
 
     // The running watch: a first check at once, then one a second while the sheet exists.
     m_watch = new QTimer(this);
